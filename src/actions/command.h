@@ -1,0 +1,22 @@
+/*
+** command.h - the /c: command template and the command built for each file.
+*/
+#ifndef TRAX_COMMAND_H
+#define TRAX_COMMAND_H
+
+#include <cstdint>
+
+const int16_t TEMPLATE_PARTS = 3;
+const int16_t TEMPLATE_PART_SIZE = 60;
+
+/* The template split at its '!' marks. */
+extern char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
+
+/* Reads a /c: argument into CommandTemplate; a template without '!' ends
+** the run with 3 after the help. */
+void parseTemplate(const char* arg);
+
+/* Sets fileCommand and deleteAll from the template's parts. */
+void detectFileCommand();
+
+#endif

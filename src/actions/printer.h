@@ -1,0 +1,25 @@
+/*
+** printer.h - choosing the printer port of /lpt.
+*/
+#ifndef TRAX_PRINTER_H
+#define TRAX_PRINTER_H
+
+#include <cstdint>
+
+const int16_t PRINTER_PORTS = 3;
+
+/* 1 when a BIOS printer status byte means ready. */
+int16_t printerIsReady(uint8_t status);
+
+/* Tests the ports from `first` to `limit` - 1 (0 = LPT1) and sets
+** printerReady and printerPort; with `ask` the user chooses the port. */
+void choosePrinter(int16_t first, int16_t limit, int16_t ask);
+
+/* The /lpt switch: /lptx asks, /lptN takes port N. */
+void readPrinterSwitch(const char* arg);
+
+/* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
+** 0x.  1 when a number was read. */
+int16_t readInteger(const char* text, int32_t* value);
+
+#endif

@@ -1,0 +1,182 @@
+/*
+** streams.cpp - the output file, the log file and the list file of a run.
+**
+** The three streams are opened once before the walk and closed once after
+** it.  A file about to be replaced is first moved to its .bak name, so one
+** generation of the previous run's output survives.
+*/
+#include "actions/streams.h"
+
+#include <cstring>
+
+#include "messages/catalog.h"
+#include "run/run.h"
+#include "run/settings.h"
+#include "run/text.h"
+#include "walk/walk.h"
+
+TextStream* outFile;
+TextStream* logFile;
+TextStream* listIn;
+TextStream* printOut;
+
+const char* const LOG_FILE_NAME = "\\TRAX.LOG";
+
+/* The log stream that openStreams opened, whatever logFile points at later. */
+static TextStream* logOpened;
+
+void backupName(const char* name, char* out, int16_t size)
+{
+    copyText(out, name, size);
+    char* last = strrchr(out, '\\');
+    if (last == 0) {
+        last = strrchr(out, ':');
+    }
+    last = last == 0 ? out : last + 1;
+    char* dot = strrchr(last, '.');
+    if (dot != 0) {
+        dot[1] = 0;
+        appendText(out, "bak", size);
+    } else {
+        appendText(out, ".bak", size);
+    }
+}
+
+void makeBackup(const char* name)
+{
+    if (exists(name) != 0) {
+        return;
+    }
+    char backup[PATH_MAX_DOS];
+    backupName(name, backup, (int16_t)sizeof backup);
+    if (exists(backup) == 0) {
+        uint8_t attr = 0;
+        if (getAttributes(backup, &attr) == 0 && (attr & ATTR_READONLY)) {
+            setAttributes(backup, (uint8_t)(attr & ~ATTR_READONLY));
+        }
+        deleteFile(backup);
+    }
+    if (renameFile(name, backup) != 0) {
+        consolePrint("\nSYS0001: %s (%s)\n\a", mText(7), backup);
+        errorExit(1);
+    }
+}
+
+static TextStream* openOrFail(const char* name, const char* mode)
+{
+    if (!settings.appendMode) {
+        makeBackup(name);
+    }
+    TextStream* s = streamOpen(name, mode);
+    if (s == 0) {
+        consolePrint("SYS0001: %s (%s)\n\a", mText(5), name);
+        errorExit(1);
+    }
+    return s;
+}
+
+void openStreams()
+{
+    const char* mode = settings.appendMode ? "at" : "wt";
+    if (settings.outputMode == 1 || settings.outputMode == 3) {
+        outFile = openOrFail(settings.outName, mode);
+    }
+    if (settings.fileCommand && settings.outputMode > 0) {
+        logOpened = openOrFail(LOG_FILE_NAME, mode);
+        logFile = logOpened;
+    }
+    if (settings.listInput) {
+        listIn = streamOpen(settings.listName, "rt");
+        if (listIn == 0) {
+            consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+            errorExit(10);
+        }
+    }
+}
+
+void writeStampLine(TextStream* s)
+{
+    DosDate d;
+    DosTime t;
+    today(&d);
+    timeNow(&t);
+    int16_t english = (int16_t)(catalog.language == LANGUAGE_ENGLISH);
+    streamPrint(s, english ? "%s     %02u-%02u-%02u   %02u:%02u:%02u\n"
+                           : "%s     %02u.%02u.%02u   %02u:%02u:%02u\n",
+                BANNER, (unsigned)(english ? d.month : d.day),
+                (unsigned)(english ? d.day : d.month), (unsigned)(d.year - 1900),
+                (unsigned)t.hour, (unsigned)t.minute, (unsigned)t.second);
+}
+
+void writeRunHeader(int16_t argc, char** args)
+{
+    int16_t viewMode = (int16_t)(settings.treeMode || settings.diskMode || settings.statusMode);
+    if (settings.outputMode == 0 || !(settings.fileCommand || viewMode)) {
+        return;
+    }
+    if (viewMode && outFile != 0) {
+        logFile = outFile;
+    }
+    if (logFile == 0) {
+        return;
+    }
+    writeStampLine(logFile);
+    streamPrint(logFile, "%s ", eText(13));
+    for (int16_t i = 0; i < argc; i++) {
+        streamPrint(logFile, "%s ", args[i]);
+    }
+    streamPrint(logFile, "\n%s %s\n", eText(14), homeDir);
+    if (settings.commentGiven && settings.statusMode) {
+        streamPrint(logFile, "%s\n", settings.commentText);
+    }
+    streamPrint(logFile, "\n\n");
+}
+
+/* A close that lost data makes the whole result a failure, whichever stream
+** was closed last: a run must not report success after losing output. */
+int16_t closeStreams()
+{
+    int16_t result = 0;
+    if (outFile != 0) {
+        if (streamClose(outFile) != 0) {
+            result = -1;
+        }
+        outFile = 0;
+        if (fileCount == 0 && !settings.treeMode && !settings.diskMode &&
+            !settings.appendMode) {
+            deleteFile(settings.outName);
+        }
+    }
+    if (logOpened != 0) {
+        if (logFile == logOpened) {
+            if (fileCount > 0) {
+                streamPrint(logOpened, "\n");
+            }
+            streamPrint(logOpened, "%d %s\n", fileCount, eText(11));
+        }
+        if (streamClose(logOpened) != 0) {
+            result = -1;
+        }
+        logOpened = 0;
+    }
+    logFile = 0;
+    if (listIn != 0) {
+        if (streamClose(listIn) != 0) {
+            result = -1;
+        }
+        listIn = 0;
+    }
+    return result;
+}
+
+void closeAllStreams()
+{
+    TextStream** streams[] = {&outFile, &logOpened, &listIn, &printOut};
+    for (TextStream** s : streams) {
+        if (*s != 0) {
+            streamClose(*s);
+            *s = 0;
+        }
+    }
+    logFile = 0;
+}

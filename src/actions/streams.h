@@ -1,0 +1,41 @@
+/*
+** streams.h - the output file, the log file and the list file of a run.
+*/
+#ifndef TRAX_STREAMS_H
+#define TRAX_STREAMS_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern TextStream* outFile;  /* /f: output file, or 0 */
+extern TextStream* logFile;  /* log of file commands; in tree, disk and status mode the output file */
+extern TextStream* listIn;   /* /list: list of path specifications, or 0 */
+extern TextStream* printOut; /* the printer while a file is printed, or 0 */
+
+/* The log file in the root of the drive current at start. */
+extern const char* const LOG_FILE_NAME;
+
+/* Opens the streams the settings ask for; ends the run when one fails. */
+void openStreams();
+
+/* Moves an existing file aside to its .bak name (one generation). */
+void makeBackup(const char* name);
+
+/* The .bak name of `name`. */
+void backupName(const char* name, char* out, int16_t size);
+
+/* Banner, date and time, one line. */
+void writeStampLine(TextStream* s);
+
+/* The log header: stamp line, the command line, the start directory. */
+void writeRunHeader(int16_t argc, char** args);
+
+/* Closes the streams at the normal end of a run: 0, or -1 when the last
+** close failed. */
+int16_t closeStreams();
+
+/* Closes whatever is still open, without trailers (the early exit). */
+void closeAllStreams();
+
+#endif

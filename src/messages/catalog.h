@@ -1,0 +1,55 @@
+/*
+** catalog.h - the message file and the texts read from it.
+*/
+#ifndef TRAX_CATALOG_H
+#define TRAX_CATALOG_H
+
+#include <cstdint>
+
+const int16_t M_TEXTS = 10;
+const int16_t E_TEXTS = 28;
+const int16_t TEXT_WIDTH = 80;
+
+/* Lines of the message file are read at most this many characters at a time,
+** the line end included. */
+const int16_t MESSAGE_LINE_MAX = 78;
+
+const int16_t LANGUAGE_GERMANY = 0;
+const int16_t LANGUAGE_ENGLISH = 1;
+
+struct MessageCatalog {
+    char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m09 */
+    char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e27 */
+    char yesWord[4];                 /* the answer yes, at most 3 characters */
+    char noWord[5];                  /* a printer port that is not ready */
+    char errorWord[8];               /* a failed directory removal in the log */
+    char okWord[8];                  /* a directory removal that succeeded */
+    int16_t language;                /* LANGUAGE_GERMANY or LANGUAGE_ENGLISH */
+};
+
+extern MessageCatalog catalog;
+
+/* Shorthands for the two numbered tables. */
+inline const char* mText(int16_t key) { return catalog.mText[key]; }
+inline const char* eText(int16_t key) { return catalog.eText[key]; }
+
+/* Text shown, with the file name, when the message file is missing. */
+extern const char* const MISSING_MESSAGE_FILE;
+
+/* Reads messageFileName into the catalog; ends the run with 11 when the
+** file cannot be opened. */
+void loadMessages();
+
+/* Reads the entry lines of one lettered section into `table` (`count`
+** entries of `width` bytes).  Entries the file does not mention keep their
+** text.  When the file cannot be opened, prints failText with the file name
+** and ends the run with 11. */
+void readSection(char letter, char* table, int16_t width, int16_t count,
+                 const char* failText);
+
+/* The index of an entry line (its second and third characters), and the
+** text that follows it less the line end, cut to fit `size`. */
+int16_t entryIndex(const char* line);
+void entryText(const char* line, char* out, int16_t size);
+
+#endif

@@ -1,0 +1,31 @@
+/*
+** console.h - talking with the user: yes/no questions, the pause prompt,
+** the paged help text and the key poll of the walk.
+*/
+#ifndef TRAX_CONSOLE_H
+#define TRAX_CONSOLE_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+const int16_t KEY_ESC = 27;
+
+/* The code of the last key the poll read, or KEY_ESC when a question was
+** answered with q.  KEY_ESC means the run is aborted. */
+extern int16_t lastKey;
+
+/* Reads one word; 1 when it begins like the yes word.  q sets lastKey. */
+int16_t askYesNo();
+
+/* Waits for a key at the pause prompt: 0 to go on by a page, 1 by a line.
+** q ends the run with `exitCode`.  `pagerHelp` adds the pager's help line. */
+int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp);
+
+/* Pages the help text of the message file and ends the run with `exitCode`. */
+TRAX_NORETURN void showHelp(int16_t exitCode);
+
+/* Reads a waiting key into lastKey; never waits. */
+void pollKey();
+
+#endif

@@ -1,0 +1,216 @@
+/*
+** platform.h - the one door between trax's core and the machine.
+**
+** The core (run, messages, walk, actions, sysreport) reaches DOS, the BIOS,
+** files, the console and the keyboard only through the operations declared
+** here.  Each platform (host/ for Linux, dos/ for real-mode DOS) implements
+** all of them and nothing in the core knows which one it got.
+**
+** Conventions
+**   - Paths are DOS paths: an optional drive letter and colon, backslashes,
+**     8.3 names.  Text is code page 437 bytes.
+**   - Operations return 0 on success and a non-zero value on failure, unless
+**     said otherwise.  Failures never print anything.
+**   - The platform never allocates for the core.  Records the core passes
+**     (FindRecord, DiskSpace, ...) are owned by the core; streams live in a
+**     fixed table inside the platform.
+**
+** Sections
+**   1. Compiler helpers
+**   2. Directory search
+**   3. Drives and directories
+**   4. Files and attributes
+**   5. Command interpreter
+**   6. Clock
+**   7. Keyboard and console
+**   8. Text streams
+**   9. BIOS and DOS information
+**  10. Process: program path, environment, end
+*/
+#ifndef TRAX_PLATFORM_H
+#define TRAX_PLATFORM_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+/* ===================================================== 1. Compiler helpers */
+
+#if defined(__GNUC__)
+#define TRAX_PRINTF(fmtIndex, firstArg) \
+    __attribute__((format(printf, fmtIndex, firstArg)))
+#define TRAX_NORETURN __attribute__((noreturn))
+#else
+#define TRAX_PRINTF(fmtIndex, firstArg)
+#define TRAX_NORETURN
+#endif
+
+/* ===================================================== 2. Directory search */
+
+/* Attribute bits of a directory entry (DOS). */
+const uint8_t ATTR_READONLY = 0x01;
+const uint8_t ATTR_HIDDEN = 0x02;
+const uint8_t ATTR_SYSTEM = 0x04;
+const uint8_t ATTR_VOLUME = 0x08;
+const uint8_t ATTR_DIRECTORY = 0x10;
+const uint8_t ATTR_ARCHIVE = 0x20;
+
+/* Attribute mask that finds every entry, directories and the label included. */
+const uint16_t FIND_ALL = 0xFFFF;
+
+/* One entry found by findFirst/findNext; what DOS keeps in the DTA. */
+struct FindRecord {
+    uint8_t attribute;    /* ATTR_* bits */
+    uint16_t time;        /* DOS packed time: bits 0-4 seconds/2, 5-10 min, 11-15 hour */
+    uint16_t date;        /* DOS packed date: bits 0-4 day, 5-8 month, 9-15 year-1980 */
+    uint32_t size;        /* bytes */
+    char name[13];        /* upper case, NAME.EXT, zero-terminated */
+    uint8_t search[24];   /* the platform's own search state; the core never reads it */
+};
+
+/* Starts a search of `pattern` (may hold a drive and a directory; wildcards
+** in the last component).  Returns 0 and fills `rec` when an entry was found,
+** non-zero when none.  Entries come in DOS-name order. */
+int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec);
+
+/* Goes on with the search `rec` was filled by.  0 while an entry was found. */
+int16_t findNext(FindRecord* rec);
+
+/* =============================================== 3. Drives and directories */
+
+/* Changes the current directory of the drive the path names (the current
+** drive when it names none).  Relative paths, "..", and absolute paths. */
+int16_t changeDir(const char* path);
+
+/* Full path of the current directory of the current drive: drive letter,
+** colon and backslash ("C:\\" or "C:\\TEXT\\OLD").  `buf` holds 260 bytes. */
+void currentDir(char* buf);
+
+/* The current drive, 1 = A:. */
+int16_t currentDrive();
+
+/* Makes drive `drive` (1 = A:) current.  0 when it is now current, -1 when
+** no such drive exists (the current drive is then unchanged). */
+int16_t setDrive(int16_t drive);
+
+/* Free space of a drive, as DOS function 36h reports it. */
+struct DiskSpace {
+    uint16_t totalClusters;
+    uint16_t freeClusters;
+    uint16_t sectorsPerCluster;
+    uint16_t bytesPerSector;
+};
+
+/* `drive` 0 = current, 1 = A:.  0 on success. */
+int16_t diskFree(int16_t drive, DiskSpace* out);
+
+/* ================================================== 4. Files and attributes */
+
+int16_t getAttributes(const char* path, uint8_t* attr);
+int16_t setAttributes(const char* path, uint8_t attr);
+
+/* 0 when the path names an existing file or directory. */
+int16_t exists(const char* path);
+
+/* Never replaces an existing file. */
+int16_t renameFile(const char* from, const char* to);
+int16_t deleteFile(const char* path);
+
+/* Fails for a directory that is not empty or is current on its drive. */
+int16_t removeDir(const char* path);
+
+/* ================================================= 5. Command interpreter */
+
+/* Runs `command` through the command interpreter, in the current directory.
+** Returns the interpreter's exit status. */
+int16_t runCommand(const char* command);
+
+/* ================================================================ 6. Clock */
+
+struct DosDate {
+    int16_t day;      /* 1..31 */
+    int16_t month;    /* 1..12 */
+    int16_t year;     /* full year, 1995 */
+    int16_t weekday;  /* 0 = Sunday */
+};
+
+struct DosTime {
+    int16_t hour;
+    int16_t minute;
+    int16_t second;
+    int16_t hundredths;
+};
+
+void today(DosDate* out);
+void timeNow(DosTime* out);
+
+/* ================================================== 7. Keyboard and console */
+
+/* 1 when a key is waiting, 0 otherwise.  Never waits. */
+int16_t keyPressed();
+
+/* Reads one key without echo, waiting for it.  An extended key gives 0 and,
+** at the next call, its scan code.  When the keyboard can give no more keys
+** (end of redirected input) it gives a blank, which lets a pause go on. */
+int16_t readKey();
+
+/* Reads one word from standard input, as a console line input does: white
+** space before it is skipped, it ends at the next white space; what follows
+** stays for the next read.  Returns 1 with the word in `buf` (cut to
+** size - 1), 0 at the end of input (buf empty). */
+int16_t readWord(char* buf, int16_t size);
+
+/* Formatted console output (printf formats, code page 437 text). */
+void consolePrint(const char* fmt, ...) TRAX_PRINTF(1, 2);
+
+/* Formats into a buffer (printf formats); the text is cut to size - 1 and
+** always terminated.  Returns the length written. */
+int16_t formatText(char* buf, int16_t size, const char* fmt, ...) TRAX_PRINTF(3, 4);
+
+/* ======================================================== 8. Text streams */
+
+/* A buffered text stream.  Lines end in '\n' inside the core; on disk they
+** are CR LF.  Reading accepts CR LF or LF and stops at Ctrl-Z. */
+struct TextStream;
+
+/* Opens a file or a device (NUL, CON, PRN, LPT1..LPT3) by its DOS name.
+** `mode` is "rt", "wt" (create or replace) or "at" (append, create).
+** Returns 0 when it cannot be opened. */
+TextStream* streamOpen(const char* name, const char* mode);
+
+/* Reads up to size - 1 bytes, stopping after a line end: fgets.  Returns 1
+** when anything was read, 0 at the end of the stream or on error. */
+int16_t streamReadLine(TextStream* s, char* buf, int16_t size);
+
+/* Formatted write.  Errors show up at streamClose. */
+void streamPrint(TextStream* s, const char* fmt, ...) TRAX_PRINTF(2, 3);
+
+/* Flushes and closes.  0 on success, -1 when anything written was lost. */
+int16_t streamClose(TextStream* s);
+
+/* ========================================== 9. BIOS and DOS information */
+
+uint16_t equipmentList();     /* INT 11h equipment word */
+uint16_t baseMemory();        /* INT 12h conventional memory, KB */
+uint8_t printerStatus(int16_t port);  /* INT 17h AH=2, port 0..2: status byte */
+
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor;
+};
+
+void dosVersion(DosVersion* out);
+
+/* ============================== 10. Process: program path, environment, end */
+
+/* The program's own full path in DOS form (C:\\TOOLS\\TRAX.EXE). */
+const char* programPath();
+
+/* Environment string `index` (NAME=value), 0 past the last one. */
+const char* environmentString(int16_t index);
+
+/* Ends the process with `code`.  Console output is flushed and the console
+** restored; streams the core opened are the core's to close first. */
+TRAX_NORETURN void endProcess(int16_t code);
+
+#endif

@@ -1,0 +1,246 @@
+/*
+** options.cpp - reading the command line into the settings.
+**
+** Argument 1 is the path specification; every later argument is a switch,
+** matched against the option table row by row in the table's order.  The
+** first row whose word begins the argument (without regard to case) and
+** whose length rule holds acts on it.
+*/
+#include <cstring>
+
+#include "actions/command.h"
+#include "actions/printer.h"
+#include "messages/catalog.h"
+#include "messages/console.h"
+#include "platform/platform.h"
+#include "run/run.h"
+#include "run/settings.h"
+#include "run/text.h"
+#include "walk/match.h"
+#include "walk/pathspec.h"
+
+Settings settings;
+
+void resetSettings()
+{
+    memset(&settings, 0, sizeof settings);
+    settings.maxDepth = -1;
+}
+
+/* Length rules of a row: the argument is exactly the word, the word and a
+** value of at least one character, or anything that begins with the word. */
+enum { RULE_EXACT, RULE_VALUE, RULE_ANY };
+
+/* What a row's action gets: the whole argument, its value (the rest after
+** the word), its position on the command line, and the argument count. */
+struct OptionArg {
+    char* arg;
+    const char* value;
+    int16_t position;
+    int16_t argc;
+};
+
+struct OptionRow {
+    const char* word;
+    int16_t rule;
+    void (*apply)(const OptionArg* a);
+};
+
+/* Argument 1 as parsePathSpec left it; /tree and /disk read it again. */
+static const char* pathSpecArg;
+
+/* Ends the run for an argument that is no valid switch. */
+TRAX_NORETURN static void badArgument(const OptionArg* a, int16_t exitCode)
+{
+    consolePrint("%s (Pos.%d: %s)\n\a", mText(1), a->position, a->arg);
+    showHelp(exitCode);
+}
+
+static void setTree(const OptionArg*)
+{
+    settings.treeMode = 1;
+    setTreeStart(pathSpecArg);
+}
+
+static void setDisk(const OptionArg*)
+{
+    settings.diskMode = 1;
+    setTreeStart(pathSpecArg);
+}
+
+static void setDrives(const OptionArg* a) { parseDriveSwitch(a->arg); }
+static void setLong(const OptionArg*) { settings.longList = 1; }
+
+static void setOutput(const OptionArg* a)
+{
+    settings.outputMode = settings.outputMode == 2 ? 3 : 1;
+    copyText(settings.outName, a->value, (int16_t)sizeof settings.outName);
+}
+
+static void setCommand(const OptionArg* a) { parseTemplate(a->arg); }
+static void setAttr(const OptionArg* a) { parseAttrSwitch(a->arg); }
+
+/* A date text is at most 9 characters; a longer one could never match a
+** file's date, so it is refused rather than cut into one that might. */
+static void setDate(const OptionArg* a)
+{
+    if (strlen(a->value) >= sizeof settings.dateText) {
+        badArgument(a, 1);
+    }
+    settings.dateFilter = 1;
+    copyText(settings.dateText, a->value, (int16_t)sizeof settings.dateText);
+}
+
+/* Depths beyond the 16-bit range mean no practical limit: they are held
+** at the largest depth a 16-bit counter takes. */
+static void setDepth(const OptionArg* a)
+{
+    if (a->value[0] < '0' || a->value[0] > '9') {
+        badArgument(a, 4);
+    }
+    int32_t depth = readDecimal(a->value, -1);
+    settings.maxDepth = (int16_t)(depth > INT16_MAX ? INT16_MAX : depth);
+}
+
+static void setGraphic(const OptionArg*) { settings.graphic = 1; }
+static void setDriveInfo(const OptionArg*) { settings.driveInfo = 1; }
+static void setPercent(const OptionArg* a) { settings.percentLimit = readDecimal(a->value, -1); }
+static void setPrinter(const OptionArg* a) { readPrinterSwitch(a->arg); }
+
+/* The comment is cut to the 77 characters its field holds. */
+static void setComment(const OptionArg* a)
+{
+    settings.commentGiven = 1;
+    copyText(settings.commentText, a->value, (int16_t)sizeof settings.commentText);
+}
+
+static void setSys(const OptionArg* a) { settings.sysMode = a->argc == 3 ? 2 : 1; }
+static void setPause(const OptionArg*) { settings.pauseMode = 1; }
+
+static void setList(const OptionArg* a)
+{
+    settings.listInput = 1;
+    copyText(settings.listName, a->value, (int16_t)sizeof settings.listName);
+}
+
+static void setStatus(const OptionArg*) { settings.statusMode = 1; }
+static void setAppend(const OptionArg*) { settings.appendMode = 1; }
+
+static const OptionRow OPTION_TABLE[] = {
+    {"/tree", RULE_EXACT, setTree},
+    {"/disk", RULE_EXACT, setDisk},
+    {"/d:", RULE_ANY, setDrives},
+    {"/l", RULE_EXACT, setLong},
+    {"/f:", RULE_VALUE, setOutput},
+    {"/c:", RULE_VALUE, setCommand},
+    {"/a:", RULE_VALUE, setAttr},
+    {"/t:", RULE_VALUE, setDate},
+    {"/e:", RULE_VALUE, setDepth},
+    {"/g", RULE_EXACT, setGraphic},
+    {"/i", RULE_EXACT, setDriveInfo},
+    {"/p:", RULE_VALUE, setPercent},
+    {"/lpt", RULE_VALUE, setPrinter},
+    {"/k:", RULE_VALUE, setComment},
+    {"/sys", RULE_EXACT, setSys},
+    {"/m", RULE_EXACT, setPause},
+    {"/list:", RULE_VALUE, setList},
+    {"/status", RULE_EXACT, setStatus},
+    {"/a", RULE_EXACT, setAppend},
+};
+
+static int16_t rowMatches(const OptionRow* row, const char* arg)
+{
+    size_t n = strlen(row->word);
+    size_t length = strlen(arg);
+    if (length < n || !startsWithNoCase(arg, row->word)) {
+        return 0;
+    }
+    if (row->rule == RULE_EXACT) {
+        return (int16_t)(length == n);
+    }
+    if (row->rule == RULE_VALUE) {
+        return (int16_t)(length > n);
+    }
+    return 1;
+}
+
+static void readSwitch(char* arg, int16_t position, int16_t argc)
+{
+    OptionArg a = {arg, arg, position, argc};
+    if (strlen(arg) > (size_t)COMMAND_LINE_MAX) {
+        badArgument(&a, 1);
+    }
+    for (const OptionRow& row : OPTION_TABLE) {
+        if (rowMatches(&row, arg)) {
+            a.value = arg + strlen(row.word);
+            row.apply(&a);
+            return;
+        }
+    }
+    badArgument(&a, 1);
+}
+
+/* The drives the delete-all question names: every marked drive the walk
+** will visit, so that no drive is emptied without being named. */
+static void askDeleteAll()
+{
+    upperText(startDir);
+    int16_t hasDrive = (int16_t)(startDir[0] != 0 && startDir[1] == ':');
+    consolePrint("%s", eText(5));
+    for (int16_t i = settings.firstDrive; i < DRIVES; i++) {
+        if (DriveMask[i] == '1') {
+            if (hasDrive) {
+                consolePrint(" %s", startDir);
+                break;
+            }
+            consolePrint(" %c:%s", 'A' + i, startDir);
+        }
+    }
+    consolePrint(" %s\a", eText(6));
+    if (!askYesNo()) {
+        errorExit(0);
+    }
+}
+
+static void checkSettings()
+{
+    if (settings.graphic && !settings.treeMode && !settings.diskMode &&
+        !settings.driveInfo) {
+        consolePrint("%s (/TREE, /DISK, /I)\n\a", mText(2));
+        showHelp(1);
+    }
+    if (settings.printerWanted && !settings.printerReady) {
+        consolePrint("%s (LPT%d)\n\a", mText(8), settings.printerPort);
+        showHelp(1);
+    }
+    if (settings.deleteAll) {
+        askDeleteAll();
+    }
+}
+
+void parseOptions(int16_t argc, char** argv)
+{
+    if (argc < 2) {
+        consolePrint("%s\n\a", mText(0));
+        showHelp(1);
+    }
+    recordHome();
+    if (strstr(argv[1], "/?") != 0) {
+        consolePrint("%s\n", BANNER);
+        showHelp(0);
+    }
+    if (holdsChar(argv[1], '/')) {
+        consolePrint("%s\n\a", mText(4));
+        showHelp(2);
+    }
+    if (strlen(argv[1]) > (size_t)COMMAND_LINE_MAX) {
+        OptionArg a = {argv[1], argv[1], 1, argc};
+        badArgument(&a, 1);
+    }
+    parsePathSpec(argv[1]);
+    pathSpecArg = argv[1];
+    for (int16_t i = 2; i < argc; i++) {
+        readSwitch(argv[i], i, argc);
+    }
+    checkSettings();
+}

@@ -1,0 +1,173 @@
+/*
+** run.cpp - the entry, the phases of a run in their order, and errorExit.
+**
+**   1. the message file          5. the walk, once or once per list line
+**   2. the command line          6. removal of an emptied start directory
+**   3. the streams               7. back to the start drive and directory
+**   4. the log header            8. abort report, totals, closing, /sys
+*/
+#include "run/run.h"
+
+#include <cstring>
+
+#include "actions/command.h"
+#include "actions/removal.h"
+#include "actions/streams.h"
+#include "messages/catalog.h"
+#include "messages/console.h"
+#include "run/settings.h"
+#include "run/text.h"
+#include "sysreport/report.h"
+#include "walk/pathspec.h"
+#include "walk/walk.h"
+
+const char* const BANNER = "TRAX.EXE Version 4.00a  -  B.Quarm";
+
+char messageFileName[PATH_MAX_DOS];
+int16_t homeDrive;
+char homeDir[PATH_MAX_DOS];
+int16_t homeRecorded;
+
+/* A list line is read at most this many characters at a time. */
+static const int16_t LIST_LINE_MAX = 126;
+
+void buildMessageFileName(const char* programPath)
+{
+    copyText(messageFileName, programPath, (int16_t)(sizeof messageFileName - 4));
+    char* name = strrchr(messageFileName, '\\');
+    if (name == 0) {
+        name = strrchr(messageFileName, ':');
+    }
+    name = name == 0 ? messageFileName : name + 1;
+    char* dot = strrchr(name, '.');
+    if (dot != 0) {
+        strcpy(dot + 1, "MSG");
+    } else {
+        strcat(messageFileName, ".MSG");
+    }
+}
+
+void recordHome()
+{
+    homeDrive = currentDrive();
+    currentDir(homeDir);
+    homeRecorded = 1;
+}
+
+static void restoreHome()
+{
+    if (homeRecorded) {
+        setDrive(homeDrive);
+        changeDir(homeDir);
+    }
+}
+
+void errorExit(int16_t code)
+{
+    restoreHome();
+    closeAllStreams();
+    endProcess(code);
+}
+
+void resetRunState()
+{
+    resetSettings();
+    memset(&catalog, 0, sizeof catalog);
+    memset(DriveMask, 0, sizeof DriveMask);
+    memset(CommandTemplate, 0, sizeof CommandTemplate);
+    startDir[0] = 0;
+    filePattern[0] = 0;
+    curDir[0] = 0;
+    homeDir[0] = 0;
+    homeDrive = 0;
+    homeRecorded = 0;
+    lastKey = 0;
+    fileCount = 0;
+    totalBytes = 0;
+    lineCount = 0;
+    treeFiles = 0;
+    dirFiles = 0;
+    dirBytes = 0;
+}
+
+/* One walk per line of the list file.  Each line's walk visits the drives
+** the command line selected and the drive the line names itself, never a
+** drive that only an earlier line named. */
+static void walkListFile()
+{
+    char commandLineMask[DRIVES];
+    memcpy(commandLineMask, DriveMask, sizeof commandLineMask);
+    char line[LIST_LINE_MAX + 1];
+    while (streamReadLine(listIn, line, (int16_t)sizeof line)) {
+        if (strlen(line) < 2) {
+            continue;
+        }
+        memcpy(DriveMask, commandLineMask, sizeof DriveMask);
+        parsePathSpec(line);
+        if (settings.fileCommand && settings.outputMode > 0) {
+            streamPrint(logFile, "%s\n", line);
+        } else {
+            consolePrint("%s\\%s\n", startDir, filePattern);
+            lineCount++;
+        }
+        walkDrives();
+        if (lastKey == KEY_ESC) {
+            break;
+        }
+    }
+}
+
+static void reportAbort(int16_t argc, char** argv)
+{
+    consolePrint("\nSYS0005: %s\n\n\a", eText(4));
+    consolePrint("%s ", eText(13));
+    for (int16_t i = 1; i < argc; i++) {
+        consolePrint("%s ", argv[i]);
+    }
+    consolePrint("\n%s %s\n", eText(14), homeDir);
+}
+
+static void printTotals()
+{
+    consolePrint("\n%d %s %ld Bytes\n", fileCount, eText(11), (long)totalBytes);
+    if (settings.statusMode && outFile != 0) {
+        streamPrint(outFile, "%d %s %ld Bytes\n\n\n", fileCount, eText(11),
+                    (long)totalBytes);
+    }
+}
+
+int16_t traxMain(int16_t argc, char** argv)
+{
+    resetRunState();
+    buildMessageFileName(argv[0]);
+    loadMessages();
+    parseOptions(argc, argv);
+    openStreams();
+    writeRunHeader((int16_t)(argc - 1), argv + 1);
+    if (settings.sysMode != 2) {
+        if (settings.listInput) {
+            walkListFile();
+        } else {
+            walkDrives();
+        }
+    }
+    if (settings.deleteAll) {
+        removeStartDir();
+    }
+    restoreHome();
+    int16_t aborted = (int16_t)(lastKey == KEY_ESC);
+    if (aborted) {
+        reportAbort(argc, argv);
+    }
+    if (!settings.treeMode && !settings.diskMode && settings.sysMode != 2) {
+        printTotals();
+    }
+    int16_t closed = closeStreams();
+    if (aborted) {
+        return 5;
+    }
+    if (settings.sysMode != 0) {
+        systemReport();
+    }
+    return closed == 0 ? 0 : 255;
+}

@@ -1,0 +1,54 @@
+/*
+** settings.h - the run-wide switches and values read from the command line.
+*/
+#ifndef TRAX_SETTINGS_H
+#define TRAX_SETTINGS_H
+
+#include <cstdint>
+
+/* A DOS command line holds at most this many characters. */
+const int16_t COMMAND_LINE_MAX = 127;
+
+struct Settings {
+    int16_t longList;         /* /l, /lpt: long listing lines with size and date */
+    int16_t charClass;        /* the file pattern holds a [..] character class */
+    int16_t commandPartCount; /* /c: number of parts of the command template */
+    int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
+    int16_t deleteAll;        /* /c: del with the pattern *.*: emptied directories go too */
+    int16_t attrFilter;       /* /a: the attribute filter is on */
+    int16_t attrWanted;       /* /a: number of attribute letters given */
+    int16_t dateFilter;       /* /t: the date filter is on */
+    int16_t treeMode;         /* /tree: directory tree instead of the file listing */
+    int16_t graphic;          /* /g: box characters in the tree, bar in the disk report */
+    int16_t driveInfo;        /* /i: a disk report line after each drive's listing */
+    int16_t diskMode;         /* /disk: disk report per drive */
+    int16_t commentGiven;     /* /k: a comment text was given */
+    int16_t sysMode;          /* /sys: 0 none, 1 walk then report, 2 report only */
+    int16_t pauseMode;        /* /m: the listing pauses page by page */
+    int16_t listInput;        /* /list: path specifications come from a list file */
+    int16_t statusMode;       /* /status: no listing lines; header and totals only */
+    int16_t appendMode;       /* /a: output and log files are appended to */
+    int16_t maxDepth;         /* /e: deepest level entered below the start; -1 no limit */
+    int16_t printerWanted;    /* /lpt: each listed file is also printed */
+    int16_t printerReady;     /* the chosen printer answered ready */
+    int16_t printerPort;      /* the chosen printer port, LPT1 is 1 */
+    int16_t firstDrive;       /* /d: first drive index the walk considers, 0 = A */
+    int16_t outputMode;       /* 0 neither, 1 /f: only, 2 /c: only, 3 both */
+    int32_t percentLimit;     /* /p: percentage threshold of the disk report */
+    char attrLetters[4];      /* /a: letters a, h, r, s at positions 0 to 3, else 0 */
+    char dateText[10];        /* /t: the date to match, at most 9 characters */
+    char commentText[78];     /* /k: the comment, at most 77 characters */
+    char listName[COMMAND_LINE_MAX + 1]; /* /list: the list file's name */
+    char outName[COMMAND_LINE_MAX + 1];  /* /f: the output file's name */
+};
+
+extern Settings settings;
+
+/* Puts every field back to its start value. */
+void resetSettings();
+
+/* Reads the command line into settings; returns only when it was accepted.
+** argv[0] is the program's path and is not read here. */
+void parseOptions(int16_t argc, char** argv);
+
+#endif

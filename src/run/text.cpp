@@ -1,0 +1,94 @@
+/*
+** text.cpp - small text helpers shared by the core.
+*/
+#include "run/text.h"
+
+#include <cstring>
+
+void copyText(char* dst, const char* src, int16_t size)
+{
+    if (size <= 0) {
+        return;
+    }
+    int16_t i = 0;
+    while (i < size - 1 && src[i] != 0) {
+        dst[i] = src[i];
+        i++;
+    }
+    dst[i] = 0;
+}
+
+void appendText(char* dst, const char* src, int16_t size)
+{
+    int16_t used = (int16_t)strlen(dst);
+    if (used < size) {
+        copyText(dst + used, src, (int16_t)(size - used));
+    }
+}
+
+char upperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+char lowerChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+void upperText(char* text)
+{
+    for (; *text != 0; text++) {
+        *text = upperChar(*text);
+    }
+}
+
+int16_t startsWithNoCase(const char* text, const char* word)
+{
+    for (; *word != 0; word++, text++) {
+        if (lowerChar(*text) != lowerChar(*word)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int16_t equalsNoCase(const char* a, const char* b)
+{
+    return (int16_t)(strlen(a) == strlen(b) && startsWithNoCase(a, b));
+}
+
+int32_t readDecimal(const char* text, int16_t limit)
+{
+    int16_t i = 0;
+    while ((limit < 0 || i < limit) && (text[i] == ' ' || text[i] == '\t')) {
+        i++;
+    }
+    int16_t negative = 0;
+    if ((limit < 0 || i < limit) && (text[i] == '-' || text[i] == '+')) {
+        negative = (int16_t)(text[i] == '-');
+        i++;
+    }
+    int32_t value = 0;
+    while ((limit < 0 || i < limit) && text[i] >= '0' && text[i] <= '9') {
+        int32_t digit = text[i] - '0';
+        if (value > (INT32_MAX - digit) / 10) {
+            value = INT32_MAX;
+        } else {
+            value = value * 10 + digit;
+        }
+        i++;
+    }
+    return negative ? -value : value;
+}
+
+int16_t holdsChar(const char* text, char c)
+{
+    return (int16_t)(strchr(text, c) != 0);
+}
+
+char lastChar(const char* text)
+{
+    size_t n = strlen(text);
+    return n == 0 ? 0 : text[n - 1];
+}

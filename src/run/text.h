@@ -1,0 +1,38 @@
+/*
+** text.h - small text helpers shared by the core: bounded copies, ASCII case,
+** and the number reading of the command line and the message file.
+*/
+#ifndef TRAX_TEXT_H
+#define TRAX_TEXT_H
+
+#include <cstdint>
+
+/* Copies at most size - 1 bytes of src and terminates dst. */
+void copyText(char* dst, const char* src, int16_t size);
+
+/* Appends src to the text in dst, keeping within size bytes in all. */
+void appendText(char* dst, const char* src, int16_t size);
+
+char upperChar(char c);
+char lowerChar(char c);
+void upperText(char* text);
+
+/* 1 when text begins with word, compared without regard to case. */
+int16_t startsWithNoCase(const char* text, const char* word);
+
+/* 1 when a and b are equal without regard to case. */
+int16_t equalsNoCase(const char* a, const char* b);
+
+/* Reads a signed decimal number as atol does: leading blanks and one sign,
+** then digits up to the first other character; no digits give 0.  At most
+** `limit` characters are looked at (-1: no limit).  The value saturates at
+** the 32-bit range. */
+int32_t readDecimal(const char* text, int16_t limit);
+
+/* 1 when the text holds the character. */
+int16_t holdsChar(const char* text, char c);
+
+/* The last character of a text, 0 for an empty one. */
+char lastChar(const char* text);
+
+#endif

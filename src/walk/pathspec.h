@@ -1,0 +1,36 @@
+/*
+** pathspec.h - the path specification (drive, start directory, pattern and
+** character class) and the drive selection of /d:.
+*/
+#ifndef TRAX_PATHSPEC_H
+#define TRAX_PATHSPEC_H
+
+#include <cstdint>
+
+#include "run/run.h"
+
+const int16_t DRIVES = 26;
+const int16_t PATTERN_MAX = 128;
+
+extern char DriveMask[DRIVES];       /* '1' selected; '0' or 0 not selected */
+extern char startDir[PATH_MAX_DOS];  /* where the walk starts on every drive */
+extern char filePattern[PATTERN_MAX];/* the pattern of the directory search */
+extern char classChars[2];           /* the first two characters of the class */
+extern int16_t classPos;             /* where the class stood in filePattern */
+
+/* Splits a specification (argument 1 or a list-file line) into startDir,
+** filePattern and the class, marks its drive, and cuts a leading drive
+** letter and colon from `spec` itself. */
+void parsePathSpec(char* spec);
+
+/* startDir and filePattern of /tree and /disk, from argument 1 as
+** parsePathSpec left it. */
+void setTreeStart(const char* spec);
+
+/* Reads a /d: argument into DriveMask and firstDrive. */
+void parseDriveSwitch(const char* arg);
+
+/* Marks each drive from firstDrive to `last` that can be made current. */
+void probeDrives(int16_t last);
+
+#endif

@@ -1,0 +1,132 @@
+// Splitting path specifications and selecting drives with /d:.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fake_platform.h"
+#include "messages/catalog.h"
+#include "run/run.h"
+#include "run/settings.h"
+#include "testmsg.h"
+#include "walk/pathspec.h"
+
+namespace {
+
+void setUp()
+{
+    fake::reset();
+    fake::setDrives("BCDEF");
+    fake::setCurrent('D', "\\HOME");
+    recordHome();
+}
+
+std::string marks()
+{
+    std::string s;
+    for (int i = 0; i < DRIVES; i++) s += DriveMask[i] == '1' ? char('A' + i) : '.';
+    return s;
+}
+
+struct SpecCase {
+    const char* spec;
+    const char* rewritten;
+    const char* start;
+    const char* pattern;
+    const char* drives;  // marked drive letters
+    int16_t charClass;
+    const char* classChars;
+    int16_t classPos;
+};
+
+class Specs : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(Specs, ParsePathSpec_SplitsDriveDirectoryPatternAndClass)
+{
+    const SpecCase& c = GetParam();
+    setUp();
+    char spec[128];
+    std::strcpy(spec, c.spec);
+    parsePathSpec(spec);
+    EXPECT_STREQ(spec, c.rewritten);
+    EXPECT_STREQ(startDir, c.start);
+    EXPECT_STREQ(filePattern, c.pattern);
+    std::string marked;
+    for (int i = 0; i < DRIVES; i++)
+        if (DriveMask[i] == '1') marked += char('A' + i);
+    EXPECT_EQ(marked, c.drives);
+    EXPECT_EQ(settings.charClass, c.charClass);
+    if (c.charClass) {
+        EXPECT_EQ(std::string(classChars, 2), c.classChars);
+        EXPECT_EQ(classPos, c.classPos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathSpec, Specs,
+    ::testing::Values(
+        SpecCase{"C:\\TEXT\\*.BAK", "\\TEXT\\*.BAK", "\\TEXT", "*.BAK", "C", 0, "", 0},
+        SpecCase{"C:\\", "\\", "\\", "", "C", 0, "", 0},
+        SpecCase{"C:\\TEXT\\", "\\TEXT\\", "\\TEXT", "", "C", 0, "", 0},
+        SpecCase{"e:\\Text\\a*.doc", "\\Text\\a*.doc", "\\Text", "a*.doc", "E", 0, "", 0},
+        SpecCase{"C:*.TXT", "C:*.TXT", "D:\\HOME", "C:*.TXT", "D", 0, "", 0},
+        SpecCase{"TEXT\\*.DOC", "TEXT\\*.DOC", "TEXT", "*.DOC", "D", 0, "", 0},
+        SpecCase{"\\*.*\n", "\\*.*\n", "\\", "*.*", "D", 0, "", 0},
+        SpecCase{"*.*\n", "*.*\n", "D:\\HOME", "*.*", "D", 0, "", 0},
+        SpecCase{"C:\\TEXT\\le[ab]*.doc", "\\TEXT\\le[ab]*.doc", "\\TEXT", "LE?*.DOC", "C", 1, "AB", 2},
+        SpecCase{"C:\\[A]X.TXT", "\\[A]X.TXT", "\\", "?X.TXT", "C", 1, "A]", 0},
+        SpecCase{"C:\\*[ABC].TXT", "\\*[ABC].TXT", "\\", "*?.TXT", "C", 1, "AB", 1},
+        SpecCase{"C:\\A[B.TXT", "\\A[B.TXT", "\\", "A[B.TXT", "C", 0, "", 0},
+        SpecCase{"*[XY].TXT", "*[XY].TXT", "D:\\HOME", "*?.TXT", "D", 1, "XY", 1},
+        SpecCase{"1:\\X\\*.*", "\\X\\*.*", "\\X", "*.*", "", 0, "", 0}));
+
+struct DriveCase {
+    const char* sw;
+    const char* marks;   // A..Z, '.' unmarked; the spec marked C: first
+    int16_t firstDrive;
+};
+
+class DriveSwitches : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveSwitches, ParseDriveSwitch_LettersRangesAndProbe)
+{
+    setUp();
+    char spec[] = "C:\\*.*";
+    parsePathSpec(spec);
+    parseDriveSwitch(GetParam().sw);
+    EXPECT_EQ(marks(), GetParam().marks) << GetParam().sw;
+    EXPECT_EQ(settings.firstDrive, GetParam().firstDrive) << GetParam().sw;
+    EXPECT_EQ(fake::current(), 'D') << "the probe leaves the current drive";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathSpec, DriveSwitches,
+    ::testing::Values(
+        DriveCase{"/d:CE", "..C.E.....................", 0},
+        DriveCase{"/d:ce", "..C.E.....................", 0},
+        DriveCase{"/d:CA", "..C.......................", 0},
+        DriveCase{"/d:C,D", "..C.......................", 0},
+        DriveCase{"/d:", "..........................", 0},
+        DriveCase{"/d:C..", "..CDEF....................", 2},
+        DriveCase{"/d:B..D", ".BCD......................", 1},
+        DriveCase{"/d:E..C", "..........................", 4},
+        DriveCase{"/d:AC..E", "A.CDE.....................", 2},
+        DriveCase{"/d:..C", ".BC.......................", 0}));
+
+TEST(PathSpec, ParseDriveSwitch_QuestionLeavesOutDisketteDrivesUnlessYes)
+{
+    setUp();
+    testmsg::install();
+    buildMessageFileName("C:\\TOOLS\\TRAX.EXE");
+    ASSERT_EQ(fake::runCore([] { loadMessages(); }), -1);
+    fake::setKeys("no\n");
+    ASSERT_EQ(fake::runCore([] { parseDriveSwitch("/d:?"); }), -1);
+    EXPECT_EQ(fake::output(), "E07");
+    EXPECT_EQ(settings.firstDrive, 2);
+    EXPECT_EQ(marks(), "..CDEF....................");
+    fake::setKeys("yes\n");
+    ASSERT_EQ(fake::runCore([] { parseDriveSwitch("/d:?"); }), -1);
+    EXPECT_EQ(settings.firstDrive, 0);
+    EXPECT_EQ(marks(), ".BCDEF....................");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A message file for the core's tests: every text names its key, so the
+// console output shows which text was printed where.
+#pragma once
+
+#include <string>
+
+#include "fake_platform.h"
+
+namespace testmsg {
+
+inline std::string helpLines(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) s += "h00 help " + std::to_string(i + 1) + "\n";
+    return s;
+}
+
+// m00..m09 read "M00".."M09", e00..e27 "E00".."E27", the pause prompt is
+// "<more>", and `help` help lines follow.
+inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n")
+{
+    std::string s = language + "+yes:Yes\n+no:No\n+error:ERR\n+ok:OK\n";
+    char line[16];
+    for (int i = 0; i < 10; i++) {
+        std::snprintf(line, sizeof line, "m%02d M%02d\n", i, i);
+        s += line;
+    }
+    for (int i = 1; i < 28; i++) {
+        std::snprintf(line, sizeof line, "e%02d E%02d\n", i, i);
+        s += line;
+    }
+    s += "e00 <more>\n";
+    return s + helpLines(help);
+}
+
+// Installs the file beside the fake program C:\TOOLS\TRAX.EXE.
+inline void install(const std::string& content = file())
+{
+    fake::addDir("C:\\TOOLS");
+    fake::setFile("C:\\TOOLS\\TRAX.MSG", content);
+}
+
+inline int count(const std::string& haystack, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size()))
+        n++;
+    return n;
+}
+
+}  // namespace testmsg

@@ -1,0 +1,47 @@
+// A scripted machine for testing the core in process: drives and
+// directories held in memory, files as strings, keys from a script, the
+// console captured, and endProcess returning to the test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Empties everything: drive C: only, current, at C:\ ; no files, no keys.
+void reset();
+
+// Drives that exist, as letters ("CDE").  Each starts at its root.
+void setDrives(const std::string& letters);
+void setCurrent(char drive, const std::string& dir);  // dir like "\\WORK"
+void addDir(const std::string& path);                 // "C:\\WORK"
+std::string currentOf(char drive);                    // "C:\\WORK"
+char current();
+
+// Files by full DOS path ("C:\\TRAX.MSG"), any case.
+void setFile(const std::string& path, const std::string& content);
+bool hasFile(const std::string& path);
+std::string file(const std::string& path);
+void failCloseOf(const std::string& path);  // closing it reports lost data
+void failOpenOf(const std::string& path);   // it cannot be opened
+
+// Keys and typed words, one byte a key; at the end keys give a blank and
+// words give nothing.
+void setKeys(const std::string& keys);
+std::string keysLeft();
+
+void setPrinterStatus(int port, uint8_t status);
+void setProgramPath(const std::string& path);
+
+// The console so far.
+std::string output();
+
+// Runs traxMain with these arguments (argument 0 is the program path);
+// the result is the exit code, whether traxMain returned or ended the run.
+int runTrax(const std::vector<std::string>& args);
+
+// Runs any core call the same way; -1 when it returned normally.
+int runCore(void (*fn)());
+
+}  // namespace fake
