@@ -77,3 +77,8 @@ void detectFileCommand()
         }
     }
 }
+
+void executeCommand()
+{
+    /* Commands run through the host's command interpreter. */
+}

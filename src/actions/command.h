@@ -16,6 +16,9 @@ extern char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 ** the run with 3 after the help. */
 void parseTemplate(const char* arg);
 
+/* Builds the command of the current file and runs or writes it. */
+void executeCommand();
+
 /* Sets fileCommand and deleteAll from the template's parts. */
 void detectFileCommand();
 

@@ -99,3 +99,9 @@ void readPrinterSwitch(const char* arg)
         settings.printerPort = (int16_t)n;
     }
 }
+
+void printFile(const char* name)
+{
+    /* Printing comes with the host's printer ports. */
+    (void)name;
+}

@@ -18,6 +18,9 @@ void choosePrinter(int16_t first, int16_t limit, int16_t ask);
 /* The /lpt switch: /lptx asks, /lptN takes port N. */
 void readPrinterSwitch(const char* arg);
 
+/* Prints file `name` of curDir on the chosen printer, after asking. */
+void printFile(const char* name);
+
 /* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
 ** 0x.  1 when a number was read. */
 int16_t readInteger(const char* text, int32_t* value);

@@ -87,9 +87,14 @@ void showHelp(int16_t exitCode)
     endProcess(exitCode);
 }
 
+/* An abort stays an abort: a key typed after Esc, or left over from the
+** line that answered q, must not take it back. */
 void pollKey()
 {
     if (keyPressed()) {
-        lastKey = readKey();
+        int16_t key = readKey();
+        if (lastKey != KEY_ESC) {
+            lastKey = key;
+        }
     }
 }

@@ -77,17 +77,11 @@ void resetRunState()
     memset(CommandTemplate, 0, sizeof CommandTemplate);
     startDir[0] = 0;
     filePattern[0] = 0;
-    curDir[0] = 0;
     homeDir[0] = 0;
     homeDrive = 0;
     homeRecorded = 0;
     lastKey = 0;
-    fileCount = 0;
-    totalBytes = 0;
-    lineCount = 0;
-    treeFiles = 0;
-    dirFiles = 0;
-    dirBytes = 0;
+    resetWalkState();
 }
 
 /* One walk per line of the list file.  Each line's walk visits the drives

@@ -1,10 +1,150 @@
 /*
 ** match.cpp - matching the files of a directory and the /a: and /t: filters.
+**
+** The counting rule and passesFilters differ for /a: alone: a file with at
+** least one wanted attribute is counted, but listed only when it has as
+** many as were asked for.
 */
 #include "walk/match.h"
 
+#include <cstring>
+
+#include "actions/listing.h"
+#include "messages/catalog.h"
+#include "messages/console.h"
 #include "run/settings.h"
 #include "run/text.h"
+#include "walk/pathspec.h"
+#include "walk/walk.h"
+
+FileRecord fileRecord;
+int16_t attrMatches;
+int16_t dateMatch;
+
+char* formatDate(uint16_t date, char* buf)
+{
+    int16_t day = (int16_t)(date & 0x1F);
+    int16_t month = (int16_t)((date >> 5) & 0x0F);
+    int16_t year = (int16_t)((date >> 9) + 80);
+    if (catalog.language == LANGUAGE_ENGLISH) {
+        formatText(buf, 10, "%02d-%02d-%02d", month, day, year);
+    } else {
+        formatText(buf, 10, "%02d.%02d.%02d", day, month, year);
+    }
+    return buf;
+}
+
+/* How many of the wanted attributes the file has. */
+static int16_t countWanted(uint8_t attr)
+{
+    const char* wanted = settings.attrLetters;
+    return (int16_t)(((attr & ATTR_ARCHIVE) && wanted[0] == 'a') +
+                     ((attr & ATTR_HIDDEN) && wanted[1] == 'h') +
+                     ((attr & ATTR_READONLY) && wanted[2] == 'r') +
+                     ((attr & ATTR_SYSTEM) && wanted[3] == 's'));
+}
+
+static void attributeText(uint8_t attr, char* text)
+{
+    strcpy(text, "....   ");
+    if (attr & ATTR_READONLY) text[0] = 'r';
+    if (attr & ATTR_HIDDEN) text[1] = 'h';
+    if (attr & ATTR_SYSTEM) text[2] = 's';
+    if (attr & ATTR_ARCHIVE) text[3] = 'a';
+}
+
+static int16_t isCounted()
+{
+    int16_t attr = settings.attrFilter;
+    int16_t date = settings.dateFilter;
+    return (int16_t)((!attr && !date) || (date && !attr && dateMatch == 1) ||
+                     (attr && !date && attrMatches > 0) ||
+                     (attr && date && attrMatches > 0 && dateMatch == 1));
+}
+
+int16_t makeFileRecord(const FindRecord* entry)
+{
+    if (entry->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) {
+        return 0;
+    }
+    char date[10];
+    formatDate(entry->date, date);
+    if (settings.dateFilter) {
+        dateMatch = equalsNoCase(date, settings.dateText);
+    }
+    char attrText[8] = "";
+    if (settings.attrFilter) {
+        uint8_t attr = 0;
+        getAttributes(entry->name, &attr);
+        attrMatches = countWanted(attr);
+        if (settings.attrWanted <= attrMatches) {
+            attributeText(attr, attrText);
+        }
+    }
+    if (settings.treeMode) {
+        dirFiles++;
+        treeFiles++;
+        dirBytes += (int32_t)entry->size;
+        totalBytes += (int32_t)entry->size;
+    } else if (isCounted()) {
+        fileCount++;
+        lineCount++;
+        totalBytes += (int32_t)entry->size;
+    } else if (settings.attrFilter && settings.dateFilter) {
+        attrMatches = 0;
+        dateMatch = 0;
+        attrText[0] = 0;
+    }
+    copyText(fileRecord.attrText, attrText, (int16_t)sizeof fileRecord.attrText);
+    copyText(fileRecord.fileDate, date, (int16_t)sizeof fileRecord.fileDate);
+    fileRecord.fileSize = entry->size;
+    copyText(fileRecord.fileName, entry->name, (int16_t)sizeof fileRecord.fileName);
+    return 1;
+}
+
+int16_t passesFilters()
+{
+    return (int16_t)((!settings.attrFilter && !settings.dateFilter) ||
+                     (settings.attrFilter && settings.attrWanted <= attrMatches) ||
+                     (settings.dateFilter && dateMatch > 0));
+}
+
+static void handleFile(const FindRecord* entry)
+{
+    if (makeFileRecord(entry) && !settings.treeMode) {
+        dispatchMatch();
+    }
+}
+
+static void handleEntry(const FindRecord* entry)
+{
+    if (!settings.charClass) {
+        handleFile(entry);
+        return;
+    }
+    int16_t length = (int16_t)strlen(entry->name);
+    for (int16_t k = 0; k < 2; k++) {
+        if (length > classPos && entry->name[classPos] == classChars[k]) {
+            handleFile(entry);
+        }
+    }
+}
+
+void matchFiles(const char* pattern)
+{
+    FindRecord entry;
+    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+        return;
+    }
+    handleEntry(&entry);
+    while (findNext(&entry) == 0) {
+        if (lastKey == KEY_ESC) {
+            return;
+        }
+        pollKey();
+        handleEntry(&entry);
+    }
+}
 
 void parseAttrSwitch(const char* arg)
 {

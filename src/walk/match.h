@@ -4,6 +4,35 @@
 #ifndef TRAX_MATCH_H
 #define TRAX_MATCH_H
 
+#include <cstdint>
+
+#include "platform/platform.h"
+
+/* The file handled last. */
+struct FileRecord {
+    char attrText[8];  /* "rhsa   " style, or empty without /a: */
+    char fileDate[10]; /* the date as formatDate writes it */
+    uint32_t fileSize; /* bytes */
+    char fileName[13]; /* NAME.EXT */
+};
+
+extern FileRecord fileRecord;
+extern int16_t attrMatches; /* wanted attributes the current file has */
+extern int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
+
+/* Searches the current directory with `pattern` and hands each file on. */
+void matchFiles(const char* pattern);
+
+/* Filters and counts one entry and fills fileRecord; 0 for a directory or
+** the volume label. */
+int16_t makeFileRecord(const FindRecord* entry);
+
+/* 1 when the current file is to be listed and handed to the command. */
+int16_t passesFilters();
+
+/* The DOS date word as text: 24.12.93 (German) or 12-24-93 (English). */
+char* formatDate(uint16_t date, char* buf);
+
 /* Reads the letters of an /a: argument into the attribute filter. */
 void parseAttrSwitch(const char* arg);
 

@@ -1,9 +1,36 @@
 /*
 ** walk.cpp - the depth-first walk of every selected drive.
+**
+** No recursion: a stack of WalkFrame, one per level, and the current
+** directory changed down and up the tree.  One table of subdirectory names
+** serves every level; it is read again at every step of the walk.
+**
+** Sections: drive loop, one drive's tree, reading subdirectories, summary.
 */
 #include "walk/walk.h"
 
+#include <cstring>
+
+#include "actions/disk.h"
+#include "actions/removal.h"
+#include "actions/streams.h"
+#include "actions/tree.h"
+#include "messages/catalog.h"
+#include "messages/console.h"
+#include "platform/platform.h"
+#include "run/settings.h"
+#include "run/text.h"
+#include "walk/match.h"
+#include "walk/pathspec.h"
+
+WalkFrame walkStack[WALK_LEVELS];
+int16_t depth;
+char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
+int16_t subdirBase;
 char curDir[PATH_MAX_DOS];
+char volumeLabel[NAME_SIZE];
+int16_t labelFound;
+int16_t removePending;
 
 int16_t fileCount;
 int32_t totalBytes;
@@ -12,7 +39,269 @@ int16_t treeFiles;
 int16_t dirFiles;
 int32_t dirBytes;
 
+static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
+static int16_t spinnerIndex;
+
+void resetWalkState()
+{
+    memset(walkStack, 0, sizeof walkStack);
+    depth = 0;
+    subdirBase = 0;
+    curDir[0] = 0;
+    volumeLabel[0] = 0;
+    labelFound = 0;
+    removePending = 0;
+    spinnerIndex = 0;
+    fileCount = 0;
+    totalBytes = 0;
+    lineCount = 0;
+    treeFiles = 0;
+    dirFiles = 0;
+    dirBytes = 0;
+    resetTreeMarks();
+}
+
+/* ============================================================ drive loop */
+
+/* A or B: by the equipment word's count of diskette drives. */
+static int16_t enterDisketteDrive(int16_t index)
+{
+    int16_t drives = (int16_t)((equipmentList() >> 6) & 3);
+    if (drives == 1) {
+        if (settings.driveInfo || (settings.diskMode && !settings.treeMode)) {
+            consolePrint("\n");
+        }
+        consolePrint("%s %c: %s", eText(8), 'A' + index, eText(9));
+        return (int16_t)(askYesNo() && setDrive((int16_t)(index + 1)) == 0);
+    }
+    if (drives == 0 && index == 0) {
+        return (int16_t)(setDrive(1) == 0);
+    }
+    return 0;
+}
+
+static int16_t enterDrive(int16_t index)
+{
+    if (DriveMask[index] != '1') {
+        return 0;
+    }
+    if (index >= 2) {
+        return (int16_t)(setDrive((int16_t)(index + 1)) == 0);
+    }
+    return enterDisketteDrive(index);
+}
+
+static void walkTree(char drive);
+static void printDriveSummary(char drive);
+
 void walkDrives()
 {
-    /* The tree walk comes with the directory search of the host layer. */
+    /* A run aborted before the walk (q at a question) walks nothing. */
+    for (int16_t i = settings.firstDrive; i < DRIVES && lastKey != KEY_ESC; i++) {
+        memset(walkStack, 0, sizeof walkStack);
+        depth = 0;
+        char drive = (char)('A' + i);
+        if (!enterDrive(i)) {
+            continue;
+        }
+        int16_t missing = (int16_t)(changeDir(startDir) != 0);
+        if (missing && !settings.diskMode) {
+            consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
+        }
+        if (!missing && !settings.diskMode) {
+            walkTree(drive);
+        }
+        if (lastKey == KEY_ESC) {
+            break;
+        }
+        if (settings.treeMode && !settings.diskMode) {
+            printDriveSummary(drive);
+        }
+        if (settings.driveInfo || settings.diskMode) {
+            reportDisk((int16_t)(i + 1));
+        }
+    }
+    consolePrint("      \r");
+}
+
+/* ===================================================== one drive's tree */
+
+/* Tree mode: the line of the start directory. */
+static void printStartLine(char drive)
+{
+    if (settings.longList) {
+        matchFiles(filePattern);
+    }
+    char start[PATH_MAX_DOS];
+    copyText(start, startDir, (int16_t)sizeof start);
+    upperText(start);
+    if (outFile != 0) {
+        if (settings.longList) {
+            streamPrint(outFile, "%11ld  %5d  ", (long)dirBytes, dirFiles);
+        }
+        streamPrint(outFile, "%c:%s\n", drive, start);
+    } else {
+        if (settings.longList) {
+            consolePrint("%11ld  %5d  ", (long)dirBytes, dirFiles);
+        }
+        consolePrint("%c:%s\n", drive, start);
+    }
+    if (settings.longList) {
+        dirBytes = 0;
+        dirFiles = 0;
+    }
+}
+
+/* The subdirectory just left in a delete-all walk is the first name of the
+** table.  A subdirectory that stays (its removal failed) is passed over:
+** the walk moves beyond it instead of entering it again. */
+static void removeLeftSubdir(WalkFrame* frame)
+{
+    if (removeSubdir(SubdirTable[0]) == 0) {
+        frame->nextSubdir--;
+        frame->subdirCount--;
+    }
+    removePending = 0;
+}
+
+/* Enters entry n of the subdirectories.  One that cannot be entered is
+** passed over and never taken for entered. */
+static void goDown(WalkFrame* frame, int16_t n, int16_t count)
+{
+    char name[NAME_SIZE];
+    copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
+    if (changeDir(name) != 0) {
+        frame->nextSubdir++;
+        return;
+    }
+    depth++;
+    currentDir(curDir);
+    if (settings.treeMode) {
+        if (settings.longList) {
+            matchFiles(filePattern);
+        }
+        printTreeLine(curDir, count, n, depth);
+    }
+    walkStack[depth].nextSubdir = 0;
+    walkStack[depth].filesDone = 0;
+}
+
+static void walkStep(char drive)
+{
+    WalkFrame* frame = &walkStack[depth];
+    int16_t n = frame->nextSubdir;
+    int16_t removing = (int16_t)(settings.deleteAll && removePending);
+    subdirBase = (int16_t)(removing && n > 0 ? n - 1 : n);
+    frame->subdirCount = readSubdirs("*.*");
+    int16_t count = frame->subdirCount;
+    if (removing) {
+        removeLeftSubdir(frame);
+    }
+    if (!frame->filesDone) {
+        frame->filesDone = 1;
+        if (!settings.treeMode) {
+            matchFiles(filePattern);
+        }
+    }
+    if ((settings.maxDepth != -1 && depth == settings.maxDepth) || depth == WALK_LEVELS - 1) {
+        frame->subdirCount = frame->nextSubdir;
+    }
+    if (frame->subdirCount > frame->nextSubdir) {
+        goDown(frame, n, count);
+    } else if (depth > 0) {
+        goUp();
+    }
+    consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
+    spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
+    pollKey();
+}
+
+static void walkTree(char drive)
+{
+    currentDir(curDir);
+    if (settings.treeMode) {
+        printStartLine(drive);
+    }
+    do {
+        walkStep(drive);
+    } while (walkStack[0].nextSubdir != walkStack[0].subdirCount && lastKey != KEY_ESC);
+}
+
+int16_t goUp()
+{
+    int16_t result = changeDir("..");
+    currentDir(curDir);
+    if (settings.deleteAll) {
+        removePending = 1;
+    }
+    depth--;
+    walkStack[depth].nextSubdir++;
+    return result;
+}
+
+/* ================================================ reading subdirectories */
+
+int16_t readSubdirs(const char* pattern)
+{
+    memset(SubdirTable, 0, sizeof SubdirTable);
+    int16_t count = 0;
+    labelFound = 0;
+    FindRecord entry;
+    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+        return 0;
+    }
+    do {
+        if (entry.attribute & ATTR_DIRECTORY) {
+            if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) {
+                continue;
+            }
+            int16_t slot = (int16_t)(count - subdirBase);
+            if (slot >= 0 && slot < SUBDIR_SLOTS) {
+                copyText(SubdirTable[slot], entry.name, NAME_SIZE);
+                upperText(SubdirTable[slot]);
+            }
+            if (count < INT16_MAX) {
+                count++;
+            }
+        } else if (entry.attribute & ATTR_VOLUME) {
+            copyText(volumeLabel, entry.name, (int16_t)sizeof volumeLabel);
+            upperText(volumeLabel);
+            labelFound = 1;
+        }
+    } while (findNext(&entry) == 0);
+    return count;
+}
+
+/* =============================================================== summary */
+
+static void printDriveSummary(char drive)
+{
+    if (outFile != 0) {
+        streamPrint(outFile, "\n%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        consolePrint("%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        if (settings.longList) {
+            streamPrint(outFile, "        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
+            consolePrint("        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
+            streamPrint(outFile, "\n");
+            consolePrint("\n");
+        }
+    } else {
+        consolePrint("      \n%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        if (settings.longList) {
+            consolePrint("        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
+            consolePrint("\n");
+        }
+    }
+    if (!settings.driveInfo) {
+        if (outFile != 0) {
+            streamPrint(outFile, "\n\n");
+        } else {
+            consolePrint("\n\n");
+        }
+    }
+    fileCount = 0;
+    if (settings.longList) {
+        treeFiles = 0;
+        totalBytes = 0;
+    }
 }

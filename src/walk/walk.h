@@ -8,7 +8,25 @@
 
 #include "run/run.h"
 
-extern char curDir[PATH_MAX_DOS]; /* full path of the directory being walked */
+/* One level of the walk. */
+struct WalkFrame {
+    int16_t nextSubdir;  /* index of the next subdirectory to enter */
+    int16_t subdirCount; /* subdirectories found at the last reading */
+    int16_t filesDone;   /* 1 once this directory's files were matched */
+};
+
+const int16_t WALK_LEVELS = 500;
+const int16_t SUBDIR_SLOTS = 500;
+const int16_t NAME_SIZE = 13;
+
+extern WalkFrame walkStack[WALK_LEVELS];
+extern int16_t depth;                           /* level of the current directory */
+extern char SubdirTable[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
+extern int16_t subdirBase;                      /* index of SubdirTable's first name */
+extern char curDir[PATH_MAX_DOS];               /* full path of the current directory */
+extern char volumeLabel[NAME_SIZE];             /* the drive's label, as found */
+extern int16_t labelFound;                      /* 1 when the last reading met the label */
+extern int16_t removePending;                   /* the subdirectory just left is to go */
 
 extern int16_t fileCount;   /* files counted (directories shown in tree mode) */
 extern int32_t totalBytes;  /* bytes of the files counted */
@@ -17,7 +35,17 @@ extern int16_t treeFiles;   /* tree mode: files examined on this drive */
 extern int16_t dirFiles;    /* tree mode: files of the directory whose line comes next */
 extern int32_t dirBytes;    /* tree mode: their bytes */
 
+/* Puts the walk's state back to its start values (for a run in process). */
+void resetWalkState();
+
 /* Walks every selected drive from firstDrive to Z:. */
 void walkDrives();
+
+/* Reads the subdirectory names of `pattern` into SubdirTable, from index
+** subdirBase on, and notes the volume label.  Returns how many there are. */
+int16_t readSubdirs(const char* pattern);
+
+/* Leaves the current directory for its parent. */
+int16_t goUp();
 
 #endif

@@ -186,6 +186,10 @@ TEST(Console, PollKey_KeepsTheLastKeyAndNeverWaits)
     EXPECT_EQ(lastKey, KEY_ESC);
     ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
     EXPECT_EQ(lastKey, KEY_ESC) << "no key waiting leaves lastKey alone";
+    fake::setKeys("x");
+    ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
+    EXPECT_EQ(lastKey, KEY_ESC) << "a key after Esc does not take the abort back";
+    EXPECT_EQ(fake::keysLeft(), "") << "but it is swallowed";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ int run(std::vector<std::string> args)
     return fake::runTrax(args);
 }
 
+using testmsg::lines;
+
 void expectHomeRestored()
 {
     EXPECT_EQ(fake::current(), 'C');
@@ -47,8 +49,9 @@ TEST(Run, TraxMain_MissingMessageFileEndsWith11)
 TEST(Run, TraxMain_PrintsTheTotalsAndEndsWith0)
 {
     setUp();
-    EXPECT_EQ(run({"C:\\*.*"}), 0);
-    EXPECT_EQ(fake::output(), "\n0 E11 0 Bytes\n");
+    fake::setFile("D:\\A.TXT", "abc");
+    EXPECT_EQ(run({"D:\\*.*"}), 0);
+    EXPECT_EQ(lines(fake::output()), "D:\\A.TXT\n\n1 E11 3 Bytes\n");
     expectHomeRestored();
 }
 
@@ -62,9 +65,10 @@ TEST(Run, TraxMain_SysAloneShowsNoTotals)
 TEST(Run, TraxMain_TreeAndDiskShowNoTotals)
 {
     setUp();
-    EXPECT_EQ(run({"C:\\", "/tree"}), 0);
-    EXPECT_EQ(run({"C:\\", "/disk"}), 0);
-    EXPECT_EQ(fake::output(), "");
+    EXPECT_EQ(run({"D:\\", "/disk"}), 0);
+    EXPECT_EQ(lines(fake::output()), "");
+    EXPECT_EQ(run({"D:\\", "/tree"}), 0);
+    EXPECT_EQ(lines(fake::output()), "D:\\\n      \nE15 D:   0 E12\n\n\n");
 }
 
 TEST(Run, TraxMain_QuitAtAQuestionAbortsWith5AndReportsIt)
@@ -72,7 +76,7 @@ TEST(Run, TraxMain_QuitAtAQuestionAbortsWith5AndReportsIt)
     setUp();
     fake::setKeys("q\n");
     EXPECT_EQ(run({"C:\\*.*", "/d:?", "/sys"}), 5);
-    EXPECT_EQ(fake::output(),
+    EXPECT_EQ(lines(fake::output()),
               "E07"
               "\nSYS0005: E04\n\n\a"
               "E13 \\*.* /d:? /sys \n"
@@ -85,7 +89,7 @@ TEST(Run, TraxMain_FailedLastCloseEndsWith255)
 {
     setUp();
     fake::failCloseOf("C:\\WORK\\OUT.TXT");
-    EXPECT_EQ(run({"C:\\*.*", "/f:OUT.TXT", "/a", "/status"}), 255);
+    EXPECT_EQ(run({"D:\\*.*", "/f:OUT.TXT", "/a", "/status"}), 255);
 }
 
 TEST(Run, TraxMain_FailedCloseOfTheOutputFileIsNotHiddenByALaterClose)
@@ -93,13 +97,13 @@ TEST(Run, TraxMain_FailedCloseOfTheOutputFileIsNotHiddenByALaterClose)
     setUp();
     fake::setFile("C:\\WORK\\LIST.TXT", "");
     fake::failCloseOf("C:\\WORK\\OUT.TXT");
-    EXPECT_EQ(run({"C:\\*.*", "/f:OUT.TXT", "/a", "/status", "/list:LIST.TXT"}), 255);
+    EXPECT_EQ(run({"D:\\*.*", "/f:OUT.TXT", "/a", "/status", "/list:LIST.TXT"}), 255);
 }
 
 TEST(Run, TraxMain_StatusWritesHeaderAndTotalsToTheOutputFile)
 {
     setUp();
-    EXPECT_EQ(run({"C:\\*.*", "/f:OUT.TXT", "/a", "/status", "/k:note"}), 0);
+    EXPECT_EQ(run({"D:\\*.*", "/f:OUT.TXT", "/a", "/status", "/k:note"}), 0);
     EXPECT_EQ(fake::file("C:\\WORK\\OUT.TXT"),
               "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\n"
               "E13 \\*.* /f:OUT.TXT /a /status /k:note \n"
@@ -132,7 +136,7 @@ TEST(Run, TraxMain_OutputWithoutMatchesIsRemovedButItsBackupStays)
 {
     setUp();
     fake::setFile("C:\\WORK\\OUT.TXT", "older");
-    EXPECT_EQ(run({"C:\\*.*", "/f:OUT.TXT"}), 0);
+    EXPECT_EQ(run({"D:\\*.*", "/f:OUT.TXT"}), 0);
     EXPECT_FALSE(fake::hasFile("C:\\WORK\\OUT.TXT"));
     EXPECT_EQ(fake::file("C:\\WORK\\OUT.bak"), "older");
 }
@@ -174,9 +178,11 @@ TEST(Run, TraxMain_DeleteAllConfirmationDeclinedEndsWith0BeforeAnyFileIsOpened)
 TEST(Run, TraxMain_ListLinesAreShownAndEmptyLinesSkipped)
 {
     setUp();
-    fake::setFile("C:\\WORK\\L.TXT", "C:\\A\\*.TXT\n\nD:\\B\\*.DOC\n");
-    EXPECT_EQ(run({"C:\\*.*", "/list:L.TXT"}), 0);
-    EXPECT_EQ(fake::output(), "\\A\\*.TXT\n\\B\\*.DOC\n\n0 E11 0 Bytes\n");
+    fake::setFile("C:\\WORK\\L.TXT", "D:\\A\\*.TXT\n\nD:\\B\\*.DOC\n");
+    fake::setFile("D:\\A\\1.TXT", "1");
+    fake::setFile("D:\\B\\2.DOC", "22");
+    EXPECT_EQ(run({"D:\\*.*", "/list:L.TXT"}), 0);
+    EXPECT_EQ(lines(fake::output()), "\\A\\*.TXT\nD:\\A\\1.TXT\n\\B\\*.DOC\nD:\\B\\2.DOC\n\n2 E11 3 Bytes\n");
 }
 
 TEST(Run, TraxMain_ListLinesOfFileCommandsGoToTheLog)

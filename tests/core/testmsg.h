@@ -49,4 +49,14 @@ inline int count(const std::string& haystack, const std::string& needle)
     return n;
 }
 
+// The console without the walk's spinner and its wipe.
+inline std::string lines(std::string out)
+{
+    for (size_t at; (at = out.find(":[")) != std::string::npos && at > 0 && out.size() > at + 4 &&
+                    out[at + 4] == '\r';)
+        out.erase(at - 1, 6);
+    for (size_t at; (at = out.find("      \r")) != std::string::npos;) out.erase(at, 7);
+    return out;
+}
+
 }  // namespace testmsg

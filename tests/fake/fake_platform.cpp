@@ -1,6 +1,7 @@
 // The scripted machine behind the seam, for the core's tests.
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -30,10 +31,19 @@ struct Machine {
     std::set<std::string> failOpen;
     std::string keys;
     size_t keyPos = 0;
+    bool keysOnWait = false;
     std::string console;
     uint8_t printer[3] = {0x01, 0x01, 0x01};
     std::string programPath = "C:\\TOOLS\\TRAX.EXE";
     Stream streams[8];
+    std::map<std::string, uint8_t> attrs;
+    std::map<std::string, uint16_t> dates;
+    std::map<std::string, uint32_t> sizes;
+    std::map<char, std::string> labels;
+    std::set<std::string> noEntry;
+    uint16_t equipment = 0;
+    std::vector<std::string> commands;
+    std::vector<std::vector<FindRecord>> searches;
 };
 
 Machine m;
@@ -81,6 +91,14 @@ std::string fullPath(const std::string& name)
     return out;
 }
 
+std::string parentOf(const std::string& full)
+{
+    size_t at = full.rfind('\\');
+    return at <= 2 ? full.substr(0, 3) : full.substr(0, at);
+}
+
+std::string lastOf(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+
 void write(const char* fmt, va_list ap, std::string& to)
 {
     char buf[4096];
@@ -116,15 +134,31 @@ void setCurrent(char drive, const std::string& dir)
     m.dirs[drive] = dir;
 }
 
-void addDir(const std::string& path) { m.knownDirs.insert(upper(path)); }
+void addDir(const std::string& path)
+{
+    for (std::string d = fullPath(path); d.size() > 3; d = parentOf(d)) m.knownDirs.insert(d);
+}
 std::string currentOf(char drive) { return std::string(1, drive) + ":" + m.dirs[drive]; }
 char current() { return m.current; }
-void setFile(const std::string& path, const std::string& content) { m.files[fullPath(path)] = content; }
+void setFile(const std::string& path, const std::string& content)
+{
+    std::string full = fullPath(path);
+    m.files[full] = content;
+    addDir(parentOf(full));
+}
 bool hasFile(const std::string& path) { return m.files.count(fullPath(path)) != 0; }
 std::string file(const std::string& path) { return m.files[fullPath(path)]; }
 void failCloseOf(const std::string& path) { m.failClose.insert(fullPath(path)); }
+void setAttr(const std::string& path, uint8_t attr) { m.attrs[fullPath(path)] = attr; }
+void setDate(const std::string& path, uint16_t date) { m.dates[fullPath(path)] = date; }
+void setSize(const std::string& path, uint32_t size) { m.sizes[fullPath(path)] = size; }
+void setLabel(char drive, const std::string& label) { m.labels[drive] = label; }
+void setEquipment(uint16_t word) { m.equipment = word; }
+void failChangeDirInto(const std::string& path) { m.noEntry.insert(fullPath(path)); }
+std::vector<std::string> commandsRun() { return m.commands; }
 void failOpenOf(const std::string& path) { m.failOpen.insert(fullPath(path)); }
 void setKeys(const std::string& keys) { m.keys = keys; m.keyPos = 0; }
+void keysOnlyWhenWaited(bool on) { m.keysOnWait = on; }
 std::string keysLeft() { return m.keys.substr(m.keyPos); }
 void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
@@ -144,6 +178,7 @@ static std::vector<std::string> traxArgs;
 int runTrax(const std::vector<std::string>& args)
 {
     traxArgs = args;
+    m.console.clear();
     static std::vector<char*> argv;
     argv.clear();
     for (auto& a : traxArgs) argv.push_back(a.data());
@@ -158,13 +193,101 @@ int runTrax(const std::vector<std::string>& args)
 
 // ------------------------------------------------------------- the seam
 
-int16_t findFirst(const char*, uint16_t, FindRecord*) { return 18; }
-int16_t findNext(FindRecord*) { return 18; }
+namespace {
+
+// One field of an 8.3 name against its pattern field, DOS style.
+bool fieldMatches(const std::string& pat, const std::string& name, size_t width)
+{
+    std::string p = pat, n = name;
+    size_t star = p.find('*');
+    if (star != std::string::npos) p = p.substr(0, star) + std::string(width - std::min(width, star), '?');
+    p.resize(width, ' ');
+    n.resize(width, ' ');
+    for (size_t i = 0; i < width; i++)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+bool dosMatches(const std::string& pattern, const std::string& name)
+{
+    if (name == "." || name == "..") return pattern == "*.*" || pattern == "*" || pattern == name;
+    auto split = [](const std::string& s, std::string& base, std::string& ext) {
+        size_t dot = s.find('.');
+        base = dot == std::string::npos ? s : s.substr(0, dot);
+        ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+    };
+    std::string pb, pe, nb, ne;
+    split(pattern, pb, pe);
+    split(name, nb, ne);
+    return fieldMatches(pb, nb, 8) && fieldMatches(pe, ne, 3);
+}
+
+FindRecord recordOf(const std::string& name, uint8_t attr, uint16_t date, uint32_t size)
+{
+    FindRecord r{};
+    r.attribute = attr;
+    r.date = date;
+    r.size = size;
+    std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
+    return r;
+}
+
+int16_t nextOf(FindRecord* rec)
+{
+    uint16_t slot, pos;
+    std::memcpy(&slot, rec->search, 2);
+    std::memcpy(&pos, rec->search + 2, 2);
+    auto& list = m.searches[slot];
+    if (pos >= list.size()) return 18;
+    uint8_t state[24];
+    std::memcpy(state, rec->search, sizeof state);
+    *rec = list[pos];
+    std::memcpy(rec->search, state, sizeof state);
+    pos++;
+    std::memcpy(rec->search + 2, &pos, 2);
+    return 0;
+}
+
+}  // namespace
+
+int16_t findFirst(const char* pattern, uint16_t, FindRecord* rec)
+{
+    std::string full = fullPath(pattern);
+    std::string dir = parentOf(full), pat = lastOf(full);
+    std::vector<FindRecord> list;
+    if (dir.size() > 3) {
+        list.push_back(recordOf(".", ATTR_DIRECTORY, 0x1E21, 0));
+        list.push_back(recordOf("..", ATTR_DIRECTORY, 0x1E21, 0));
+    } else if (m.labels.count(dir[0])) {
+        list.push_back(recordOf(m.labels[dir[0]], ATTR_VOLUME, 0x1E21, 0));
+    }
+    std::vector<FindRecord> named;
+    for (auto& d : m.knownDirs)
+        if (d.size() > 3 && parentOf(d) == dir && dosMatches(pat, lastOf(d)))
+            named.push_back(recordOf(lastOf(d), ATTR_DIRECTORY, 0x1E21, 0));
+    for (auto& [f, content] : m.files) {
+        if (parentOf(f) != dir || !dosMatches(pat, lastOf(f))) continue;
+        uint8_t attr = m.attrs.count(f) ? m.attrs[f] : ATTR_ARCHIVE;
+        uint16_t date = m.dates.count(f) ? m.dates[f] : 0x1E21;
+        uint32_t size = m.sizes.count(f) ? m.sizes[f] : uint32_t(content.size());
+        named.push_back(recordOf(lastOf(f), attr, date, size));
+    }
+    std::sort(named.begin(), named.end(),
+              [](const FindRecord& a, const FindRecord& b) { return std::strcmp(a.name, b.name) < 0; });
+    list.insert(list.end(), named.begin(), named.end());
+    uint16_t slot = uint16_t(m.searches.size()), pos = 0;
+    m.searches.push_back(list);
+    std::memcpy(rec->search, &slot, 2);
+    std::memcpy(rec->search + 2, &pos, 2);
+    return nextOf(rec);
+}
+
+int16_t findNext(FindRecord* rec) { return nextOf(rec); }
 
 int16_t changeDir(const char* path)
 {
     std::string full = fullPath(path);
-    if (m.knownDirs.count(full) == 0) return 3;
+    if (m.knownDirs.count(full) == 0 || m.noEntry.count(full)) return 3;
     m.dirs[full[0]] = full.substr(2);
     return 0;
 }
@@ -188,8 +311,9 @@ int16_t diskFree(int16_t, DiskSpace*) { return -1; }
 
 int16_t getAttributes(const char* path, uint8_t* attr)
 {
-    if (!m.files.count(fullPath(path))) return 2;
-    *attr = ATTR_ARCHIVE;
+    std::string full = fullPath(path);
+    if (!m.files.count(full)) return 2;
+    *attr = m.attrs.count(full) ? m.attrs[full] : ATTR_ARCHIVE;
     return 0;
 }
 
@@ -207,12 +331,16 @@ int16_t renameFile(const char* from, const char* to)
 
 int16_t deleteFile(const char* path) { return m.files.erase(fullPath(path)) ? 0 : 2; }
 int16_t removeDir(const char*) { return 5; }
-int16_t runCommand(const char*) { return 0; }
+int16_t runCommand(const char* command)
+{
+    m.commands.push_back(command);
+    return 0;
+}
 
 void today(DosDate* out) { *out = DosDate{5, 3, 1996, 2}; }
 void timeNow(DosTime* out) { *out = DosTime{14, 7, 9, 0}; }
 
-int16_t keyPressed() { return m.keyPos < m.keys.size(); }
+int16_t keyPressed() { return !m.keysOnWait && m.keyPos < m.keys.size(); }
 
 int16_t readKey()
 {
@@ -302,7 +430,7 @@ int16_t streamClose(TextStream* ts)
     return m.failClose.count(s.name) ? -1 : 0;
 }
 
-uint16_t equipmentList() { return 0; }
+uint16_t equipmentList() { return m.equipment; }
 uint16_t baseMemory() { return 640; }
 uint8_t printerStatus(int16_t port) { return m.printer[port]; }
 void dosVersion(DosVersion* out) { *out = DosVersion{5, 0}; }

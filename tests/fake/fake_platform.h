@@ -20,21 +20,34 @@ std::string currentOf(char drive);                    // "C:\\WORK"
 char current();
 
 // Files by full DOS path ("C:\\TRAX.MSG"), any case.
-void setFile(const std::string& path, const std::string& content);
+void setFile(const std::string& path, const std::string& content = "");
 bool hasFile(const std::string& path);
 std::string file(const std::string& path);
 void failCloseOf(const std::string& path);  // closing it reports lost data
 void failOpenOf(const std::string& path);   // it cannot be opened
 
+// Entry details for the directory search; files default to archive,
+// 1 January 1995, their content's size.
+void setAttr(const std::string& path, uint8_t attr);
+void setDate(const std::string& path, uint16_t dosDate);
+void setSize(const std::string& path, uint32_t size);
+void setLabel(char drive, const std::string& label);
+void setEquipment(uint16_t word);
+void failChangeDirInto(const std::string& path);  // the directory cannot be entered
+std::vector<std::string> commandsRun();
+
 // Keys and typed words, one byte a key; at the end keys give a blank and
 // words give nothing.
 void setKeys(const std::string& keys);
 std::string keysLeft();
+// Keys that reach only a read that waits: the walk's poll sees none, as
+// when the user types at a pause.
+void keysOnlyWhenWaited(bool on);
 
 void setPrinterStatus(int port, uint8_t status);
 void setProgramPath(const std::string& path);
 
-// The console so far.
+// The console so far (runTrax starts it anew).
 std::string output();
 
 // Runs traxMain with these arguments (argument 0 is the program path);

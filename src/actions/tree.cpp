@@ -1,0 +1,93 @@
+/*
+** tree.cpp - the lines of the directory tree of /tree.
+**
+** Plain lines show a directory's full path.  With /g a line shows the
+** directory's name behind box characters: one mark per level, kept from
+** line to line, tells whether a vertical bar runs past at that level.
+*/
+#include "actions/tree.h"
+
+#include <cstring>
+
+#include "actions/streams.h"
+#include "messages/console.h"
+#include "run/settings.h"
+#include "run/text.h"
+#include "walk/walk.h"
+
+static const uint8_t MARK_TEE = 195;
+static const uint8_t MARK_CORNER = 192;
+static const uint8_t MARK_BAR = 179;
+static const uint8_t MARK_BLANK = 32;
+
+/* One mark per level, and one more that ends the marks. */
+static uint8_t treeMarks[WALK_LEVELS + 1];
+
+static const int16_t TREE_LINE_SIZE = 255;
+static const int16_t PAGE_LINES = 23;
+
+void resetTreeMarks()
+{
+    memset(treeMarks, 0, sizeof treeMarks);
+}
+
+static const char* markText(uint8_t mark)
+{
+    switch (mark) {
+    case MARK_TEE: return "\xC3\xC4\xC4\xC4";
+    case MARK_CORNER: return "\xC0\xC4\xC4\xC4";
+    case MARK_BAR: return "\xB3   ";
+    case MARK_BLANK: return "    ";
+    default: return "";
+    }
+}
+
+static void graphicLine(const char* path, int16_t count, int16_t index, int16_t level, char* line)
+{
+    memset(line, 0, TREE_LINE_SIZE);
+    for (int16_t d = 0; d < level && d < WALK_LEVELS; d++) {
+        if (d == level - 1) {
+            treeMarks[d] = index + 1 < count ? MARK_TEE : MARK_CORNER;
+            treeMarks[d + 1] = 0;
+        } else {
+            uint8_t m = treeMarks[d];
+            treeMarks[d] = (m == MARK_CORNER || m == MARK_BLANK) ? MARK_BLANK : MARK_BAR;
+        }
+    }
+    for (int16_t d = 0; d < level && d < WALK_LEVELS; d++) {
+        appendText(line, markText(treeMarks[d]), TREE_LINE_SIZE);
+    }
+    const char* name = strrchr(path, '\\');
+    appendText(line, name == 0 ? path : name + 1, TREE_LINE_SIZE);
+}
+
+void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level)
+{
+    fileCount++;
+    lineCount++;
+    char line[TREE_LINE_SIZE];
+    if (settings.graphic) {
+        graphicLine(path, count, index, level, line);
+    } else {
+        copyText(line, path, TREE_LINE_SIZE);
+    }
+    if (outFile != 0) {
+        if (settings.longList) {
+            streamPrint(outFile, "%11ld  %5d  ", (long)dirBytes, dirFiles);
+        }
+        streamPrint(outFile, "%s\n", line);
+    } else {
+        if (settings.longList) {
+            consolePrint("%11ld  %5d  ", (long)dirBytes, dirFiles);
+        }
+        consolePrint("%s\n", line);
+    }
+    if (settings.pauseMode && settings.outputMode == 0 && lineCount >= PAGE_LINES) {
+        pausePrompt(5, 0);
+        lineCount = 0;
+    }
+    if (settings.longList) {
+        dirBytes = 0;
+        dirFiles = 0;
+    }
+}

@@ -1,0 +1,17 @@
+/*
+** tree.h - the lines of the directory tree of /tree.
+*/
+#ifndef TRAX_TREE_H
+#define TRAX_TREE_H
+
+#include <cstdint>
+
+/* One tree line for the directory just entered: `path` as in curDir,
+** `count` subdirectories in its parent, `index` its place among them,
+** `level` its depth below the start directory. */
+void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level);
+
+/* Clears the marks kept from line to line (for a run in process). */
+void resetTreeMarks();
+
+#endif
