@@ -14,7 +14,10 @@
 #include "platform/platform.h"
 #include "run/settings.h"
 #include "run/text.h"
+#include "actions/streams.h"
+#include "walk/match.h"
 #include "walk/pathspec.h"
+#include "walk/walk.h"
 
 char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 
@@ -78,7 +81,67 @@ void detectFileCommand()
     }
 }
 
+/* The command interpreter takes at most this many characters. */
+static const int16_t COMMAND_MAX = 127;
+
+/* Shown, with the command, for a file whose command would not fit. */
+static const char* const TOO_LONG = "Command line too long, not run:";
+
+/* Appends the directory unless the line already ends in a backslash, then a
+** backslash unless it ends in one, then the name: a "!" after a backslash
+** stands for the name alone. */
+static void appendPath(char* line, int16_t size, const char* name)
+{
+    if (lastChar(line) != '\\') {
+        appendText(line, curDir, size);
+    }
+    if (lastChar(line) != '\\') {
+        appendText(line, "\\", size);
+    }
+    appendText(line, name, size);
+}
+
+/* Builds the command of the current file; 0 when it does not fit. */
+static int16_t buildCommandLine(char* line, int16_t size)
+{
+    /* Room for three paths and three parts: nothing is cut on the way, so
+    ** a line too long for the interpreter is seen as such. */
+    char full[3 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
+    const char* name = fileRecord.fileName;
+    copyText(full, CommandTemplate[0], (int16_t)sizeof full);
+    appendText(full, curDir, (int16_t)sizeof full);
+    if (lastChar(curDir) != '\\') {
+        appendText(full, "\\", (int16_t)sizeof full);
+    }
+    appendText(full, name, (int16_t)sizeof full);
+    appendText(full, CommandTemplate[1], (int16_t)sizeof full);
+    if (settings.commandPartCount > 1) {
+        appendPath(full, (int16_t)sizeof full, name);
+        appendText(full, CommandTemplate[2], (int16_t)sizeof full);
+    }
+    if (settings.commandPartCount > 2) {
+        appendPath(full, (int16_t)sizeof full, name);
+    }
+    copyText(line, full, size);
+    return (int16_t)(strlen(full) < (size_t)size);
+}
+
 void executeCommand()
 {
-    /* Commands run through the host's command interpreter. */
+    char commandLine[COMMAND_MAX + 1];
+    if (!buildCommandLine(commandLine, (int16_t)sizeof commandLine)) {
+        consolePrint("%s %s\\%s\n\a", TOO_LONG, curDir, fileRecord.fileName);
+        return;
+    }
+    if (settings.outputMode == 3) {
+        streamPrint(outFile, "%s\n", commandLine);
+        return;
+    }
+    if (settings.fileCommand) {
+        consolePrint("%s\n", commandLine);
+    }
+    runCommand(commandLine);
+    if (settings.fileCommand && logFile != 0) {
+        streamPrint(logFile, "%s\n", commandLine);
+    }
 }

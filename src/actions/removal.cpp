@@ -1,16 +1,53 @@
 /*
 ** removal.cpp - removing the directories a delete-all run has emptied.
+**
+** Each removal is shown on the console and logged with its outcome; only
+** the log tells success from failure.
 */
 #include "actions/removal.h"
 
-int16_t removeSubdir(const char* name)
+#include "actions/streams.h"
+#include "messages/catalog.h"
+#include "messages/console.h"
+#include "platform/platform.h"
+#include "run/text.h"
+#include "walk/walk.h"
+
+static void logRemoval(const char* path, int16_t removed)
 {
-    /* Directories are removed once commands run on the matched files. */
-    (void)name;
-    return -1;
+    if (logFile != 0) {
+        streamPrint(logFile, "remove %s  [%s]\n", path,
+                    removed ? catalog.okWord : catalog.errorWord);
+    }
 }
 
+int16_t removeSubdir(const char* name)
+{
+    char path[PATH_MAX_DOS];
+    copyText(path, curDir, (int16_t)sizeof path);
+    if (lastChar(path) != '\\') {
+        appendText(path, "\\", (int16_t)sizeof path);
+    }
+    appendText(path, name, (int16_t)sizeof path);
+    int16_t result = removeDir(path);
+    consolePrint("remove %s\n", path);
+    logRemoval(path, (int16_t)(result == 0));
+    return result;
+}
+
+/* A drive root has no parent and is never removed.  After an abort the walk
+** ends wherever it was, so the directory it stands in is not the start
+** directory: nothing is removed then. */
 void removeStartDir()
 {
-    /* Directories are removed once commands run on the matched files. */
+    if (lastKey == KEY_ESC) {
+        return;
+    }
+    int16_t removed = 0;
+    int16_t isRoot = (int16_t)(lastChar(curDir) == '\\');
+    if (!isRoot && changeDir("..") == 0) {
+        removed = (int16_t)(removeDir(curDir) == 0);
+        consolePrint("remove %s\n", curDir);
+    }
+    logRemoval(curDir, removed);
 }

@@ -222,9 +222,13 @@ static void walkTree(char drive)
     if (settings.treeMode) {
         printStartLine(drive);
     }
+    /* A delete-all walk goes on while a removal is pending; a subdirectory
+    ** whose removal failed counts as done, so the walk always ends. */
     do {
         walkStep(drive);
-    } while (walkStack[0].nextSubdir != walkStack[0].subdirCount && lastKey != KEY_ESC);
+    } while ((walkStack[0].nextSubdir != walkStack[0].subdirCount ||
+              (settings.deleteAll && removePending)) &&
+             lastKey != KEY_ESC);
 }
 
 int16_t goUp()

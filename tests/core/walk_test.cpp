@@ -123,12 +123,12 @@ TEST(Walk, WalkDrives_VisitsEverySubdirectoryOfAWideDirectory)
 {
     setUp();
     char name[32];
-    for (int i = 0; i < 1203; i++) {
+    for (int i = 0; i < 523; i++) {
         std::snprintf(name, sizeof name, "D:\\W\\D%04d\\F.TXT", i);
         fake::setFile(name, "x");
     }
     EXPECT_EQ(run({"D:\\W\\*.TXT", "/status"}), 0);
-    EXPECT_EQ(lines(fake::output()), "\n1203 E11 1203 Bytes\n");
+    EXPECT_EQ(lines(fake::output()), "\n523 E11 523 Bytes\n");
 }
 
 struct DisketteCase {

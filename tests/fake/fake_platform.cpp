@@ -330,10 +330,28 @@ int16_t renameFile(const char* from, const char* to)
 }
 
 int16_t deleteFile(const char* path) { return m.files.erase(fullPath(path)) ? 0 : 2; }
-int16_t removeDir(const char*) { return 5; }
+int16_t removeDir(const char* path)
+{
+    std::string full = fullPath(path);
+    if (full.size() <= 3 || !m.knownDirs.count(full)) return 3;
+    for (auto& [drive, dir] : m.dirs)
+        if (std::string(1, drive) + ":" + dir == full) return 16;
+    for (auto& d : m.knownDirs)
+        if (d.size() > 3 && parentOf(d) == full) return 5;
+    for (auto& [f, content] : m.files)
+        if (parentOf(f) == full) return 5;
+    m.knownDirs.erase(full);
+    return 0;
+}
+// Records every command; "del X" also deletes X unless it is read-only.
 int16_t runCommand(const char* command)
 {
     m.commands.push_back(command);
+    std::string c = upper(command);
+    if (c.rfind("DEL ", 0) == 0) {
+        std::string target = fullPath(c.substr(4));
+        if (!(m.attrs.count(target) && (m.attrs[target] & ATTR_READONLY))) m.files.erase(target);
+    }
     return 0;
 }
 
