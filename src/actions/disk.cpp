@@ -1,10 +1,104 @@
 /*
-** disk.cpp - the disk report of /disk and /i.
+** disk.cpp - the disk report of /disk and /i: free and total space, the
+** label, and the free share or a usage bar of each drive.
+**
+** All figures are unsigned 32-bit numbers, computed as DOS computed them:
+** a product is cut to its low 32 bits.
 */
 #include "actions/disk.h"
 
+#include <cstring>
+
+#include "actions/streams.h"
+#include "messages/catalog.h"
+#include "platform/platform.h"
+#include "run/settings.h"
+#include "walk/walk.h"
+
+static const int16_t BAR_WIDTH = 37;
+
+DiskFigures diskFigures(const DiskSpace* space)
+{
+    DiskFigures f;
+    uint32_t clusterBytes = (uint32_t)space->bytesPerSector * space->sectorsPerCluster;
+    f.total = clusterBytes * space->totalClusters;
+    f.used = clusterBytes * (uint16_t)(space->totalClusters - space->freeClusters);
+    f.free = clusterBytes * space->freeClusters;
+    f.percentKnown = (int16_t)(f.total / 100 != 0);
+    f.freePercent = f.percentKnown ? (int32_t)(100 - f.used / (f.total / 100)) : 0;
+    return f;
+}
+
+void usageBar(const DiskFigures* f, char* bar)
+{
+    int32_t light = 0;
+    if (f->total != 0) {
+        long double n = (long double)BAR_WIDTH / f->total * f->free;
+        light = (int32_t)n;
+    }
+    if (light < 0) light = 0;
+    if (light > BAR_WIDTH) light = BAR_WIDTH;
+    memset(bar, 0xB2, (size_t)(BAR_WIDTH - light));
+    memset(bar + BAR_WIDTH - light, 0xB0, (size_t)light);
+    bar[BAR_WIDTH] = 0;
+}
+
+/* The label as shown: its first dot taken out. */
+static void shownLabel(char* label)
+{
+    label[0] = 0;
+    subdirBase = 0;
+    readSubdirs("\\*.*");
+    if (!labelFound) {
+        return;
+    }
+    strcpy(label, volumeLabel);
+    char* dot = strchr(label, '.');
+    if (dot != 0) {
+        memmove(dot, dot + 1, strlen(dot + 1) + 1);
+    }
+}
+
+/* Writes to the output file when one is open, else to the console. */
+#define DISK_PRINT(...)                          \
+    do {                                         \
+        if (outFile != 0) {                      \
+            streamPrint(outFile, __VA_ARGS__);   \
+        } else {                                 \
+            consolePrint(__VA_ARGS__);           \
+        }                                        \
+    } while (0)
+
 void reportDisk(int16_t drive)
 {
-    /* The report comes with the host's free-space figures. */
-    (void)drive;
+    consolePrint("      \r");
+    char label[NAME_SIZE];
+    shownLabel(label);
+    char letter = (char)('A' + drive - 1);
+    DiskSpace space;
+    if (diskFree(drive, &space) != 0) {
+        /* The figures are unknown: the line says so instead of guessing. */
+        DISK_PRINT("\n%s %c: %10s KB %s %10s KB  (Label: %-11s)", eText(15), letter, "?",
+                   eText(16), "?", label);
+    } else {
+        DiskFigures f = diskFigures(&space);
+        if (settings.graphic) {
+            char bar[BAR_WIDTH + 1];
+            usageBar(&f, bar);
+            DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(15), letter, bar, label);
+        } else {
+            DISK_PRINT("\n%s %c: %10ld KB %s %10ld KB  (Label: %-11s)", eText(15), letter,
+                       (long)(f.free / 1024), eText(16), (long)(f.total / 1024), label);
+        }
+        uint16_t limit = (uint16_t)settings.percentLimit;
+        if (f.percentKnown && f.freePercent >= 0 && f.freePercent < (int32_t)limit) {
+            DISK_PRINT("  %2ld%%", (long)f.freePercent);
+        }
+    }
+    if (!settings.diskMode) {
+        DISK_PRINT("\n\n");
+    }
+    if (settings.treeMode) {
+        DISK_PRINT("\n");
+    }
 }

@@ -6,6 +6,22 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
+/* The figures of one drive, in bytes. */
+struct DiskFigures {
+    uint32_t total;
+    uint32_t used;
+    uint32_t free;
+    int32_t freePercent;  /* 100 - used / (total / 100) */
+    int16_t percentKnown; /* 0 for a drive under 100 bytes: no share to form */
+};
+
+DiskFigures diskFigures(const DiskSpace* space);
+
+/* 37 characters: dark shade for used space from the left, light for free. */
+void usageBar(const DiskFigures* f, char* bar);
+
 /* Free and total space and the label of drive `drive` (1 = A:), current. */
 void reportDisk(int16_t drive);
 

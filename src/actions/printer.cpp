@@ -3,7 +3,11 @@
 */
 #include "actions/printer.h"
 
+#include "actions/streams.h"
 #include "messages/catalog.h"
+#include "messages/console.h"
+#include "run/run.h"
+#include "walk/walk.h"
 #include "platform/platform.h"
 #include "run/settings.h"
 #include "run/text.h"
@@ -100,8 +104,70 @@ void readPrinterSwitch(const char* arg)
     }
 }
 
+/* A printed page holds this many lines of the file under its head. */
+static const int16_t PAGE_LINES = 58;
+
+/* A file is read at most this many characters at a time. */
+static const int16_t PRINT_READ_MAX = 126;
+
+static void writePageHead(TextStream* printer, int16_t page, const char* path)
+{
+    writeStampLine(printer);
+    if (settings.commentGiven) {
+        streamPrint(printer, "%s\n", settings.commentText);
+    }
+    streamPrint(printer, "%s: %d - %s %s\n\n", eText(27), page, eText(17), path);
+    streamPrint(printer, "-----------------------------------------------------------------------------\n");
+}
+
+static void printLines(TextStream* file, TextStream* printer, const char* path)
+{
+    int16_t page = 1;
+    int16_t lines = 0;
+    writePageHead(printer, page, path);
+    char line[PRINT_READ_MAX + 1];
+    while (streamReadLine(file, line, (int16_t)sizeof line)) {
+        streamPrint(printer, "%s", line);
+        if (++lines == PAGE_LINES) {
+            streamPrint(printer, "\f");
+            writePageHead(printer, ++page, path);
+            lines = 0;
+        }
+    }
+}
+
+/* The path is kept whole: a cut one would name another file or none. */
 void printFile(const char* name)
 {
-    /* Printing comes with the host's printer ports. */
-    (void)name;
+    char path[PATH_MAX_DOS];
+    copyText(path, curDir, (int16_t)sizeof path);
+    if (lastChar(path) != '\\') {
+        appendText(path, "\\", (int16_t)sizeof path);
+    }
+    appendText(path, name, (int16_t)sizeof path);
+    consolePrint("\n%s %s %s ", eText(17), path, eText(19));
+    if (!askYesNo()) {
+        consolePrint("\n");
+        return;
+    }
+    char device[8];
+    formatText(device, (int16_t)sizeof device, "LPT%d", settings.printerPort);
+    printOut = streamOpen(device, "wt");
+    if (printOut == 0) {
+        consolePrint("SYS0007: %s (LPT%d)\n\a", mText(8), settings.printerPort);
+        errorExit(7);
+    }
+    TextStream* file = streamOpen(path, "rt");
+    if (file == 0) {
+        consolePrint("SYS0006: %s (%s)\n\a", mText(5), path);
+        errorExit(6);
+    }
+    consolePrint("%s  %s ...", eText(18), path);
+    printLines(file, printOut, path);
+    streamClose(file);
+    streamPrint(printOut, "<EOF>");
+    streamPrint(printOut, "\f\n");
+    streamClose(printOut);
+    printOut = 0;
+    consolePrint("[ok]\n");
 }

@@ -66,7 +66,7 @@ TEST(Run, TraxMain_TreeAndDiskShowNoTotals)
 {
     setUp();
     EXPECT_EQ(run({"D:\\", "/disk"}), 0);
-    EXPECT_EQ(lines(fake::output()), "");
+    EXPECT_EQ(lines(fake::output()), "\nE15 D:          ? KB E16          ? KB  (Label:            )");
     EXPECT_EQ(run({"D:\\", "/tree"}), 0);
     EXPECT_EQ(lines(fake::output()), "D:\\\n      \nE15 D:   0 E12\n\n\n");
 }

@@ -62,6 +62,10 @@ std::string upper(std::string s)
 std::string fullPath(const std::string& name)
 {
     std::string s = upper(name);
+    // Printer devices are the same in every directory.
+    std::string last = s.substr(s.find_last_of("\\:") == std::string::npos ? 0 : s.find_last_of("\\:") + 1);
+    for (const char* device : {"PRN", "LPT1", "LPT2", "LPT3"})
+        if (last == device) return std::string("DEV:") + device;
     char drive = m.current;
     if (s.size() >= 2 && s[1] == ':') {
         drive = s[0];

@@ -1,0 +1,107 @@
+// The disk report's figures, bar and line ends, and the printout's pages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "actions/disk.h"
+#include "fake_platform.h"
+#include "testmsg.h"
+
+namespace {
+
+using testmsg::lines;
+
+struct FigureCase {
+    DiskSpace space;
+    uint32_t total, used, free;
+    int32_t percent;
+    int light;  // light characters of the bar
+};
+
+class Figures : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(Figures, DiskFigures_AreTakenIn32BitsAndTheBarIsCut)
+{
+    const FigureCase& c = GetParam();
+    DiskFigures f = diskFigures(&c.space);
+    EXPECT_EQ(f.total, c.total);
+    EXPECT_EQ(f.used, c.used);
+    EXPECT_EQ(f.free, c.free);
+    EXPECT_EQ(f.freePercent, c.percent);
+    char bar[38];
+    usageBar(&f, bar);
+    EXPECT_EQ(std::strlen(bar), 37u);
+    EXPECT_EQ(std::string(bar), std::string(size_t(37 - c.light), '\xB2') + std::string(size_t(c.light), '\xB0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, Figures,
+    ::testing::Values(
+        FigureCase{{10000, 2500, 4, 512}, 20480000, 15360000, 5120000, 25, 9},
+        FigureCase{{10000, 0, 4, 512}, 20480000, 20480000, 0, 0, 0},
+        FigureCase{{65525, 65525, 64, 512}, 2147123200u, 0, 2147123200u, 100, 37},
+        FigureCase{{100, 50, 1, 512}, 51200, 25600, 25600, 50, 18}));
+
+void setUp()
+{
+    fake::reset();
+    fake::setDrives("CD");
+    fake::setCurrent('C', "\\WORK");
+    testmsg::install();
+}
+
+int run(std::vector<std::string> args, const std::string& keys = "")
+{
+    args.insert(args.begin(), "C:\\TOOLS\\TRAX.EXE");
+    fake::setKeys(keys);
+    fake::keysOnlyWhenWaited(true);  // typed at the question, not before it
+    return fake::runTrax(args);
+}
+
+TEST(Print, PrintFile_PagesOf58LinesWithHeadsAndEof)
+{
+    setUp();
+    std::string text;
+    for (int i = 1; i <= 58; i++) text += "line " + std::to_string(i) + "\n";
+    fake::setFile("D:\\DOC\\A.TXT", text);
+    fake::setPrinterStatus(1, 0x90);
+    EXPECT_EQ(run({"D:\\DOC\\*.TXT", "/lpt2", "/k:Note"}, "yes\n"), 0);
+    std::string head1 = "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\nNote\nE27: 1 - E17 D:\\DOC\\A.TXT\n\n" +
+                        std::string(77, '-') + "\n";
+    std::string head2 = "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\nNote\nE27: 2 - E17 D:\\DOC\\A.TXT\n\n" +
+                        std::string(77, '-') + "\n";
+    EXPECT_EQ(fake::file("LPT2"), head1 + text + "\f" + head2 + "<EOF>\f\n");
+    EXPECT_NE(lines(fake::output()).find("\nE17 D:\\DOC\\A.TXT E19 E18  D:\\DOC\\A.TXT ...[ok]\n"),
+              std::string::npos)
+        << fake::output();
+}
+
+TEST(Print, PrintFile_NoAnswerPrintsNothing)
+{
+    setUp();
+    fake::setFile("D:\\DOC\\A.TXT", "x");
+    fake::setPrinterStatus(0, 0x90);
+    EXPECT_EQ(run({"D:\\DOC\\*.TXT", "/lpt1"}, "no\n"), 0);
+    EXPECT_FALSE(fake::hasFile("LPT1"));
+    EXPECT_NE(fake::output().find("E19 \n"), std::string::npos);
+}
+
+TEST(Print, PrintFile_PrinterThatCannotBeOpenedIsSys0007)
+{
+    setUp();
+    fake::setFile("D:\\DOC\\A.TXT", "x");
+    fake::setPrinterStatus(0, 0x90);
+    fake::failOpenOf("LPT1");
+    EXPECT_EQ(run({"D:\\DOC\\*.TXT", "/lpt1"}, "yes\n"), 7);
+    EXPECT_NE(fake::output().find("SYS0007: M08 (LPT1)\n\a"), std::string::npos);
+    EXPECT_EQ(fake::currentOf('C'), "C:\\WORK");
+}
+
+TEST(Disk, ReportDisk_WithoutFiguresSaysSoAndGoesOn)
+{
+    setUp();
+    EXPECT_EQ(run({"D:\\", "/disk"}), 0);
+    EXPECT_EQ(lines(fake::output()), "\nE15 D:          ? KB E16          ? KB  (Label:            )");
+}
+
+}  // namespace
