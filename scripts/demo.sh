@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds trax and runs it on the example tree that comes with it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -DTRAX_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" >/dev/null
+export TRAX_DRIVES="C=$PWD/example|EXAMPLE"
+set -x
+build/trax 'C:\*.*' /l

@@ -1,0 +1,488 @@
+/*
+** files.cpp - directory search, attributes, and the file operations of the
+** seam: exists, rename, delete, remove directory.
+**
+** Sections
+**   1. Names and patterns
+**   2. Entry attributes, dates and sizes
+**   3. The search table
+**   4. findFirst / findNext
+**   5. Attributes and file operations
+*/
+#include "platform/host/hostfiles.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/host/hostdrives.h"
+#include "platform/host/hostsys.h"
+
+namespace host {
+
+/* ======================================================= 1. Names and patterns */
+
+bool nameFields(const std::string& name, char out[11])
+{
+    memset(out, ' ', 11);
+    if (name == "." || name == "..") {
+        memcpy(out, name.data(), name.size());
+        return true;
+    }
+    if (!isShortName(name)) {
+        return false;
+    }
+    size_t dot = name.find('.');
+    size_t baseLen = dot == std::string::npos ? name.size() : dot;
+    memcpy(out, name.data(), baseLen);
+    if (dot != std::string::npos) {
+        memcpy(out + 8, name.data() + dot + 1, name.size() - dot - 1);
+    }
+    return true;
+}
+
+static void fillField(const char* text, size_t len, char* field, size_t width)
+{
+    size_t pos = 0;
+    for (size_t i = 0; i < len && pos < width; i++) {
+        char c = text[i];
+        if (c == '*') {
+            while (pos < width) {
+                field[pos++] = '?';
+            }
+            break;
+        }
+        field[pos++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+}
+
+void patternFields(const std::string& pattern, char out[11])
+{
+    memset(out, ' ', 11);
+    if (pattern == "." || pattern == "..") {
+        memcpy(out, pattern.data(), pattern.size());
+        return;
+    }
+    size_t dot = pattern.find('.');
+    size_t baseLen = dot == std::string::npos ? pattern.size() : dot;
+    fillField(pattern.data(), baseLen, out, 8);
+    if (dot != std::string::npos) {
+        fillField(pattern.data() + dot + 1, pattern.size() - dot - 1, out + 8, 3);
+    }
+}
+
+static bool fieldsMatch(const char pattern[11], const char name[11])
+{
+    for (int i = 0; i < 11; i++) {
+        if (pattern[i] != '?' && pattern[i] != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool dosPatternMatches(const std::string& pattern, const std::string& name)
+{
+    char p[11];
+    char n[11];
+    patternFields(pattern, p);
+    return nameFields(upperName(name), n) && fieldsMatch(p, n);
+}
+
+/* ======================================================= 2. Attributes, dates, sizes */
+
+void dosDateTime(time_t t, uint16_t* date, uint16_t* time)
+{
+    struct tm tm;
+    if (hostsys::localTime(&t, &tm) == nullptr || tm.tm_year < 80) {
+        *date = static_cast<uint16_t>((1 << 5) | 1);
+        *time = 0;
+        return;
+    }
+    if (tm.tm_year > 207) {
+        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    *date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec; /* a leap second */
+    *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (seconds / 2));
+}
+
+uint8_t attributesOf(const std::string& hostName, const struct stat& st)
+{
+    uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attr |= ATTR_DIRECTORY;
+    } else if (S_ISREG(st.st_mode)) {
+        attr |= ATTR_ARCHIVE;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) {
+        attr |= ATTR_READONLY;
+    }
+    if (!hostName.empty() && hostName[0] == '.') {
+        attr |= ATTR_HIDDEN;
+    }
+    return attr;
+}
+
+uint32_t dosSize(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        return 0;
+    }
+    return st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out)
+{
+    if (freeBytes > totalBytes) {
+        freeBytes = totalBytes;
+    }
+    out->bytesPerSector = 512;
+    uint64_t clusterBytes = 512;
+    uint16_t sectors = 1;
+    while (totalBytes / clusterBytes > 0xFFFF && sectors < 64) {
+        sectors = static_cast<uint16_t>(sectors * 2);
+        clusterBytes *= 2;
+    }
+    out->sectorsPerCluster = sectors;
+    uint64_t total = totalBytes / clusterBytes;
+    if (total <= 0xFFFF) {
+        out->totalClusters = static_cast<uint16_t>(total);
+        out->freeClusters = static_cast<uint16_t>(freeBytes / clusterBytes);
+        return;
+    }
+    /* Too big even with the largest cluster: the counts keep the ratio. */
+    out->totalClusters = 0xFFFF;
+    while (totalBytes >= (uint64_t(1) << 47)) {
+        totalBytes >>= 1; /* keeps free * 0xFFFF within 64 bits */
+        freeBytes >>= 1;
+    }
+    out->freeClusters = static_cast<uint16_t>(freeBytes * 0xFFFF / totalBytes);
+}
+
+/* ======================================================= 3. The search table */
+
+namespace {
+
+struct Found {
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];
+};
+
+struct SearchSlot {
+    bool inUse = false;
+    uint32_t id = 0;
+    uint64_t lastUse = 0;
+    std::vector<Found> entries;
+};
+
+SearchSlot slots[SEARCH_SLOTS];
+uint32_t nextId = 1;
+uint64_t useClock = 0;
+
+/* What FindRecord::search holds. */
+struct SearchState {
+    uint16_t magic;
+    uint16_t slot;
+    uint32_t id;
+    uint32_t position;
+};
+static_assert(sizeof(SearchState) <= sizeof(FindRecord::search), "search state fits the record");
+
+const uint16_t SEARCH_MAGIC = 0x5854;
+
+} // namespace
+
+void resetSearches()
+{
+    for (SearchSlot& s : slots) {
+        s.inUse = false;
+        s.entries.clear();
+        s.entries.shrink_to_fit();
+    }
+}
+
+static int takeSlot()
+{
+    int best = 0;
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        if (!slots[i].inUse) {
+            return i;
+        }
+        if (slots[i].lastUse < slots[best].lastUse) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+static void freeSlot(int i)
+{
+    slots[i].inUse = false;
+    slots[i].entries.clear();
+    slots[i].entries.shrink_to_fit();
+}
+
+/* Hands out the next entry of a search; false (and the slot freed) when it
+** has none left. */
+static bool giveNext(FindRecord* rec, SearchState* state)
+{
+    SearchSlot& slot = slots[state->slot];
+    if (state->position >= slot.entries.size()) {
+        freeSlot(state->slot);
+        return false;
+    }
+    const Found& f = slot.entries[state->position++];
+    rec->attribute = f.attribute;
+    rec->time = f.time;
+    rec->date = f.date;
+    rec->size = f.size;
+    memcpy(rec->name, f.name, sizeof rec->name);
+    memcpy(rec->search, state, sizeof *state);
+    slot.lastUse = ++useClock;
+    if (state->position >= slot.entries.size()) {
+        freeSlot(state->slot); /* nothing more: the slot is free at once */
+    }
+    return true;
+}
+
+/* ======================================================= 4. findFirst / findNext */
+
+/* true when an entry with attributes `attr` is found by a search for `mask`:
+** read-only and archive never matter; hidden, system and directory entries
+** need their bits in the mask.  The label is found only with its bit. */
+static bool attributesWanted(uint8_t attr, uint16_t mask)
+{
+    const uint8_t special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
+    return (attr & special & ~mask) == 0;
+}
+
+static Found foundEntry(const std::string& name, uint8_t attr, const struct stat* st)
+{
+    Found f{};
+    f.attribute = attr;
+    if (st != nullptr) {
+        dosDateTime(st->st_mtime, &f.date, &f.time);
+        f.size = dosSize(*st);
+    } else {
+        f.date = static_cast<uint16_t>((1 << 5) | 1);
+    }
+    size_t n = std::min(name.size(), sizeof f.name - 1);
+    memcpy(f.name, name.data(), n);
+    f.name[n] = 0;
+    return f;
+}
+
+static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_t mask,
+                        std::vector<Found>* out)
+{
+    char want[11];
+    patternFields(pattern, want);
+    char have[11];
+    bool labelOnly = (mask & 0xFF) == ATTR_VOLUME;
+    bool atRoot = dir.parts.empty();
+    struct stat st;
+
+    const std::string& label = driveLabel(dir.drive);
+    if (atRoot && !label.empty() && (mask & ATTR_VOLUME) != 0) {
+        memset(have, ' ', 11);
+        memcpy(have, label.data(), std::min<size_t>(label.size(), 11));
+        if (fieldsMatch(want, have)) {
+            bool dated = hostsys::statPath(dir.host.c_str(), &st) == 0;
+            Found f = foundEntry(label, ATTR_VOLUME, dated ? &st : nullptr);
+            f.size = 0;
+            out->push_back(f);
+        }
+    }
+    if (labelOnly) {
+        return true;
+    }
+    if (!atRoot && (mask & ATTR_DIRECTORY) != 0) {
+        size_t slash = dir.host.rfind('/');
+        std::string parent = slash == 0 ? std::string(1, '/') : dir.host.substr(0, slash);
+        const char* names[2] = {".", ".."};
+        const std::string paths[2] = {dir.host, parent};
+        for (int i = 0; i < 2; i++) {
+            if (nameFields(names[i], have) && fieldsMatch(want, have)) {
+                bool dated = hostsys::statPath(paths[i].c_str(), &st) == 0;
+                out->push_back(foundEntry(names[i], ATTR_DIRECTORY, dated ? &st : nullptr));
+            }
+        }
+    }
+    size_t firstListed = out->size();
+    std::vector<DirEntry> entries;
+    if (!mapDirectory(dir.host, entries)) {
+        return false;
+    }
+    for (const DirEntry& e : entries) {
+        if (!nameFields(e.dosName, have) || !fieldsMatch(want, have)) {
+            continue;
+        }
+        if (hostsys::statPath(joinHost(dir.host, e.hostName).c_str(), &st) != 0) {
+            continue;
+        }
+        uint8_t attr = attributesOf(e.hostName, st);
+        if (!attributesWanted(attr, mask)) {
+            continue;
+        }
+        out->push_back(foundEntry(e.dosName, attr, &st));
+    }
+    std::sort(out->begin() + static_cast<std::ptrdiff_t>(firstListed), out->end(),
+              [](const Found& a, const Found& b) { return strcmp(a.name, b.name) < 0; });
+    return true;
+}
+
+} // namespace host
+
+int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+{
+    std::string dirPart;
+    std::string last;
+    host::splitLastComponent(pattern, &dirPart, &last);
+    host::HostPath dir;
+    if (last.empty() || host::resolveDosPath(dirPart.c_str(), &dir) != host::RESOLVE_OK ||
+        !dir.exists || dir.kind != host::EntryKind::Directory) {
+        return 1;
+    }
+    std::vector<host::Found> found;
+    if (!host::listMatches(dir, last, attrMask, &found) || found.empty()) {
+        return 1;
+    }
+    int slot = host::takeSlot();
+    host::SearchSlot& s = host::slots[slot];
+    s.inUse = true;
+    s.id = host::nextId++;
+    s.entries = std::move(found);
+    host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id, 0};
+    return host::giveNext(rec, &state) ? 0 : 1;
+}
+
+int16_t findNext(FindRecord* rec)
+{
+    host::SearchState state;
+    memcpy(&state, rec->search, sizeof state);
+    if (state.magic != host::SEARCH_MAGIC || state.slot >= host::SEARCH_SLOTS) {
+        return 1;
+    }
+    const host::SearchSlot& s = host::slots[state.slot];
+    if (!s.inUse || s.id != state.id) {
+        return 1;
+    }
+    return host::giveNext(rec, &state) ? 0 : 1;
+}
+
+/* ======================================================= 5. Attributes and operations */
+
+/* Resolves a path that must name an existing entry (a drive root counts). */
+static bool existingPath(const char* path, host::HostPath* out)
+{
+    return host::resolveDosPath(path, out) == host::RESOLVE_OK && out->exists;
+}
+
+int16_t getAttributes(const char* path, uint8_t* attr)
+{
+    host::HostPath target;
+    struct stat st;
+    if (!existingPath(path, &target) || hostsys::statPath(target.host.c_str(), &st) != 0) {
+        return 1;
+    }
+    if (target.parts.empty()) {
+        *attr = ATTR_DIRECTORY;
+        return 0;
+    }
+    *attr = host::attributesOf(target.parts.back(), st);
+    return 0;
+}
+
+int16_t setAttributes(const char* path, uint8_t attr)
+{
+    host::HostPath target;
+    struct stat st;
+    if (!existingPath(path, &target) || target.parts.empty() ||
+        hostsys::statPath(target.host.c_str(), &st) != 0) {
+        return 1;
+    }
+    bool isDir = target.kind == host::EntryKind::Directory;
+    if ((attr & ATTR_VOLUME) != 0 || ((attr & ATTR_DIRECTORY) != 0 && !isDir)) {
+        return 1;
+    }
+    mode_t mode = st.st_mode & 07777;
+    if ((attr & ATTR_READONLY) != 0) {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else {
+        mode |= S_IWUSR;
+    }
+    if (mode != (st.st_mode & 07777) && hostsys::changeMode(target.host.c_str(), mode) != 0) {
+        return 1;
+    }
+    return 0;
+}
+
+int16_t exists(const char* path)
+{
+    host::HostPath target;
+    return existingPath(path, &target) ? 0 : 1;
+}
+
+int16_t renameFile(const char* from, const char* to)
+{
+    host::HostPath source;
+    host::HostPath dest;
+    if (!existingPath(from, &source) || source.parts.empty()) {
+        return 1;
+    }
+    if (host::resolveDosPath(to, &dest) != host::RESOLVE_OK || dest.exists ||
+        dest.drive != source.drive) {
+        return 1;
+    }
+    bool isDir = source.kind == host::EntryKind::Directory;
+    if (isDir && host::holdsCurrentDir(source.host)) {
+        return 1;
+    }
+    if (hostsys::renameNoReplace(source.host.c_str(), dest.host.c_str()) == 0) {
+        return 0;
+    }
+    if ((errno != EINVAL && errno != ENOSYS) || isDir) {
+        return 1;
+    }
+    /* A file system without RENAME_NOREPLACE: a new link never replaces. */
+    if (hostsys::linkPath(source.host.c_str(), dest.host.c_str()) != 0) {
+        return 1;
+    }
+    if (hostsys::unlinkPath(source.host.c_str()) != 0) {
+        hostsys::unlinkPath(dest.host.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int16_t deleteFile(const char* path)
+{
+    host::HostPath target;
+    struct stat st;
+    if (!existingPath(path, &target) || target.kind != host::EntryKind::File ||
+        hostsys::statPath(target.host.c_str(), &st) != 0) {
+        return 1;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) {
+        return 1; /* read-only */
+    }
+    return hostsys::unlinkPath(target.host.c_str()) == 0 ? 0 : 1;
+}
+
+int16_t removeDir(const char* path)
+{
+    host::HostPath target;
+    if (!existingPath(path, &target) || target.kind != host::EntryKind::Directory ||
+        target.parts.empty() || host::holdsCurrentDir(target.host)) {
+        return 1;
+    }
+    return hostsys::removeDirPath(target.host.c_str()) == 0 ? 0 : 1;
+}

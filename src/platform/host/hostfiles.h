@@ -1,0 +1,57 @@
+/*
+** hostfiles.h - directory search, DOS name patterns and entry attributes of
+** the Linux layer, open to tests and to the other host sources.
+*/
+#ifndef TRAX_HOSTFILES_H
+#define TRAX_HOSTFILES_H
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace host {
+
+/* Number of searches kept at once; the least recently used one is dropped
+** when a new search needs room.  A walk keeps one search per level, and the
+** deepest path DOS can name has fewer levels than this. */
+const int SEARCH_SLOTS = 160;
+
+/* The 11-character form of a name (8 name characters, 3 extension
+** characters, blank padded) as DOS compares it.  "." and ".." keep their
+** dots.  false when `name` is not an 8.3 name. */
+bool nameFields(const std::string& name, char out[11]);
+
+/* The 11-character form of a search pattern: '*' fills the rest of its
+** field with '?'; characters past a field's width are dropped. */
+void patternFields(const std::string& pattern, char out[11]);
+
+/* true when the DOS name matches the pattern, field by field: '?' matches
+** any character or the blank padding. */
+bool dosPatternMatches(const std::string& pattern, const std::string& name);
+
+/* A host modification time as DOS date and time words (local time),
+** clamped to 1980-01-01 .. 2107-12-31. */
+void dosDateTime(time_t t, uint16_t* date, uint16_t* time);
+
+/* DOS attributes of a host entry: directory, read-only when the owner may
+** not write, hidden when the host name begins with a dot, archive for
+** regular files.  `st` is the stat of the entry (through a link). */
+uint8_t attributesOf(const std::string& hostName, const struct stat& st);
+
+/* A file size as DOS holds it: sizes past 4 GiB - 1 are 4 GiB - 1. */
+uint32_t dosSize(const struct stat& st);
+
+/* Free space in DOS form: 512-byte sectors, clusters of at most 32768 bytes,
+** cluster counts within 16 bits keeping the free/total ratio. */
+void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out);
+
+/* Drops every kept search. */
+void resetSearches();
+
+} // namespace host
+
+#endif

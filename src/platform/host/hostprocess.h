@@ -1,0 +1,22 @@
+/*
+** hostprocess.h - the start of the program on Linux.
+*/
+#ifndef TRAX_HOSTPROCESS_H
+#define TRAX_HOSTPROCESS_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace host {
+
+typedef int16_t (*ProgramEntry)(int16_t argc, char** argv);
+
+/* Sets the locale, reads TRAX_DRIVES (a malformed value: one line on
+** standard error and exit code 1), then runs `entry` with argument 0 the
+** program's DOS path, and ends the process with its result. */
+TRAX_NORETURN void hostStart(int argc, char** argv, ProgramEntry entry);
+
+} // namespace host
+
+#endif

@@ -1,0 +1,76 @@
+/*
+** hostsys.h - the host system calls the Linux layer makes, each behind a
+** small named wrapper.
+**
+** Every call into the host that can fail goes through one of these, so that
+** a test can later make a chosen call fail (fault injection) without the
+** callers knowing.  The wrappers keep the host's conventions: -1 and errno
+** on failure.  EINTR is retried where a retry is always right.
+*/
+#ifndef TRAX_HOSTSYS_H
+#define TRAX_HOSTSYS_H
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+
+namespace hostsys {
+
+int openFile(const char* path, int flags, mode_t mode = 0);
+ssize_t readFd(int fd, void* buf, size_t n);
+ssize_t writeFd(int fd, const void* buf, size_t n); /* writes all of buf or fails */
+int closeFd(int fd);
+off_t seekFd(int fd, off_t offset, int whence);
+int truncateFd(int fd, off_t length);
+int statFd(int fd, struct stat* st);
+int setFdFlags(int fd, int flags);
+int getFdFlags(int fd);
+
+int statPath(const char* path, struct stat* st);  /* follows links */
+int lstatPath(const char* path, struct stat* st); /* does not */
+int accessPath(const char* path, int mode);
+char* realPath(const char* path, char* resolved); /* resolved: PATH_MAX bytes */
+char* currentHostDir(char* buf, size_t size);
+ssize_t readLink(const char* path, char* buf, size_t size);
+
+DIR* openDir(const char* path);
+struct dirent* readDir(DIR* dir); /* 0 at the end */
+int closeDir(DIR* dir);
+
+int renameNoReplace(const char* from, const char* to);
+int linkPath(const char* from, const char* to);
+int unlinkPath(const char* path);
+int removeDirPath(const char* path);
+int changeMode(const char* path, mode_t mode);
+int fsStat(const char* path, struct statvfs* out);
+
+int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs);
+int isTerminal(int fd);
+int getTermios(int fd, struct termios* t);
+int setTermios(int fd, const struct termios* t);
+
+/* Starts `file` (searched on PATH when it holds no '/') in host directory
+** `dir` (none: this process's).  0 or an error number, as posix_spawn. */
+int spawnProcess(pid_t* pid, const char* file, const char* dir, char* const argv[],
+                 char* const envp[]);
+pid_t waitProcess(pid_t pid, int* status);
+
+int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old);
+
+/* The home directory of the user running the program; 0 when unknown. */
+const char* userHome();
+
+int clockNow(struct timespec* ts);
+struct tm* localTime(const time_t* t, struct tm* out);
+
+} // namespace hostsys
+
+#endif

@@ -1,0 +1,177 @@
+/*
+** machine.cpp - the clock, what BIOS and DOS tell of the machine, free disk
+** space, and running a command.
+**
+** Sections
+**   1. Clock
+**   2. BIOS and DOS information, printers
+**   3. Free space
+**   4. The command interpreter
+*/
+#include "platform/host/hostmachine.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/hostconsole.h"
+#include "platform/host/hostdrives.h"
+#include "platform/host/hostfiles.h"
+#include "platform/host/hostsys.h"
+#include "platform/platform.h"
+
+extern char** environ;
+
+/* ======================================================= 1. Clock */
+
+static bool localNow(struct tm* tm, long* nanoseconds)
+{
+    struct timespec ts;
+    if (hostsys::clockNow(&ts) != 0) {
+        ts.tv_sec = time(nullptr);
+        ts.tv_nsec = 0;
+    }
+    *nanoseconds = ts.tv_nsec;
+    return hostsys::localTime(&ts.tv_sec, tm) != nullptr;
+}
+
+void today(DosDate* out)
+{
+    struct tm tm;
+    long ns;
+    if (!localNow(&tm, &ns)) {
+        *out = DosDate{1, 1, 1980, 2};
+        return;
+    }
+    out->day = static_cast<int16_t>(tm.tm_mday);
+    out->month = static_cast<int16_t>(tm.tm_mon + 1);
+    out->year = static_cast<int16_t>(tm.tm_year + 1900);
+    out->weekday = static_cast<int16_t>(tm.tm_wday);
+}
+
+void timeNow(DosTime* out)
+{
+    struct tm tm;
+    long ns;
+    if (!localNow(&tm, &ns)) {
+        *out = DosTime{0, 0, 0, 0};
+        return;
+    }
+    out->hour = static_cast<int16_t>(tm.tm_hour);
+    out->minute = static_cast<int16_t>(tm.tm_min);
+    out->second = static_cast<int16_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    out->hundredths = static_cast<int16_t>(ns / 10000000L);
+}
+
+/* ======================================================= 2. BIOS, DOS, printers */
+
+static std::string printerDir = "/dev";
+
+void host::setPrinterDeviceDir(const char* dir) { printerDir = dir; }
+
+std::string host::printerDevice(int port)
+{
+    return joinHost(printerDir, "lp" + std::to_string(port));
+}
+
+bool host::printerReady(int port)
+{
+    if (port < 0 || port > 2) {
+        return false;
+    }
+    std::string dev = printerDevice(port);
+    struct stat st;
+    return hostsys::statPath(dev.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+           hostsys::accessPath(dev.c_str(), W_OK) == 0;
+}
+
+uint16_t equipmentList() { return 0; }
+
+uint16_t baseMemory() { return 640; }
+
+uint8_t printerStatus(int16_t port)
+{
+    const uint8_t NOT_BUSY = 0x80;
+    const uint8_t SELECTED = 0x10;
+    const uint8_t TIME_OUT = 0x01;
+    return host::printerReady(port) ? static_cast<uint8_t>(NOT_BUSY | SELECTED) : TIME_OUT;
+}
+
+void dosVersion(DosVersion* out)
+{
+    out->major = 5;
+    out->minor = 0;
+}
+
+/* ======================================================= 3. Free space */
+
+int16_t diskFree(int16_t drive, DiskSpace* out)
+{
+    int index = drive == 0 ? host::currentDriveIndex() : drive - 1;
+    if (!host::driveMapped(index)) {
+        return -1;
+    }
+    struct statvfs fs;
+    if (hostsys::fsStat(host::driveRoot(index).c_str(), &fs) != 0) {
+        return -1;
+    }
+    uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+    host::scaleDiskSpace(static_cast<uint64_t>(fs.f_blocks) * unit,
+                         static_cast<uint64_t>(fs.f_bavail) * unit, out);
+    return 0;
+}
+
+/* ======================================================= 4. The command interpreter */
+
+/* The host program COMSPEC names: a DOS path through the drive map, or a
+** host path or program name.  Empty when there is none to run. */
+static std::string interpreterProgram()
+{
+    const char* comspec = getenv("COMSPEC");
+    if (comspec == nullptr || *comspec == 0) {
+        return std::string();
+    }
+    std::string value = comspec;
+    bool dosPath = value.find('\\') != std::string::npos || (value.size() >= 2 && value[1] == ':');
+    if (!dosPath) {
+        return value;
+    }
+    host::HostPath path;
+    if (host::resolveDosPath(comspec, &path) != host::RESOLVE_OK || !path.exists ||
+        path.kind != host::EntryKind::File) {
+        return std::string();
+    }
+    return path.host;
+}
+
+int16_t runCommand(const char* command)
+{
+    host::consoleFlush();
+    std::string program = interpreterProgram();
+    if (program.empty()) {
+        return 1;
+    }
+    std::string dir = host::hostCurrentDir(host::currentDriveIndex());
+    std::string switchC = "/c";
+    std::string text = command;
+    std::vector<char*> argv = {program.data(), switchC.data(), text.data(), nullptr};
+
+    pid_t pid;
+    if (hostsys::spawnProcess(&pid, program.c_str(), dir.c_str(), argv.data(), environ) != 0) {
+        return 1;
+    }
+    int status = 0;
+    if (hostsys::waitProcess(pid, &status) != pid) {
+        return 1;
+    }
+    if (WIFEXITED(status)) {
+        return static_cast<int16_t>(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return static_cast<int16_t>(128 + WTERMSIG(status));
+    }
+    return 1;
+}

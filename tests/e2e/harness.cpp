@@ -1,0 +1,172 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "trax-e2e-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Read-only files and directories must not keep the tree alive.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+void TempDir::file(const std::string& relative, const std::string& content)
+{
+    fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+void TempDir::dir(const std::string& relative) { fs::create_directories(fs::path(path_) / relative); }
+
+std::string TempDir::read(const std::string& relative) const
+{
+    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool TempDir::has(const std::string& relative) const
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(path_) / relative, ec));
+}
+
+Program::Program(const char* messages)
+{
+    exe_ = dir_.path() + "/trax";
+    fs::copy_file(TRAX_BINARY, exe_);
+    if (messages != nullptr) dir_.file("TRAX.MSG", messages);
+}
+
+std::string testMessages()
+{
+    std::ifstream in(std::string(TRAX_TEST_DATA) + "/e2e.msg", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+static void drain(int fd, std::string& into, bool& open)
+{
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+        into.append(buf, size_t(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        open = false;
+    }
+}
+
+std::string lines(std::string out)
+{
+    for (size_t at = 0; (at = out.find(":[", at)) != std::string::npos;) {
+        if (at == 0 || out.size() < at + 5 || out[at + 4] != '\r') {
+            at++;
+            continue;
+        }
+        out.erase(at - 1, 6);
+        at = at > 1 ? at - 1 : 0;
+    }
+    // The wipe of the spinner's line; the pause prompt's wipe is blanks too,
+    // but longer, so only a run of six after something else counts.
+    for (size_t at = 0; (at = out.find("      \r", at)) != std::string::npos;) {
+        if (at > 0 && out[at - 1] == ' ') {
+            at += 7;
+        } else {
+            out.erase(at, 7);
+        }
+    }
+    return out;
+}
+
+Result run(const Program& program, const Invocation& how)
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+    std::vector<std::string> args = {program.path()};
+    args.insert(args.end(), how.args.begin(), how.args.end());
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + program.dir(), "LC_ALL=C"};
+    for (auto& [k, v] : how.env) {
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(k + "=", 0) == 0; });
+        env.push_back(k + "=" + v);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!how.input.empty()) {
+        // Small inputs fit the pipe; the child reads them at its own pace.
+        ssize_t written = write(in[1], how.input.data(), how.input.size());
+        (void)written;
+    }
+    close(in[1]);
+    Result r;
+    bool outOpen = true, errOpen = true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (outOpen || errOpen) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        int ready = poll(fds, 2, 200);
+        if (ready > 0) {
+            if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drain(out[0], r.out, outOpen);
+            if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drain(err[0], r.err, errOpen);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            r.err += "[killed after 20 s]";
+            break;
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+}  // namespace e2e

@@ -1,0 +1,65 @@
+// Runs the real trax binary in temporary trees: a drive map, scripted
+// standard input, a message file of the tests' own, and the console
+// output, files and exit code to compare.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    std::string out;   // standard output
+    std::string err;   // standard error
+    int code = -1;     // exit code, or 128 + signal
+};
+
+// A temporary directory, removed with everything in it when it goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Creates a file (and its directories) below the directory.
+    void file(const std::string& relative, const std::string& content = "");
+    void dir(const std::string& relative);
+    std::string read(const std::string& relative) const;
+    bool has(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// A copy of trax in a directory of its own, with a message file beside it.
+class Program {
+public:
+    // `messages`: the message file's content; nullptr for none.
+    explicit Program(const char* messages);
+    const std::string& path() const { return exe_; }
+    const std::string& dir() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string exe_;
+};
+
+// The tests' own message file (tests/data/e2e.msg).
+std::string testMessages();
+
+struct Invocation {
+    std::vector<std::string> args;            // after the program name
+    std::map<std::string, std::string> env;   // added to a clean environment
+    std::string input;                        // standard input
+    std::string cwd;                          // working directory
+};
+
+// The console without the walk's spinner and the wipe that follows it.
+std::string lines(std::string out);
+
+// Runs the program; kills it after 20 seconds (the result then says so).
+Result run(const Program& program, const Invocation& how);
+
+}  // namespace e2e

@@ -1,0 +1,187 @@
+// The real binary walking real trees: order, drives, the long form, the
+// output file and its backup, list files, Esc and the pause on redirected
+// input, hidden files and links.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::Invocation;
+using e2e::Program;
+using e2e::TempDir;
+using e2e::lines;
+
+
+// Sets a file's modification time to noon of the given day, local time.
+void setDay(const std::string& path, int year, int month, int day)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    utimbuf times{std::mktime(&tm), std::mktime(&tm)};
+    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
+}
+
+class Walk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
+    static void TearDownTestSuite() { delete program; }
+
+    void SetUp() override
+    {
+        c.file("S/F0.TXT", "0");
+        c.file("S/A/F1.TXT", "11");
+        c.file("S/A/A1/F2.TXT", "222");
+        c.file("S/B/F3.TXT", "3333");
+        c.file("S/B/OTHER.DOC", "x");
+    }
+
+    e2e::Result trax(std::vector<std::string> args, const std::string& input = "")
+    {
+        Invocation how;
+        how.args = std::move(args);
+        how.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path() + "|DATA";
+        how.cwd = c.path();
+        how.input = input;
+        return e2e::run(*program, how);
+    }
+
+    static Program* program;
+    TempDir c, d;
+};
+
+Program* Walk::program;
+
+TEST_F(Walk, Trax_ListsEachDirectoryBeforeItsSubdirectories)
+{
+    e2e::Result r = trax({"C:\\S\\*.TXT"});
+    EXPECT_EQ(lines(r.out),
+              "C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
+              "\n4 E11 10 Bytes\n");
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(Walk, Trax_RelativeSpecificationStartsInTheCurrentDirectory)
+{
+    Invocation how;
+    how.args = {"*.TXT", "/e:0"};
+    how.env["TRAX_DRIVES"] = "C=" + c.path();
+    how.cwd = c.path() + "/S/A";
+    e2e::Result r = e2e::run(*program, how);
+    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
+}
+
+TEST_F(Walk, Trax_LongFormShowsSizeDateAndPaddedName)
+{
+    setDay(c.path() + "/S/B/F3.TXT", 1993, 12, 24);
+    e2e::Result r = trax({"C:\\S\\B\\*.*", "/l"});
+    EXPECT_NE(lines(r.out).find("       4    12-24-93   C:\\S\\B\\F3.TXT      \n"), std::string::npos) << r.out;
+}
+
+TEST_F(Walk, Trax_DateFilterMatchesTheListedDate)
+{
+    setDay(c.path() + "/S/A/F1.TXT", 2001, 3, 5);
+    e2e::Result r = trax({"C:\\S\\*.*", "/t:03-05-101"});
+    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
+}
+
+TEST_F(Walk, Trax_WalksEverySelectedDrive)
+{
+    d.file("S/ON_D.TXT", "dd");
+    e2e::Result r = trax({"C:\\S\\*.TXT", "/d:CD", "/e:0"});
+    EXPECT_EQ(lines(r.out), "C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n");
+}
+
+TEST_F(Walk, Trax_MissingStartDirectoryIsReported)
+{
+    e2e::Result r = trax({"D:\\NONE\\*.*"});
+    EXPECT_EQ(lines(r.out), "M06 (D:\\NONE)\n\a\n0 E11 0 Bytes\n");
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(Walk, Trax_EscOnRedirectedInputAbortsWith5)
+{
+    e2e::Result r = trax({"C:\\S\\*.TXT"}, "\x1b");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_NE(r.out.find("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Walk, Trax_PauseGoesOnAtTheEndOfInput)
+{
+    for (int i = 0; i < 30; i++) c.file("P/F" + std::to_string(100 + i) + ".TXT");
+    e2e::Result r = trax({"C:\\P\\*.*", "/m"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("C:\\P\\F122.TXT\n<more>\r                       \r"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n30 E11 0 Bytes\n"), std::string::npos);
+}
+
+TEST_F(Walk, Trax_OutputFileIsADosTextFileWithOneBackup)
+{
+    c.file("OUT.LST", "older\r\n");
+    e2e::Result r = trax({"C:\\S\\*.TXT", "/f:OUT.LST"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(c.read("OUT.LST"),
+              "C:\\S\\F0.TXT\r\nC:\\S\\A\\F1.TXT\r\nC:\\S\\A\\A1\\F2.TXT\r\nC:\\S\\B\\F3.TXT\r\n");
+    EXPECT_EQ(c.read("OUT.bak"), "older\r\n");
+}
+
+TEST_F(Walk, Trax_OutputWithoutMatchesLeavesOnlyTheBackup)
+{
+    c.file("OUT.LST", "older\r\n");
+    EXPECT_EQ(trax({"C:\\S\\*.XYZ", "/f:OUT.LST"}).code, 0);
+    EXPECT_FALSE(c.has("OUT.LST"));
+    EXPECT_EQ(c.read("OUT.bak"), "older\r\n");
+}
+
+TEST_F(Walk, Trax_ListFileRunsTheWalkOncePerLine)
+{
+    d.file("X/ON_D.TXT", "d");
+    c.file("LIST.TXT", "C:\\S\\A\\*.TXT\r\n\r\nD:\\X\\*.TXT\r\n");
+    e2e::Result r = trax({"C:\\NONE\\*.*", "/list:LIST.TXT"});
+    EXPECT_EQ(lines(r.out),
+              "\\S\\A\\*.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\n"
+              "\\X\\*.TXT\nM06 (C:\\X)\n\aD:\\X\\ON_D.TXT\n"
+              "\n3 E11 6 Bytes\n");
+}
+
+TEST_F(Walk, Trax_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
+{
+    c.file("H/.HIDDEN", "h");
+    c.file("H/SEEN.TXT", "s");
+    e2e::Result r = trax({"C:\\H\\*.*", "/a:h"});
+    std::string out = lines(r.out);
+    EXPECT_EQ(out.find("SEEN.TXT"), std::string::npos) << out;
+    EXPECT_NE(out.find(".h.a   C:\\H\\"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n1 E11 1 Bytes\n"), std::string::npos) << out;
+}
+
+TEST_F(Walk, Trax_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
+{
+    std::filesystem::create_directory_symlink(c.path() + "/S", c.path() + "/S/B/LOOP");
+    std::filesystem::create_symlink(c.path() + "/S/F0.TXT", c.path() + "/S/B/LINK.TXT");
+    e2e::Result r = trax({"C:\\S\\B\\*.TXT"});
+    EXPECT_EQ(lines(r.out), "C:\\S\\B\\F3.TXT\nC:\\S\\B\\LINK.TXT\n\n2 E11 5 Bytes\n");
+}
+
+TEST_F(Walk, Trax_TreeWithBoxLinesToTheOutputFile)
+{
+    e2e::Result r = trax({"C:\\S", "/tree", "/g", "/f:TREE.TXT"});
+    EXPECT_EQ(r.code, 0);
+    std::string tree = c.read("TREE.TXT");
+    EXPECT_NE(tree.find("C:\\S\r\n\xC3\xC4\xC4\xC4" "A\r\n\xB3   \xC0\xC4\xC4\xC4" "A1\r\n\xC0\xC4\xC4\xC4" "B\r\n"
+                        "\r\nE15 C:   3 E12\r\n"),
+              std::string::npos)
+        << tree;
+}
+
+}  // namespace
