@@ -26,6 +26,9 @@
 **   8. Text streams
 **   9. BIOS and DOS information
 **  10. Process: program path, environment, end
+**  11. Process and memory records
+**  12. Expanded memory (EMS)
+**  13. Extended memory (XMS)
 */
 #ifndef TRAX_PLATFORM_H
 #define TRAX_PLATFORM_H
@@ -212,5 +215,72 @@ const char* environmentString(int16_t index);
 /* Ends the process with `code`.  Console output is flushed and the console
 ** restored; streams the core opened are the core's to close first. */
 TRAX_NORETURN void endProcess(int16_t code);
+
+/* ============================================ 11. Process and memory records */
+
+/* Segment of this program's process record (PSP; INT 21h AH=62h). */
+uint16_t currentProcess();
+
+/* The word at offset 16h of a process record: its parent's segment. */
+uint16_t processParent(uint16_t psp);
+
+/* The word at offset 2Ch of a process record: its environment's segment. */
+uint16_t processEnvironment(uint16_t psp);
+
+/* The word at offset 3 of the memory control block at segment - 1: the
+** size of the block at `segment` in 16-byte paragraphs. */
+uint16_t memoryBlockParagraphs(uint16_t segment);
+
+/* Selects `drive` (1 = A:) as DOS function 0Eh does and gives the number
+** of logical drives it returns. */
+int16_t logicalDriveCount(int16_t drive);
+
+/* The segment just past this program's memory block (PSP word at 2). */
+uint16_t ownBlockEnd();
+
+/* What a request for FFFFh paragraphs (INT 21h AH=48h) gave. */
+struct MemoryAnswer {
+    uint16_t error; /* 0 granted, 7 chain damaged, 8 not enough memory */
+    uint16_t value; /* granted: the block's segment; error 8: largest free block */
+};
+
+void largestFreeBlock(MemoryAnswer* out);
+
+/* Gives a block back (INT 21h AH=49h). */
+void releaseBlock(uint16_t segment);
+
+/* ================================================== 12. Expanded memory (EMS) */
+
+/* Registers of a software interrupt or a far call. */
+struct CpuRegs {
+    uint16_t ax, bx, cx, dx, si, di, ds, es;
+    uint16_t carry; /* 1 when the carry flag came back set */
+};
+
+/* INT 67h with the registers; they come back as the manager left them. */
+void emsCall(CpuRegs* regs);
+
+/* DOS open for reading (AH=3Dh, mode 0): 0 and the handle, or the error. */
+int16_t openDevice(const char* name, uint16_t* handle);
+
+/* IOCTL get device information (AX=4400h): 0 and DX, or the error. */
+int16_t deviceInfo(uint16_t handle, uint16_t* info);
+
+/* DOS close (AH=3Eh). */
+void closeHandle(uint16_t handle);
+
+/* ================================================= 13. Extended memory (XMS) */
+
+/* INT 2Fh with the registers (AX in, AL and ES:BX out). */
+void multiplexInterrupt(CpuRegs* regs);
+
+/* Far call to the extended-memory driver's entry with AX, BX, DX and DS:SI;
+** AX, BX and DX come back. */
+void callXmsEntry(uint32_t entry, CpuRegs* regs);
+
+/* The real-mode address (segment in the high word, offset in the low word)
+** of `size` bytes of the program's memory, for a move record and the
+** buffers it names. */
+uint32_t farAddress(const void* memory, uint16_t size);
 
 #endif

@@ -82,6 +82,7 @@ void resetRunState()
     homeRecorded = 0;
     lastKey = 0;
     resetWalkState();
+    resetExpandedMemory();
 }
 
 /* One walk per line of the list file.  Each line's walk visits the drives

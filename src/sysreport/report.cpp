@@ -1,9 +1,94 @@
 /*
-** report.cpp - the system report of /sys.
+** report.cpp - the frame of the system report: DOS version, the
+** environment and its sizes, then the machine settings, expanded memory and
+** the extended-memory test, each behind a pause prompt.
 */
 #include "sysreport/report.h"
 
+#include <cstring>
+
+#include "messages/catalog.h"
+#include "messages/console.h"
+#include "platform/platform.h"
+#include "run/settings.h"
+
+/* The environment listing pauses after this many screen lines. */
+static const int16_t ENV_PAGE_LINES = 18;
+
+/* An environment string longer than this wraps on an 80-column screen. */
+static const int16_t ENV_LINE_WIDTH = 77;
+
+/* The parent chain is followed at most this far: a chain that loops or
+** runs into nothing must not hang the report. */
+static const int16_t SHELL_SEARCH_LIMIT = 64;
+
+uint16_t primaryShell()
+{
+    uint16_t q = processParent(currentProcess());
+    for (int16_t i = 0; i < SHELL_SEARCH_LIMIT && q != 0; i++) {
+        uint16_t parent = processParent(q);
+        if (parent == q) {
+            return q;
+        }
+        q = parent;
+    }
+    return 0;
+}
+
+void masterEnvironmentBytes()
+{
+    static char vText[1][TEXT_WIDTH];
+    readSection('v', &vText[0][0], TEXT_WIDTH, 1, mText(9));
+    uint16_t shell = primaryShell();
+    if (shell == 0) {
+        consolePrint("\n  %s  %4s Bytes\n", vText[0], "?");
+        return;
+    }
+    uint16_t bytes = (uint16_t)(memoryBlockParagraphs(processEnvironment(shell)) * 16u);
+    consolePrint("\n  %s  %4u Bytes\n", vText[0], (unsigned)bytes);
+}
+
+/* Lists the environment; gives the bytes its strings take in a DOS
+** environment block, the closing terminator included. */
+static int16_t listEnvironment()
+{
+    int16_t usedBytes = 0;
+    int16_t envLineCount = 0;
+    const char* s;
+    for (int16_t i = 0; (s = environmentString(i)) != 0; i++) {
+        consolePrint("  %s\n", s);
+        int16_t length = (int16_t)strlen(s);
+        usedBytes = (int16_t)(usedBytes + length + 1);
+        if (length > ENV_LINE_WIDTH) {
+            envLineCount++;
+        }
+        envLineCount++;
+        if (envLineCount >= ENV_PAGE_LINES) {
+            pausePrompt(5, 0);
+            envLineCount = 0;
+        }
+    }
+    return (int16_t)(usedBytes + 1);
+}
+
 void systemReport()
 {
-    /* The report's sections come with the emulated PC of the host layer. */
+    if (settings.driveInfo || (settings.diskMode && !settings.treeMode)) {
+        consolePrint("\n");
+    }
+    consolePrint("\n%s\n\n", eText(20));
+    DosVersion version;
+    dosVersion(&version);
+    consolePrint("  %s  %d.%d\n", eText(21), version.major, version.minor);
+    consolePrint("  %s  %s\n\n", eText(23), eText(24));
+    consolePrint("Environment\n\n");
+    int16_t usedBytes = listEnvironment();
+    masterEnvironmentBytes();
+    consolePrint("  %s  %4d Bytes\n\n", eText(26), usedBytes);
+    pausePrompt(5, 0);
+    machineSettingsReport();
+    pausePrompt(5, 0);
+    expandedMemoryReport();
+    pausePrompt(5, 0);
+    extendedMemoryTest();
 }

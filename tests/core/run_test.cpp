@@ -59,7 +59,8 @@ TEST(Run, TraxMain_SysAloneShowsNoTotals)
 {
     setUp();
     EXPECT_EQ(run({"C:\\", "/sys"}), 0);
-    EXPECT_EQ(fake::output(), "");
+    EXPECT_EQ(fake::output().find(" E11 "), std::string::npos) << fake::output();
+    EXPECT_EQ(fake::output().find(":["), std::string::npos) << "no walk";
 }
 
 TEST(Run, TraxMain_TreeAndDiskShowNoTotals)

@@ -44,6 +44,12 @@ struct Machine {
     uint16_t equipment = 0;
     std::vector<std::string> commands;
     std::vector<std::vector<FindRecord>> searches;
+    std::vector<std::string> environment;
+    DosVersion version = {5, 0};
+    std::map<uint16_t, uint16_t> parents = {{0x1000, 0x0800}, {0x0800, 0x0800}};
+    uint16_t shellParagraphs = 10;
+    MemoryAnswer memory = {8, 0};
+    std::vector<uint16_t> released;
 };
 
 Machine m;
@@ -162,6 +168,11 @@ void failChangeDirInto(const std::string& path) { m.noEntry.insert(fullPath(path
 std::vector<std::string> commandsRun() { return m.commands; }
 void failOpenOf(const std::string& path) { m.failOpen.insert(fullPath(path)); }
 void setKeys(const std::string& keys) { m.keys = keys; m.keyPos = 0; }
+void setEnvironment(const std::vector<std::string>& strings) { m.environment = strings; }
+void setDosVersion(uint8_t major, uint8_t minor) { m.version = DosVersion{major, minor}; }
+void setParent(uint16_t psp, uint16_t parent) { m.parents[psp] = parent; }
+void setShellEnvironmentParagraphs(uint16_t paragraphs) { m.shellParagraphs = paragraphs; }
+void setMemoryAnswer(uint16_t error, uint16_t value) { m.memory = MemoryAnswer{error, value}; }
 void keysOnlyWhenWaited(bool on) { m.keysOnWait = on; }
 std::string keysLeft() { return m.keys.substr(m.keyPos); }
 void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
@@ -455,9 +466,30 @@ int16_t streamClose(TextStream* ts)
 uint16_t equipmentList() { return m.equipment; }
 uint16_t baseMemory() { return 640; }
 uint8_t printerStatus(int16_t port) { return m.printer[port]; }
-void dosVersion(DosVersion* out) { *out = DosVersion{5, 0}; }
+void dosVersion(DosVersion* out) { *out = m.version; }
 const char* programPath() { return m.programPath.c_str(); }
-const char* environmentString(int16_t) { return nullptr; }
+const char* environmentString(int16_t index)
+{
+    return size_t(index) < m.environment.size() ? m.environment[size_t(index)].c_str() : nullptr;
+}
+
+// A small DOS: this program at 1000h up to A000h, its parent the shell at
+// 0800h, whose environment lies at 0900h; no EMS manager, no XMS driver.
+uint16_t currentProcess() { return 0x1000; }
+uint16_t processParent(uint16_t psp) { return m.parents.count(psp) ? m.parents[psp] : 0; }
+uint16_t processEnvironment(uint16_t psp) { return psp == 0x0800 ? 0x0900 : 0x2000; }
+uint16_t memoryBlockParagraphs(uint16_t segment) { return segment == 0x0900 ? m.shellParagraphs : 0; }
+int16_t logicalDriveCount(int16_t) { return 26; }
+uint16_t ownBlockEnd() { return 0xA000; }
+void largestFreeBlock(MemoryAnswer* out) { *out = m.memory; }
+void releaseBlock(uint16_t segment) { m.released.push_back(segment); }
+void emsCall(CpuRegs* regs) { regs->ax = 0x8400; }
+int16_t openDevice(const char*, uint16_t*) { return 2; }
+int16_t deviceInfo(uint16_t, uint16_t*) { return 6; }
+void closeHandle(uint16_t) {}
+void multiplexInterrupt(CpuRegs* regs) { regs->ax = 0; }
+void callXmsEntry(uint32_t, CpuRegs* regs) { regs->ax = 0; regs->bx = 0x80; }
+uint32_t farAddress(const void*, uint16_t) { return 0; }
 
 void endProcess(int16_t code)
 {

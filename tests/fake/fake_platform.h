@@ -45,6 +45,13 @@ std::string keysLeft();
 void keysOnlyWhenWaited(bool on);
 
 void setPrinterStatus(int port, uint8_t status);
+void setEnvironment(const std::vector<std::string>& strings);
+void setDosVersion(uint8_t major, uint8_t minor);
+// Process records: the parent of each segment (the current one is 1000h),
+// and the paragraphs of the primary shell's environment block.
+void setParent(uint16_t psp, uint16_t parent);
+void setShellEnvironmentParagraphs(uint16_t paragraphs);
+void setMemoryAnswer(uint16_t error, uint16_t value);
 void setProgramPath(const std::string& path);
 
 // The console so far (runTrax starts it anew).

@@ -1,0 +1,116 @@
+/*
+** ems.cpp - the expanded-memory report: is a manager installed, its status,
+** memory, version, pages and page frame.  A manager in a bad state or
+** without a page frame ends the run with 8.
+*/
+#include "messages/catalog.h"
+#include "platform/platform.h"
+#include "run/run.h"
+#include "sysreport/report.h"
+
+static int16_t totalKnown;
+static int16_t totalPages;
+static int16_t emsMajor;
+static int16_t emsMinor;
+
+void resetExpandedMemory()
+{
+    totalKnown = 0;
+    totalPages = 0;
+    emsMajor = 0;
+    emsMinor = 0;
+}
+
+static int16_t emsPresent()
+{
+    uint16_t handle = 0;
+    if (openDevice("EMMXXXX0", &handle) != 0) {
+        return 0;
+    }
+    uint16_t info = 0;
+    int16_t present = (int16_t)(deviceInfo(handle, &info) == 0 && (info & 0x80) != 0);
+    closeHandle(handle);
+    return present;
+}
+
+static CpuRegs emsFunction(uint8_t function)
+{
+    CpuRegs r = {};
+    r.ax = (uint16_t)(function << 8);
+    emsCall(&r);
+    return r;
+}
+
+static int16_t emsStatusOk()
+{
+    return (int16_t)((emsFunction(0x40).ax >> 8) == 0);
+}
+
+static uint32_t emsPageFrame()
+{
+    CpuRegs r = emsFunction(0x41);
+    return (r.ax >> 8) == 0 ? (uint32_t)r.bx << 16 : 0;
+}
+
+/* Page counts: -1 for a failed call.  The first successful count is kept
+** as the total. */
+static int16_t emsFreePages()
+{
+    CpuRegs r = emsFunction(0x42);
+    if (r.carry) {
+        return -1;
+    }
+    if (!totalKnown) {
+        totalPages = (int16_t)r.dx;
+        totalKnown = 1;
+    }
+    return (int16_t)r.bx;
+}
+
+static int16_t emsTotalPages()
+{
+    if (!totalKnown && emsFreePages() == -1) {
+        return -1;
+    }
+    return totalPages;
+}
+
+static void emsVersion()
+{
+    CpuRegs r = emsFunction(0x46);
+    if ((r.ax >> 8) == 0) {
+        emsMajor = (int16_t)((r.ax & 0xFF) >> 4);
+        emsMinor = (int16_t)(r.ax & 0x0F);
+    }
+}
+
+/* KB figures are widened to 32 bits, so that 2048 pages or more show
+** right. */
+void expandedMemoryReport()
+{
+    static char pText[11][TEXT_WIDTH];
+    readSection('p', &pText[0][0], TEXT_WIDTH, 11, mText(9));
+    if (!emsPresent()) {
+        consolePrint("\n%s\n\n", pText[8]);
+        return;
+    }
+    consolePrint("\n%s", pText[0]);
+    if (!emsStatusOk()) {
+        consolePrint("%s\n\n", pText[2]);
+        errorExit(8);
+    }
+    consolePrint("%s\n\n", pText[1]);
+    consolePrint("  %s  %5ld KB\n", pText[3], (long)emsTotalPages() * 16);
+    consolePrint("  %s  %5ld KB\n\n", pText[4], (long)emsFreePages() * 16);
+    emsVersion();
+    /* The fraction is one BCD digit: version 3.2 shows as 3.20. */
+    consolePrint("  %s  %2d.%02d\n", pText[10], emsMajor, emsMinor * 10);
+    consolePrint("  %s    %3d\n", pText[5], emsTotalPages());
+    consolePrint("  %s    %3d\n", pText[6], emsFreePages());
+    uint32_t frame = emsPageFrame();
+    if (frame == 0) {
+        consolePrint("  %s\n", pText[9]);
+        errorExit(8);
+    }
+    consolePrint("  %s  %lX\n\n", pText[7], (unsigned long)frame);
+}
