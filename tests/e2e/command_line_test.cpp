@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"C:\\*.*", "/c:del!"}, "no\n", "E05 C:\\ E06\a", 0},
         LineCase{{"C:\\*.*", "/c:del!"}, "", "E05 C:\\ E06\a", 0},
         LineCase{{"C:\\*.*"}, "", "\n0 E11 0 Bytes\n", 0},
-        LineCase{{"c:\\*.*", "/L", "/Sys"}, "", "\n0 E11 0 Bytes\n", 0}));
+        LineCase{{"c:\\*.*", "/L", "/M"}, "", "\n0 E11 0 Bytes\n", 0}));
 
 TEST_F(CommandLine, Trax_HelpPausesTakeKeysFromRedirectedInput)
 {
