@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -DTRAX_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+cmake -S . -B build >/dev/null
+cmake --build build --target trax -j"$(nproc)" >/dev/null
 export TRAX_DRIVES="C=$PWD/example|EXAMPLE"
 set -x
 build/trax 'C:\*.*' /l
