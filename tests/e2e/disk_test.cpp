@@ -1,0 +1,85 @@
+// The disk report and the tree view of the real binary on temporary drives.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::Invocation;
+using e2e::lines;
+using e2e::Program;
+using e2e::TempDir;
+
+class Views : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
+    static void TearDownTestSuite() { delete program; }
+
+    e2e::Result trax(std::vector<std::string> args)
+    {
+        Invocation how;
+        how.args = std::move(args);
+        how.env["TRAX_DRIVES"] = "C=" + c.path() + "|WORK.DSK;D=" + d.path();
+        how.cwd = c.path();
+        return e2e::run(*program, how);
+    }
+
+    static Program* program;
+    TempDir c, d;
+};
+
+Program* Views::program;
+
+TEST_F(Views, Trax_DiskReportShowsFreeTotalAndTheLabelWithoutItsDot)
+{
+    e2e::Result r = trax({"C:\\", "/disk", "/d:CD"});
+    EXPECT_EQ(r.code, 0);
+    std::regex line(
+        "\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)"
+        "\nE15 D: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label:            \\)");
+    EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
+}
+
+TEST_F(Views, Trax_DiskReportBarHas37Shades)
+{
+    e2e::Result r = trax({"C:\\", "/disk", "/g"});
+    std::regex line("\nE15 C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)");
+    EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
+}
+
+TEST_F(Views, Trax_DriveInfoFollowsTheListing)
+{
+    c.file("A.TXT", "a");
+    e2e::Result r = trax({"C:\\*.TXT", "/i", "/p:101"});
+    std::regex shape("C:\\\\A.TXT\n\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)  [ 0-9]{2,3}%\n\n\n1 E11 1 Bytes\n");
+    EXPECT_TRUE(std::regex_search(lines(r.out), shape)) << r.out;
+}
+
+TEST_F(Views, Trax_DiskLinesGoToTheOutputFile)
+{
+    e2e::Result r = trax({"C:\\", "/disk", "/f:DISK.LST"});
+    EXPECT_EQ(lines(r.out).find("E15 C:"), std::string::npos) << r.out;
+    EXPECT_NE(c.read("DISK.LST").find("\r\nE15 C: "), std::string::npos);
+}
+
+TEST_F(Views, Trax_TreeWithSizesCountsEachDirectorysOwnFiles)
+{
+    c.file("DOS/A.COM", "12345");
+    c.file("DOS/B.COM", "12");
+    c.file("TEXT/OLD/X.TXT", "x");
+    c.dir("TEXT/NEW");
+    e2e::Result r = trax({"C:\\", "/tree", "/l"});
+    EXPECT_EQ(lines(r.out),
+              "          0      0  C:\\\n"
+              "          7      2  C:\\DOS\n"
+              "          0      0  C:\\TEXT\n"
+              "          0      0  C:\\TEXT\\NEW\n"
+              "          1      1  C:\\TEXT\\OLD\n"
+              "      \nE15 C:   4 E12\n"
+              "            3 E11 8 Bytes\n"
+              "\n\n");
+}
+
+}  // namespace
