@@ -140,11 +140,7 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
 void printFile(const char* name)
 {
     char path[PATH_MAX_DOS];
-    copyText(path, curDir, (int16_t)sizeof path);
-    if (lastChar(path) != '\\') {
-        appendText(path, "\\", (int16_t)sizeof path);
-    }
-    appendText(path, name, (int16_t)sizeof path);
+    joinPath(path, (int16_t)sizeof path, curDir, name);
     consolePrint("\n%s %s %s ", eText(17), path, eText(19));
     if (!askYesNo()) {
         consolePrint("\n");

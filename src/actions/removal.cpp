@@ -24,11 +24,7 @@ static void logRemoval(const char* path, int16_t removed)
 int16_t removeSubdir(const char* name)
 {
     char path[PATH_MAX_DOS];
-    copyText(path, curDir, (int16_t)sizeof path);
-    if (lastChar(path) != '\\') {
-        appendText(path, "\\", (int16_t)sizeof path);
-    }
-    appendText(path, name, (int16_t)sizeof path);
+    joinPath(path, (int16_t)sizeof path, curDir, name);
     int16_t result = removeDir(path);
     consolePrint("remove %s\n", path);
     logRemoval(path, (int16_t)(result == 0));

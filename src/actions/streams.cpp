@@ -28,18 +28,7 @@ static TextStream* logOpened;
 void backupName(const char* name, char* out, int16_t size)
 {
     copyText(out, name, size);
-    char* last = strrchr(out, '\\');
-    if (last == 0) {
-        last = strrchr(out, ':');
-    }
-    last = last == 0 ? out : last + 1;
-    char* dot = strrchr(last, '.');
-    if (dot != 0) {
-        dot[1] = 0;
-        appendText(out, "bak", size);
-    } else {
-        appendText(out, ".bak", size);
-    }
+    replaceExtension(out, size, "bak");
 }
 
 void makeBackup(const char* name)

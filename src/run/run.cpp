@@ -34,17 +34,7 @@ static const int16_t LIST_LINE_MAX = 126;
 void buildMessageFileName(const char* programPath)
 {
     copyText(messageFileName, programPath, (int16_t)(sizeof messageFileName - 4));
-    char* name = strrchr(messageFileName, '\\');
-    if (name == 0) {
-        name = strrchr(messageFileName, ':');
-    }
-    name = name == 0 ? messageFileName : name + 1;
-    char* dot = strrchr(name, '.');
-    if (dot != 0) {
-        strcpy(dot + 1, "MSG");
-    } else {
-        strcat(messageFileName, ".MSG");
-    }
+    replaceExtension(messageFileName, (int16_t)sizeof messageFileName, "MSG");
 }
 
 void recordHome()

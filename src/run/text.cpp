@@ -92,3 +92,28 @@ char lastChar(const char* text)
     size_t n = strlen(text);
     return n == 0 ? 0 : text[n - 1];
 }
+
+void replaceExtension(char* path, int16_t size, const char* ext)
+{
+    char* last = strrchr(path, '\\');
+    if (last == 0) {
+        last = strrchr(path, ':');
+    }
+    last = last == 0 ? path : last + 1;
+    char* dot = strrchr(last, '.');
+    if (dot != 0) {
+        dot[1] = 0;
+    } else {
+        appendText(path, ".", size);
+    }
+    appendText(path, ext, size);
+}
+
+void joinPath(char* out, int16_t size, const char* dir, const char* name)
+{
+    copyText(out, dir, size);
+    if (lastChar(out) != '\\') {
+        appendText(out, "\\", size);
+    }
+    appendText(out, name, size);
+}

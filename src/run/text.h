@@ -35,4 +35,11 @@ int16_t holdsChar(const char* text, char c);
 /* The last character of a text, 0 for an empty one. */
 char lastChar(const char* text);
 
+/* Replaces what follows the last dot of the path's last component with
+** `ext`, or appends a dot and `ext` when that component has no dot. */
+void replaceExtension(char* path, int16_t size, const char* ext);
+
+/* dir, a backslash unless dir ends in one (a drive root), and name. */
+void joinPath(char* out, int16_t size, const char* dir, const char* name);
+
 #endif

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "lines.h"
 
 namespace testmsg {
 
@@ -49,27 +50,6 @@ inline int count(const std::string& haystack, const std::string& needle)
     return n;
 }
 
-// The console without the walk's spinner and the wipe that follows it.
-inline std::string lines(std::string out)
-{
-    for (size_t at = 0; (at = out.find(":[", at)) != std::string::npos;) {
-        if (at == 0 || out.size() < at + 5 || out[at + 4] != '\r') {
-            at++;
-            continue;
-        }
-        out.erase(at - 1, 6);
-        at = at > 1 ? at - 1 : 0;
-    }
-    // The wipe of the spinner's line; the pause prompt's wipe is blanks too,
-    // but longer, so only a run of six after something else counts.
-    for (size_t at = 0; (at = out.find("      \r", at)) != std::string::npos;) {
-        if (at > 0 && out[at - 1] == ' ') {
-            at += 7;
-        } else {
-            out.erase(at, 7);
-        }
-    }
-    return out;
-}
+using trax_test::lines;
 
 }  // namespace testmsg

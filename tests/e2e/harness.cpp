@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "lines.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -87,27 +89,7 @@ static void drain(int fd, std::string& into, bool& open)
     }
 }
 
-std::string lines(std::string out)
-{
-    for (size_t at = 0; (at = out.find(":[", at)) != std::string::npos;) {
-        if (at == 0 || out.size() < at + 5 || out[at + 4] != '\r') {
-            at++;
-            continue;
-        }
-        out.erase(at - 1, 6);
-        at = at > 1 ? at - 1 : 0;
-    }
-    // The wipe of the spinner's line; the pause prompt's wipe is blanks too,
-    // but longer, so only a run of six after something else counts.
-    for (size_t at = 0; (at = out.find("      \r", at)) != std::string::npos;) {
-        if (at > 0 && out[at - 1] == ' ') {
-            at += 7;
-        } else {
-            out.erase(at, 7);
-        }
-    }
-    return out;
-}
+std::string lines(std::string out) { return trax_test::lines(std::move(out)); }
 
 Result run(const Program& program, const Invocation& how)
 {
