@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -313,15 +314,22 @@ std::string hostExecutable()
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-TEST(ProgramPath, DriveHoldingTheProgram_GivesItsDosForm)
+TEST(ProgramPath, DriveHoldingTheProgram_GivesAnEightThreePathLeadingBackToIt)
 {
     std::string exe = hostExecutable();
     hosttest::mapDrives("C=/");
-    std::string expected = "C:" + exe;
-    for (char& c : expected) {
-        c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::string path = programPath();
+    ASSERT_EQ(path.rfind("C:\\", 0), 0u) << path;
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath(path.c_str(), &p), host::RESOLVE_OK);
+    EXPECT_TRUE(p.exists);
+    EXPECT_EQ(p.host, exe);
+    size_t start = 3;
+    while (start < path.size()) {
+        size_t end = std::min(path.find('\\', start), path.size());
+        EXPECT_TRUE(host::isShortName(path.substr(start, end - start))) << path;
+        start = end + 1;
     }
-    EXPECT_EQ(std::string(programPath()), expected);
 }
 
 TEST(ProgramPath, NoDriveHoldingTheProgram_UsesTheHighestFreeLetterThatCannotBeCurrent)

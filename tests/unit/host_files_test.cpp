@@ -282,7 +282,7 @@ TEST_F(Files, Attributes_OfDirectoriesDotNamesAndMissingEntries)
 {
     hosttest::writeFile(t.at(".hid"), "");
     uint8_t attr = 0;
-    ASSERT_EQ(getAttributes("C:\\.HID", &attr), 0);
+    ASSERT_EQ(getAttributes("C:\\HID~1", &attr), 0);
     EXPECT_EQ(attr, ATTR_HIDDEN | ATTR_ARCHIVE);
     ASSERT_EQ(getAttributes("C:\\SUB", &attr), 0);
     EXPECT_EQ(attr, ATTR_DIRECTORY);

@@ -12,6 +12,8 @@
 */
 #include "platform/host/hostdrives.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,8 +22,13 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "platform/host/dosattr.h"
 #include "platform/host/hostsys.h"
+#include "platform/host/names.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -39,37 +46,6 @@ std::string upperName(const std::string& name)
     return up;
 }
 
-static bool sameNameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && upperName(a) == upperName(b);
-}
-
-bool isForbiddenNameChar(unsigned char c)
-{
-    return c < 0x20 || strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
-}
-
-bool isShortName(const std::string& name)
-{
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) {
-        return false;
-    }
-    if (dot != std::string::npos && ext.empty()) {
-        return false;
-    }
-    for (char ch : base + ext) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (isForbiddenNameChar(c) || c == '.' || c == ' ' || c >= 0x80 ||
-            (c >= 'a' && c <= 'z')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string joinHost(const std::string& dir, const std::string& name)
 {
     if (!dir.empty() && dir.back() == '/') {
@@ -78,124 +54,377 @@ std::string joinHost(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-/* What an entry of a host directory is to DOS; false when DOS cannot see it. */
-static bool entryKind(const std::string& hostDir, const struct dirent* d, EntryKind* kind)
+/* ------------------------------------------------ pseudo file systems */
+
+namespace {
+
+/* Kernel and virtual file systems that hold no files of anyone's: never
+** shown inside a drive, so a drive on "/" does not walk /proc or /sys. */
+const char* const PSEUDO_TYPES[] = {
+    "proc",    "sysfs",     "devtmpfs",    "devpts",   "cgroup",   "cgroup2",
+    "debugfs", "tracefs",   "securityfs",  "pstore",   "bpf",      "configfs",
+    "fusectl", "mqueue",    "hugetlbfs",   "binfmt_misc", "autofs", "efivarfs",
+    "nsfs",    "rpc_pipefs", "selinuxfs",
+};
+
+struct PseudoMounts {
+    bool loaded = false;
+    std::unordered_set<std::string> points;  /* where they are mounted */
+    std::unordered_set<std::string> parents; /* the directories holding those */
+};
+
+PseudoMounts pseudoMounts;
+
+} // namespace
+
+/* A mount table path: "\ooo" stands for the byte with that octal value. */
+static std::string unescapeMountPath(const std::string& field)
 {
-    unsigned char type = d->d_type;
-    std::string path = joinHost(hostDir, d->d_name);
-    struct stat st;
-    if (type == DT_UNKNOWN) {
-        if (hostsys::lstatPath(path.c_str(), &st) != 0) {
-            return false;
+    std::string out;
+    for (size_t i = 0; i < field.size(); i++) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char* d = field.c_str() + i + 1;
+            if (d[0] >= '0' && d[0] <= '3' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' &&
+                d[2] <= '7') {
+                out += static_cast<char>((d[0] - '0') << 6 | (d[1] - '0') << 3 | (d[2] - '0'));
+                i += 3;
+                continue;
+            }
         }
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        out += field[i];
     }
-    if (type == DT_DIR) {
-        *kind = EntryKind::Directory;
-        return true;
-    }
-    if (type == DT_LNK) {
-        /* A link is what it points to, except that a directory is never
-        ** entered through one: such links, and dangling ones, are not seen. */
-        if (hostsys::statPath(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-            return false;
-        }
-    }
-    *kind = EntryKind::File;
-    return true;
+    return out;
 }
 
-/* The one place where host names become DOS names.  For now a DOS name is
-** the host name in upper case. */
-bool mapDirectory(const std::string& hostDir, std::vector<DirEntry>& out)
+static bool isPseudoType(const std::string& type)
 {
-    out.clear();
+    for (const char* t : PSEUDO_TYPES) {
+        if (type == t) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Reads /proc/self/mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS
+** [TAGS...] - TYPE SOURCE OPTIONS" a line. */
+static void loadPseudoMounts()
+{
+    pseudoMounts = PseudoMounts();
+    pseudoMounts.loaded = true;
+    int fd = hostsys::openFile("/proc/self/mountinfo", O_RDONLY);
+    if (fd < 0) {
+        return;
+    }
+    std::string text;
+    char buf[8192];
+    ssize_t n;
+    while ((n = hostsys::readFd(fd, buf, sizeof buf)) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    hostsys::closeFd(fd);
+
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::vector<std::string> fields;
+        size_t pos = start;
+        while (pos < end) {
+            size_t blank = text.find(' ', pos);
+            if (blank == std::string::npos || blank > end) {
+                blank = end;
+            }
+            fields.push_back(text.substr(pos, blank - pos));
+            pos = blank + 1;
+        }
+        start = end + 1;
+        auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end() ||
+            dash - fields.begin() < 5 || !isPseudoType(dash[1])) {
+            continue;
+        }
+        std::string point = unescapeMountPath(fields[4]);
+        size_t slash = point.rfind('/');
+        if (point.size() < 2 || slash == std::string::npos) {
+            continue; /* the root itself is never inside a drive */
+        }
+        pseudoMounts.points.insert(point);
+        pseudoMounts.parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
+    }
+}
+
+/* ------------------------------------------------ reading a directory */
+
+namespace {
+
+/* What a symbolic link leads to, as far as DOS is concerned. */
+enum class LinkTarget { File, Directory, Nothing };
+
+/* The DOS view of one host directory, and what tells whether it still holds. */
+struct Listing {
+    std::vector<DirEntry> entries; /* in DOS-name order */
+    struct stat dirStat;
+    /* Every link of the directory and where it led: a link's target can
+    ** change without the directory changing. */
+    std::vector<std::pair<std::string, LinkTarget>> links;
+    size_t bytes = 0; /* roughly what it takes in memory */
+};
+
+struct CacheSlot {
+    std::string dir;
+    std::shared_ptr<const Listing> listing;
+};
+
+/* The most recently used listing first. */
+std::list<CacheSlot> cacheOrder;
+std::unordered_map<std::string, std::list<CacheSlot>::iterator> cacheIndex;
+size_t cacheBytes = 0;
+
+int settleSeconds = 2;
+uint64_t readCount = 0;
+
+} // namespace
+
+static LinkTarget linkTargetOf(const std::string& path)
+{
+    struct stat st;
+    if (hostsys::statPath(path.c_str(), &st) != 0) {
+        return LinkTarget::Nothing;
+    }
+    return S_ISDIR(st.st_mode) ? LinkTarget::Directory : LinkTarget::File;
+}
+
+/* Reads a host directory; null when it cannot be read. */
+static std::shared_ptr<Listing> readListing(const std::string& hostDir, const struct stat& dirStat)
+{
     DIR* dir = hostsys::openDir(hostDir.c_str());
     if (dir == nullptr) {
-        return false;
+        return nullptr;
     }
-    while (struct dirent* d = hostsys::readDir(dir)) {
+    readCount++;
+    if (!pseudoMounts.loaded) {
+        loadPseudoMounts();
+    }
+    bool mountsInside = pseudoMounts.parents.count(hostDir) != 0;
+    auto listing = std::make_shared<Listing>();
+    listing->dirStat = dirStat;
+    std::vector<std::string> names;
+    std::vector<EntryKind> kinds;
+    for (;;) {
+        errno = 0;
+        struct dirent* d = hostsys::readDir(dir);
+        if (d == nullptr) {
+            break;
+        }
         if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) {
             continue;
         }
-        EntryKind kind;
-        if (!entryKind(hostDir, d, &kind)) {
-            continue;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (hostsys::lstatPath(joinHost(hostDir, d->d_name).c_str(), &st) != 0) {
+                continue;
+            }
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
         }
-        out.push_back(DirEntry{d->d_name, upperName(d->d_name), kind});
+        EntryKind kind = EntryKind::File;
+        if (type == DT_DIR) {
+            if (mountsInside && pseudoMounts.points.count(joinHost(hostDir, d->d_name)) != 0) {
+                continue;
+            }
+            kind = EntryKind::Directory;
+        } else if (type == DT_LNK) {
+            /* A link is what it points to, except that a directory is never
+            ** entered through one: such links, and dangling ones, are not seen. */
+            LinkTarget target = linkTargetOf(joinHost(hostDir, d->d_name));
+            listing->links.emplace_back(d->d_name, target);
+            if (target != LinkTarget::File) {
+                continue;
+            }
+        }
+        names.push_back(d->d_name);
+        kinds.push_back(kind);
     }
+    bool failed = errno != 0;
     hostsys::closeDir(dir);
+    if (failed) {
+        return nullptr;
+    }
+
+    std::vector<std::string> dosNames;
+    assignDosNames(names, &dosNames);
+    listing->entries.reserve(names.size());
+    listing->bytes = sizeof(Listing) + hostDir.size();
+    for (size_t i = 0; i < names.size(); i++) {
+        if (!dosNames[i].empty()) {
+            listing->bytes += sizeof(DirEntry) + names[i].size() + dosNames[i].size();
+            listing->entries.push_back(DirEntry{std::move(names[i]), std::move(dosNames[i]), kinds[i]});
+        }
+    }
+    for (const auto& link : listing->links) {
+        listing->bytes += sizeof link + link.first.size();
+    }
+    std::sort(listing->entries.begin(), listing->entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.dosName < b.dosName; });
+    return listing;
+}
+
+static bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/* true while a kept listing still tells what the directory holds. */
+static bool listingHolds(const std::string& hostDir, const Listing& listing, const struct stat& st)
+{
+    const struct stat& was = listing.dirStat;
+    if (was.st_dev != st.st_dev || was.st_ino != st.st_ino || !sameTime(was.st_mtim, st.st_mtim) ||
+        !sameTime(was.st_ctim, st.st_ctim)) {
+        return false;
+    }
+    for (const auto& link : listing.links) {
+        if (linkTargetOf(joinHost(hostDir, link.first)) != link.second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* true when the directory's last change lies far enough back that any
+** later change shows in its times, however coarse the file system's clock. */
+static bool settled(const struct stat& st, const struct timespec& now)
+{
+    const struct timespec& m = st.st_mtim;
+    const struct timespec& c = st.st_ctim;
+    const struct timespec& last =
+        m.tv_sec > c.tv_sec || (m.tv_sec == c.tv_sec && m.tv_nsec > c.tv_nsec) ? m : c;
+    int64_t age = (static_cast<int64_t>(now.tv_sec) - last.tv_sec) * 1000000000 +
+                  (now.tv_nsec - last.tv_nsec);
+    return age >= static_cast<int64_t>(settleSeconds) * 1000000000;
+}
+
+static void dropSlot(std::list<CacheSlot>::iterator slot)
+{
+    cacheBytes -= slot->listing->bytes;
+    cacheIndex.erase(slot->dir);
+    cacheOrder.erase(slot);
+}
+
+static void keepListing(const std::string& hostDir, std::shared_ptr<const Listing> listing)
+{
+    if (listing->bytes > LISTING_CACHE_BYTES / 4) {
+        return; /* one huge directory would push out all the others */
+    }
+    cacheOrder.push_front(CacheSlot{hostDir, listing});
+    cacheIndex[hostDir] = cacheOrder.begin();
+    cacheBytes += listing->bytes;
+    while (cacheOrder.size() > LISTING_CACHE_DIRS || cacheBytes > LISTING_CACHE_BYTES) {
+        dropSlot(std::prev(cacheOrder.end()));
+    }
+}
+
+std::shared_ptr<const std::vector<DirEntry>> directoryEntries(const std::string& hostDir)
+{
+    struct timespec now;
+    if (hostsys::clockNow(&now) != 0) {
+        now.tv_sec = 0; /* no clock: nothing counts as settled */
+        now.tv_nsec = 0;
+    }
+    struct stat st;
+    bool isDir = hostsys::statPath(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    auto kept = cacheIndex.find(hostDir);
+    if (kept != cacheIndex.end()) {
+        auto slot = kept->second;
+        if (isDir && listingHolds(hostDir, *slot->listing, st)) {
+            cacheOrder.splice(cacheOrder.begin(), cacheOrder, slot);
+            std::shared_ptr<const Listing> listing = slot->listing;
+            return std::shared_ptr<const std::vector<DirEntry>>(listing, &listing->entries);
+        }
+        dropSlot(slot);
+    }
+    if (!isDir) {
+        return nullptr;
+    }
+    std::shared_ptr<const Listing> listing = readListing(hostDir, st);
+    if (listing == nullptr) {
+        return nullptr;
+    }
+    if (settled(st, now)) {
+        keepListing(hostDir, listing);
+    }
+    return std::shared_ptr<const std::vector<DirEntry>>(listing, &listing->entries);
+}
+
+void forgetDirectory(const std::string& hostDir)
+{
+    auto kept = cacheIndex.find(hostDir);
+    if (kept != cacheIndex.end()) {
+        dropSlot(kept->second);
+    }
+}
+
+void forgetDirectories()
+{
+    cacheOrder.clear();
+    cacheIndex.clear();
+    cacheBytes = 0;
+    pseudoMounts = PseudoMounts();
+    forgetFileSystems();
+}
+
+void setListingSettleSeconds(int seconds) { settleSeconds = seconds; }
+
+uint64_t directoryReads() { return readCount; }
+
+bool mapDirectory(const std::string& hostDir, std::vector<DirEntry>& out)
+{
+    std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(hostDir);
+    if (entries == nullptr) {
+        out.clear();
+        return false;
+    }
+    out = *entries;
     return true;
 }
 
 std::string dosNameOf(const std::string& hostDir, const std::string& hostName)
 {
-    std::vector<DirEntry> entries;
-    mapDirectory(hostDir, entries);
-    for (const DirEntry& e : entries) {
-        if (e.hostName == hostName) {
-            return e.dosName;
+    std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(hostDir);
+    if (entries != nullptr) {
+        for (const DirEntry& e : *entries) {
+            if (e.hostName == hostName) {
+                return e.dosName;
+            }
         }
     }
     return std::string();
 }
 
-/* The entry named exactly `hostName` in `hostDir`, when DOS can see it. */
-static bool probeEntry(const std::string& hostDir, const std::string& hostName, DirEntry* out)
-{
-    struct stat st;
-    std::string path = joinHost(hostDir, hostName);
-    if (hostsys::lstatPath(path.c_str(), &st) != 0) {
-        return false;
-    }
-    EntryKind kind = EntryKind::File;
-    if (S_ISDIR(st.st_mode)) {
-        kind = EntryKind::Directory;
-    } else if (S_ISLNK(st.st_mode) &&
-               (hostsys::statPath(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) {
-        return false;
-    }
-    *out = DirEntry{hostName, upperName(hostName), kind};
-    return true;
-}
-
-static std::string lowerName(const std::string& name)
-{
-    std::string low = name;
-    for (char& c : low) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return low;
-}
-
 bool hostNameOf(const std::string& hostDir, const std::string& dosName, DirEntry* out)
 {
-    if (dosName.empty()) {
+    std::string want = dosUpper(dosName);
+    /* "NAME." is NAME, as DOS has it. */
+    if (!want.empty() && want.back() == '.' && want.find_first_not_of('.') != std::string::npos) {
+        want.pop_back();
+    }
+    if (want.empty()) {
         return false;
     }
-    /* While a DOS name is its host name in upper case, a host entry spelled
-    ** as asked, or in lower case, is the one meant; trying those spares
-    ** listing the directory. */
-    if (probeEntry(hostDir, dosName, out) || probeEntry(hostDir, lowerName(dosName), out)) {
-        return true;
-    }
-    std::vector<DirEntry> entries;
-    if (!mapDirectory(hostDir, entries)) {
+    std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(hostDir);
+    if (entries == nullptr) {
         return false;
     }
-    /* Two host names may differ only in case; the first in byte order wins. */
-    const DirEntry* best = nullptr;
-    for (const DirEntry& e : entries) {
-        if (sameNameNoCase(e.dosName, dosName) && (best == nullptr || e.hostName < best->hostName)) {
-            best = &e;
-        }
-    }
-    if (best == nullptr) {
+    auto found = std::lower_bound(entries->begin(), entries->end(), want,
+                                  [](const DirEntry& e, const std::string& name) {
+                                      return e.dosName < name;
+                                  });
+    if (found == entries->end() || found->dosName != want) {
         return false;
     }
-    *out = *best;
+    *out = *found;
     return true;
 }
 
@@ -572,6 +801,7 @@ static void findProgramPath()
 int configureDrives(const char* driveList, char* err, size_t errSize)
 {
     clearDrives();
+    forgetDirectories();
     if (err != nullptr && errSize > 0) {
         err[0] = 0;
     }
@@ -699,8 +929,8 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
             if (!usableNewName(name)) {
                 return RESOLVE_BAD_NAME;
             }
-            parts.push_back(name);
-            dosParts.push_back(upperName(name));
+            parts.push_back(hostSpellingOf(name));
+            dosParts.push_back(dosUpper(name));
             exists = false;
             kind = EntryKind::File;
         }

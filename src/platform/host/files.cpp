@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/host/dosattr.h"
 #include "platform/host/hostdrives.h"
 #include "platform/host/hostsys.h"
+#include "platform/host/names.h"
 
 namespace host {
 
@@ -54,7 +56,7 @@ static void fillField(const char* text, size_t len, char* field, size_t width)
             }
             break;
         }
-        field[pos++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        field[pos++] = static_cast<char>(dosUpperChar(static_cast<unsigned char>(c)));
     }
 }
 
@@ -88,7 +90,7 @@ bool dosPatternMatches(const std::string& pattern, const std::string& name)
     char p[11];
     char n[11];
     patternFields(pattern, p);
-    return nameFields(upperName(name), n) && fieldsMatch(p, n);
+    return nameFields(dosUpper(name), n) && fieldsMatch(p, n);
 }
 
 /* ======================================================= 2. Attributes, dates, sizes */
@@ -316,26 +318,26 @@ static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_
             }
         }
     }
-    size_t firstListed = out->size();
-    std::vector<DirEntry> entries;
-    if (!mapDirectory(dir.host, entries)) {
+    /* The entries come in DOS-name order. */
+    std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(dir.host);
+    if (entries == nullptr) {
         return false;
     }
-    for (const DirEntry& e : entries) {
+    for (const DirEntry& e : *entries) {
         if (!nameFields(e.dosName, have) || !fieldsMatch(want, have)) {
             continue;
         }
-        if (hostsys::statPath(joinHost(dir.host, e.hostName).c_str(), &st) != 0) {
-            continue;
+        std::string path = joinHost(dir.host, e.hostName);
+        if (hostsys::statPath(path.c_str(), &st) != 0 ||
+            S_ISDIR(st.st_mode) != (e.kind == EntryKind::Directory)) {
+            continue; /* gone, or changed, since the directory was read */
         }
-        uint8_t attr = attributesOf(e.hostName, st);
+        uint8_t attr = entryAttributes(path, e.hostName, st);
         if (!attributesWanted(attr, mask)) {
             continue;
         }
         out->push_back(foundEntry(e.dosName, attr, &st));
     }
-    std::sort(out->begin() + static_cast<std::ptrdiff_t>(firstListed), out->end(),
-              [](const Found& a, const Found& b) { return strcmp(a.name, b.name) < 0; });
     return true;
 }
 
@@ -386,6 +388,13 @@ static bool existingPath(const char* path, host::HostPath* out)
     return host::resolveDosPath(path, out) == host::RESOLVE_OK && out->exists;
 }
 
+/* The host directory holding a resolved entry. */
+static std::string parentOf(const host::HostPath& path)
+{
+    size_t slash = path.host.rfind('/');
+    return slash == 0 ? std::string(1, '/') : path.host.substr(0, slash);
+}
+
 int16_t getAttributes(const char* path, uint8_t* attr)
 {
     host::HostPath target;
@@ -397,7 +406,7 @@ int16_t getAttributes(const char* path, uint8_t* attr)
         *attr = ATTR_DIRECTORY;
         return 0;
     }
-    *attr = host::attributesOf(target.parts.back(), st);
+    *attr = host::entryAttributes(target.host, target.parts.back(), st);
     return 0;
 }
 
@@ -413,22 +422,33 @@ int16_t setAttributes(const char* path, uint8_t attr)
     if ((attr & ATTR_VOLUME) != 0 || ((attr & ATTR_DIRECTORY) != 0 && !isDir)) {
         return 1;
     }
-    mode_t mode = st.st_mode & 07777;
-    if ((attr & ATTR_READONLY) != 0) {
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else {
-        mode |= S_IWUSR;
-    }
-    if (mode != (st.st_mode & 07777) && hostsys::changeMode(target.host.c_str(), mode) != 0) {
-        return 1;
-    }
-    return 0;
+    return host::storeAttributes(target.host, st, attr) == 0 ? 0 : 1;
 }
 
 int16_t exists(const char* path)
 {
     host::HostPath target;
     return existingPath(path, &target) ? 0 : 1;
+}
+
+/* Moves `source` to `dest`, which does not exist; never replaces. */
+static bool moveEntry(const host::HostPath& source, const host::HostPath& dest)
+{
+    if (hostsys::renameNoReplace(source.host.c_str(), dest.host.c_str()) == 0) {
+        return true;
+    }
+    if ((errno != EINVAL && errno != ENOSYS) || source.kind == host::EntryKind::Directory) {
+        return false;
+    }
+    /* A file system without RENAME_NOREPLACE: a new link never replaces. */
+    if (hostsys::linkPath(source.host.c_str(), dest.host.c_str()) != 0) {
+        return false;
+    }
+    if (hostsys::unlinkPath(source.host.c_str()) != 0) {
+        hostsys::unlinkPath(dest.host.c_str());
+        return false;
+    }
+    return true;
 }
 
 int16_t renameFile(const char* from, const char* to)
@@ -442,25 +462,13 @@ int16_t renameFile(const char* from, const char* to)
         dest.drive != source.drive) {
         return 1;
     }
-    bool isDir = source.kind == host::EntryKind::Directory;
-    if (isDir && host::holdsCurrentDir(source.host)) {
+    if (source.kind == host::EntryKind::Directory && host::holdsCurrentDir(source.host)) {
         return 1;
     }
-    if (hostsys::renameNoReplace(source.host.c_str(), dest.host.c_str()) == 0) {
-        return 0;
-    }
-    if ((errno != EINVAL && errno != ENOSYS) || isDir) {
-        return 1;
-    }
-    /* A file system without RENAME_NOREPLACE: a new link never replaces. */
-    if (hostsys::linkPath(source.host.c_str(), dest.host.c_str()) != 0) {
-        return 1;
-    }
-    if (hostsys::unlinkPath(source.host.c_str()) != 0) {
-        hostsys::unlinkPath(dest.host.c_str());
-        return 1;
-    }
-    return 0;
+    bool moved = moveEntry(source, dest);
+    host::forgetDirectory(parentOf(source));
+    host::forgetDirectory(parentOf(dest));
+    return moved ? 0 : 1;
 }
 
 int16_t deleteFile(const char* path)
@@ -468,13 +476,15 @@ int16_t deleteFile(const char* path)
     host::HostPath target;
     struct stat st;
     if (!existingPath(path, &target) || target.kind != host::EntryKind::File ||
-        hostsys::statPath(target.host.c_str(), &st) != 0) {
+        hostsys::statPath(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         return 1;
     }
-    if ((st.st_mode & S_IWUSR) == 0) {
-        return 1; /* read-only */
+    if ((host::entryAttributes(target.host, target.parts.back(), st) & ATTR_READONLY) != 0) {
+        return 1;
     }
-    return hostsys::unlinkPath(target.host.c_str()) == 0 ? 0 : 1;
+    int result = hostsys::unlinkPath(target.host.c_str());
+    host::forgetDirectory(parentOf(target));
+    return result == 0 ? 0 : 1;
 }
 
 int16_t removeDir(const char* path)
@@ -484,5 +494,10 @@ int16_t removeDir(const char* path)
         target.parts.empty() || host::holdsCurrentDir(target.host)) {
         return 1;
     }
-    return hostsys::removeDirPath(target.host.c_str()) == 0 ? 0 : 1;
+    /* rmdir fails for a directory holding anything, hidden entries and
+    ** entries DOS cannot see included. */
+    int result = hostsys::removeDirPath(target.host.c_str());
+    host::forgetDirectory(target.host);
+    host::forgetDirectory(parentOf(target));
+    return result == 0 ? 0 : 1;
 }

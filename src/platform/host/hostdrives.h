@@ -4,18 +4,21 @@
 **
 ** A drive letter stands for a host directory (its root).  Each drive keeps
 ** its own current directory.  DOS paths are resolved component by component
-** against the entries of the host directories, without regard to case; a
-** symbolic link to a directory is never entered, so no path leads outside
-** its drive's root.
+** against the DOS names of the host directories' entries, without regard to
+** case; a symbolic link to a directory is never entered, so no path leads
+** outside its drive's root.
 **
 ** The host-name <-> DOS-name mapping of one directory lives behind
-** mapDirectory(); dosNameOf() and hostNameOf() are lookups in its result.
-** Short aliases for names that are not valid 8.3 names belong there.
+** directoryEntries(): every host name shows as an 8.3 name, a short alias
+** (names.h) where it is none itself.  Listings are kept per directory and
+** read again only when the directory's stat says it changed.
 */
 #ifndef TRAX_HOSTDRIVES_H
 #define TRAX_HOSTDRIVES_H
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,32 +36,61 @@ enum class EntryKind { File, Directory };
 /* One entry of a host directory, as DOS sees it. */
 struct DirEntry {
     std::string hostName;
-    std::string dosName; /* upper case */
+    std::string dosName; /* 8.3, upper case, code page 437 */
     EntryKind kind;
 };
 
 /* The entries of host directory `hostDir` that DOS can see, each with its
-** DOS name, in no particular order.  Real directories are directories;
-** everything else that is not a directory is a file (a link to a file is
-** the file).  Links to directories and dangling links are left out, and so
-** are "." and "..".  false when the directory cannot be read. */
+** DOS name, in DOS-name order (byte order of the names).  Real directories
+** are directories; everything else that is not a directory is a file (a
+** link to a file is the file).  Links to directories, dangling links,
+** pseudo file systems mounted in the directory (proc, sysfs, ...), "." and
+** ".." are left out.  Null when the directory cannot be read.
+**
+** The listing is kept and given again while a stat of the directory shows
+** the same device, inode, modification and change times (and its links
+** lead where they did); a directory changed less than two seconds before it
+** was read is read again every time, as a change within the file system's
+** clock tick would not show. */
+std::shared_ptr<const std::vector<DirEntry>> directoryEntries(const std::string& hostDir);
+
+/* The same, copied; false when the directory cannot be read. */
 bool mapDirectory(const std::string& hostDir, std::vector<DirEntry>& out);
 
 /* The DOS name of `hostName` in `hostDir`; empty when DOS cannot see it. */
 std::string dosNameOf(const std::string& hostDir, const std::string& hostName);
 
-/* The entry of `hostDir` whose DOS name is `dosName` without regard to case.
-** false when there is none. */
+/* The entry of `hostDir` whose DOS name is `dosName` without regard to case
+** (a trailing dot, "NAME.", names NAME).  false when there is none. */
 bool hostNameOf(const std::string& hostDir, const std::string& dosName, DirEntry* out);
+
+/* Bounds of the kept listings: the least recently used goes first. */
+const size_t LISTING_CACHE_DIRS = 256;
+const size_t LISTING_CACHE_BYTES = size_t(16) << 20;
+
+/* Drops the kept listing of `hostDir`: to be called after changing it. */
+void forgetDirectory(const std::string& hostDir);
+
+/* Drops every kept listing, the pseudo file systems' mount points and what
+** is known of the file systems (configureDrives does). */
+void forgetDirectories();
+
+/* How long (seconds, 2 unless set) a directory must have stayed unchanged
+** before its listing is kept.  Tests that set a directory's times set 0. */
+void setListingSettleSeconds(int seconds);
+
+/* How many times a host directory was read so far. */
+uint64_t directoryReads();
 
 /* ASCII upper case of a name. */
 std::string upperName(const std::string& name);
 
-/* true when `name` (already upper case) is a valid DOS 8.3 name: 1 to 8
-** characters, optionally a dot and 1 to 3 more, none of them forbidden. */
+/* true when `name` (already upper case, code page 437) is a valid DOS 8.3
+** name: 1 to 8 characters, optionally a dot and 1 to 3 more, each one that
+** isDosNameChar (names.h) allows. */
 bool isShortName(const std::string& name);
 
-/* true when the character may not appear in a DOS file name. */
+/* true when the character may not appear in a DOS file name, even upper-cased. */
 bool isForbiddenNameChar(unsigned char c);
 
 /* ------------------------------------------------------------ the map */
@@ -118,7 +150,8 @@ struct HostPath {
 /* Resolves a DOS path: an optional "X:", then a path absolute ("\...") or
 ** relative to that drive's current directory, with "." and ".." ("..": never
 ** above the root).  Every component but the last must be an existing
-** directory.  A last component that does not exist keeps the name as given. */
+** directory.  A last component that does not exist keeps the name as given
+** (bytes from 80h, code page 437, become their UTF-8 form on the host). */
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out);
 
 /* Splits a DOS path before its last component: `dirPart` gets everything up

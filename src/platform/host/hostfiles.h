@@ -37,9 +37,10 @@ bool dosPatternMatches(const std::string& pattern, const std::string& name);
 ** clamped to 1980-01-01 .. 2107-12-31. */
 void dosDateTime(time_t t, uint16_t* date, uint16_t* time);
 
-/* DOS attributes of a host entry: directory, read-only when the owner may
-** not write, hidden when the host name begins with a dot, archive for
-** regular files.  `st` is the stat of the entry (through a link). */
+/* DOS attributes a host entry has when nothing keeps them (dosattr.h):
+** directory, read-only when the owner may not write, hidden when the host
+** name begins with a dot, archive for regular files.  `st` is the stat of
+** the entry (through a link). */
 uint8_t attributesOf(const std::string& hostName, const struct stat& st);
 
 /* A file size as DOS holds it: sizes past 4 GiB - 1 are 4 GiB - 1. */

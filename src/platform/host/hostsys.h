@@ -21,6 +21,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace hostsys {
 
@@ -51,6 +52,18 @@ int unlinkPath(const char* path);
 int removeDirPath(const char* path);
 int changeMode(const char* path, mode_t mode);
 int fsStat(const char* path, struct statvfs* out);
+
+/* The file system type (statfs f_type, a *_SUPER_MAGIC number) of `path`. */
+int fsType(const char* path, long* type);
+
+/* Extended attributes, following links: getXattr gives the value's size. */
+ssize_t getXattr(const char* path, const char* name, void* buf, size_t size);
+int setXattr(const char* path, const char* name, const void* value, size_t size);
+
+/* The attribute byte a FAT file system keeps for `path` (the kernel's FAT
+** attribute ioctls on a descriptor opened for the call). */
+int getFatAttributes(const char* path, uint32_t* attr);
+int setFatAttributes(const char* path, uint32_t attr);
 
 int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs);
 int isTerminal(int fd);

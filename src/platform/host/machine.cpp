@@ -1,10 +1,11 @@
 /*
 ** machine.cpp - the clock, what BIOS and DOS tell of the machine, free disk
-** space, and running a command.
+** space, and running a command.  The clock and the BIOS and DOS answers
+** follow the machine profile (profile.h).
 **
 ** Sections
 **   1. Clock
-**   2. BIOS and DOS information, printers
+**   2. BIOS and DOS information
 **   3. Free space
 **   4. The command interpreter
 */
@@ -20,7 +21,9 @@
 #include "platform/host/hostconsole.h"
 #include "platform/host/hostdrives.h"
 #include "platform/host/hostfiles.h"
+#include "platform/host/hostshell.h"
 #include "platform/host/hostsys.h"
+#include "platform/host/profile.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -40,6 +43,10 @@ static bool localNow(struct tm* tm, long* nanoseconds)
 
 void today(DosDate* out)
 {
+    if (host::machineProfile().dateFixed) {
+        *out = host::machineProfile().date;
+        return;
+    }
     struct tm tm;
     long ns;
     if (!localNow(&tm, &ns)) {
@@ -54,6 +61,10 @@ void today(DosDate* out)
 
 void timeNow(DosTime* out)
 {
+    if (host::machineProfile().timeFixed) {
+        *out = host::machineProfile().time;
+        return;
+    }
     struct tm tm;
     long ns;
     if (!localNow(&tm, &ns)) {
@@ -66,44 +77,30 @@ void timeNow(DosTime* out)
     out->hundredths = static_cast<int16_t>(ns / 10000000L);
 }
 
-/* ======================================================= 2. BIOS, DOS, printers */
+/* ======================================================= 2. BIOS and DOS information */
 
-static std::string printerDir = "/dev";
+/* The printers' status and output are in profile_ports.cpp. */
 
-void host::setPrinterDeviceDir(const char* dir) { printerDir = dir; }
-
-std::string host::printerDevice(int port)
+uint16_t equipmentList()
 {
-    return joinHost(printerDir, "lp" + std::to_string(port));
-}
-
-bool host::printerReady(int port)
-{
-    if (port < 0 || port > 2) {
-        return false;
+    const host::MachineProfile& p = host::machineProfile();
+    if (p.equipmentFixed) {
+        return p.equipment;
     }
-    std::string dev = printerDevice(port);
-    struct stat st;
-    return hostsys::statPath(dev.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-           hostsys::accessPath(dev.c_str(), W_OK) == 0;
+    uint16_t printers = 0;
+    for (int port = 0; port < host::PRINTER_PORTS; port++) {
+        printers = static_cast<uint16_t>(printers + host::printerPresent(port));
+    }
+    return static_cast<uint16_t>(printers << 14);
 }
 
-uint16_t equipmentList() { return 0; }
-
-uint16_t baseMemory() { return 640; }
-
-uint8_t printerStatus(int16_t port)
-{
-    const uint8_t NOT_BUSY = 0x80;
-    const uint8_t SELECTED = 0x10;
-    const uint8_t TIME_OUT = 0x01;
-    return host::printerReady(port) ? static_cast<uint8_t>(NOT_BUSY | SELECTED) : TIME_OUT;
-}
+uint16_t baseMemory() { return host::machineProfile().baseMemoryKB; }
 
 void dosVersion(DosVersion* out)
 {
-    out->major = 5;
-    out->minor = 0;
+    const host::MachineProfile& p = host::machineProfile();
+    out->major = p.dosMajor;
+    out->minor = p.dosMinor;
 }
 
 /* ======================================================= 3. Free space */
@@ -150,6 +147,11 @@ static std::string interpreterProgram()
 int16_t runCommand(const char* command)
 {
     host::consoleFlush();
+    /* Without COMSPEC, trax's own interpreter runs the command in process. */
+    const char* comspec = getenv("COMSPEC");
+    if (comspec == nullptr || *comspec == 0) {
+        return static_cast<int16_t>(host::runCommandInProcess(command));
+    }
     std::string program = interpreterProgram();
     if (program.empty()) {
         return 1;

@@ -15,6 +15,7 @@
 
 #include "platform/host/hostconsole.h"
 #include "platform/host/hostdrives.h"
+#include "platform/host/profile.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -32,6 +33,10 @@ void host::hostStart(int argc, char** argv, ProgramEntry entry)
     setlocale(LC_ALL, "");
     char err[512];
     if (configureDrives(getenv("TRAX_DRIVES"), err, sizeof err) != 0) {
+        fprintf(stderr, "trax: %s\n", err);
+        exit(1);
+    }
+    if (configureMachine(getenv("TRAX_MACHINE"), err, sizeof err) != 0) {
         fprintf(stderr, "trax: %s\n", err);
         exit(1);
     }

@@ -62,7 +62,7 @@ namespace {
 const size_t STREAM_BUFFER = 4096;
 const unsigned char CTRL_Z = 0x1A;
 
-enum class Kind { File, Nul, Con };
+enum class Kind { File, Nul, Con, Printer };
 
 } // namespace
 
@@ -73,6 +73,7 @@ struct TextStream {
     bool ended;  /* reading met the end (or Ctrl-Z) */
     Kind kind;
     int fd;
+    int port; /* Printer: 0 = LPT1 */
     size_t pos;
     size_t len;
     unsigned char buf[STREAM_BUFFER];
@@ -161,6 +162,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     }
     Kind kind = Kind::File;
     int fd = -1;
+    int port = -1;
     host::Device device = host::deviceOf(name);
     switch (device) {
     case host::DEVICE_NUL:
@@ -172,18 +174,19 @@ TextStream* streamOpen(const char* name, const char* mode)
     case host::DEVICE_LPT1:
     case host::DEVICE_LPT2:
     case host::DEVICE_LPT3: {
-        int port = device - host::DEVICE_LPT1;
+        port = device - host::DEVICE_LPT1;
         if (how == 'r' || !host::printerReady(port)) {
             return nullptr;
         }
-        fd = hostsys::openFile(host::printerDevice(port).c_str(), O_WRONLY | O_APPEND);
+        fd = host::openPrinterOutput(port);
+        kind = Kind::Printer;
         break;
     }
     case host::DEVICE_NONE:
         fd = openHostFile(name, how);
         break;
     }
-    if (kind == Kind::File && fd < 0) {
+    if ((kind == Kind::File || kind == Kind::Printer) && fd < 0) {
         return nullptr;
     }
     s->inUse = true;
@@ -192,6 +195,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->ended = false;
     s->kind = kind;
     s->fd = fd;
+    s->port = port;
     s->pos = 0;
     s->len = 0;
     return s;
@@ -341,6 +345,10 @@ int16_t streamClose(TextStream* s)
         if (hostsys::closeFd(s->fd) != 0 && s->writing) {
             lost = true;
         }
+    } else if (s->kind == Kind::Printer) {
+        flushStream(s);
+        /* A CUPS queue gets its text only now. */
+        lost = host::closePrinterOutput(s->port, s->fd) != 0 || s->failed;
     } else if (s->kind == Kind::Con && s->writing) {
         host::consoleFlush();
     }

@@ -4,10 +4,14 @@
 #include "platform/host/hostsys.h"
 
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +82,50 @@ int unlinkPath(const char* path) { return ::unlink(path); }
 int removeDirPath(const char* path) { return ::rmdir(path); }
 int changeMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
 int fsStat(const char* path, struct statvfs* out) { return ::statvfs(path, out); }
+
+int fsType(const char* path, long* type)
+{
+    struct statfs st;
+    if (::statfs(path, &st) != 0) {
+        return -1;
+    }
+    *type = static_cast<long>(st.f_type);
+    return 0;
+}
+
+ssize_t getXattr(const char* path, const char* name, void* buf, size_t size)
+{
+    return ::getxattr(path, name, buf, size);
+}
+
+int setXattr(const char* path, const char* name, const void* value, size_t size)
+{
+    return ::setxattr(path, name, value, size, 0);
+}
+
+/* Runs one FAT attribute ioctl on a descriptor of `path` opened for it. */
+static int fatIoctl(const char* path, unsigned long request, uint32_t* attr)
+{
+    int fd = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    int result = ::ioctl(fd, request, attr);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return result < 0 ? -1 : 0;
+}
+
+int getFatAttributes(const char* path, uint32_t* attr)
+{
+    return fatIoctl(path, FAT_IOCTL_GET_ATTRIBUTES, attr);
+}
+
+int setFatAttributes(const char* path, uint32_t attr)
+{
+    return fatIoctl(path, FAT_IOCTL_SET_ATTRIBUTES, &attr);
+}
 
 int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs) { return ::poll(fds, n, timeoutMs); }
 int isTerminal(int fd) { return ::isatty(fd); }

@@ -1,0 +1,61 @@
+// Path specifications, the /d: drive selection and the start of /tree and
+// /disk, each called directly.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "fuzz_machine.h"
+#include "run/run.h"
+#include "walk/pathspec.h"
+
+namespace {
+
+std::vector<char> spec;
+std::vector<char> driveArg;
+
+void terminatedWithin(const char* field, size_t size)
+{
+    if (memchr(field, 0, size) == nullptr) __builtin_trap();
+}
+
+void parseSpec()
+{
+    recordHome();
+    parsePathSpec(spec.data());
+    terminatedWithin(startDir, sizeof startDir);
+    terminatedWithin(filePattern, sizeof filePattern);
+    setTreeStart(spec.data());
+    terminatedWithin(startDir, sizeof startDir);
+    terminatedWithin(filePattern, sizeof filePattern);
+}
+
+void parseDrives() { parseDriveSwitch(driveArg.data()); }
+
+void checkMask()
+{
+    for (char mark : DriveMask)
+        if (mark != 0 && mark != '0' && mark != '1') __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string input = fuzzmachine::text(data, size);
+    fuzzmachine::setUp();
+    fake::setKeys(input);  // /d:? reads its answer
+
+    // Argument 1 and list lines reach parsePathSpec at most 127 characters long.
+    spec.assign(128, 0);
+    memcpy(spec.data(), input.data(), input.size() < 127 ? input.size() : 127);
+    if (fake::runCore(parseSpec) != -1) __builtin_trap();
+    checkMask();
+
+    driveArg = fuzzmachine::exactCopy("/d:" + input);
+    fake::runCore(parseDrives);
+    checkMask();
+    return 0;
+}

@@ -1,0 +1,335 @@
+/*
+** console.cpp - console output, the keyboard and line input.
+**
+** Output goes to standard output (handle 1), so that a redirection of the
+** program's output takes it; every '\n' is written as CR LF.
+**
+** Input depends on what standard input is.  The console device: keys come
+** from the BIOS (INT 16h), words from DOS line input (INT 21h AH=0Ah) with
+** its editing and echo.  Anything else - a file, NUL: bytes are read from
+** handle 0, and at their end a key is a blank, which lets a pause go on,
+** and there is no word.  (Line input on a redirected handle would not see
+** the end of the file.)
+**
+** Sections
+**   1. Output
+**   2. What standard input is
+**   3. Keys
+**   4. Words
+*/
+#include <cstring>
+
+#include "platform/dos/dos.h"
+
+/* ============================================================== 1. Output */
+
+namespace {
+
+const int16_t CONSOLE_BUFFER = 256;
+char consoleBuffer[CONSOLE_BUFFER];
+int16_t consoleUsed;
+
+void putConsole(char c)
+{
+    if (consoleUsed + 2 > CONSOLE_BUFFER) {
+        dos::consoleFlush();
+    }
+    if (c == '\n') {
+        consoleBuffer[consoleUsed++] = '\r';
+    }
+    consoleBuffer[consoleUsed++] = c;
+}
+
+void putConsoleSink(dos::FormatSink*, char c)
+{
+    putConsole(c);
+}
+
+} // namespace
+
+int16_t dos::writeHandle(uint16_t handle, const char* data, uint16_t count)
+{
+    DosRegs r = regs();
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offsetOf(data);
+    if (dos21(&r)) {
+        return -1;
+    }
+    return (int16_t)r.ax;
+}
+
+void dos::consoleFlush()
+{
+    if (consoleUsed > 0) {
+        writeHandle(1, consoleBuffer, (uint16_t)consoleUsed);
+        consoleUsed = 0;
+    }
+}
+
+void dos::consoleWrite(const char* text, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++) {
+        putConsole(text[i]);
+    }
+}
+
+/* Every call is written at once: the spinner and the prompts must show. */
+void consolePrint(const char* fmt, ...)
+{
+    dos::FormatSink sink = {putConsoleSink};
+    va_list args;
+    va_start(args, fmt);
+    dos::formatTo(&sink, fmt, args);
+    va_end(args);
+    dos::consoleFlush();
+}
+
+/* =============================================== 2. What standard input is */
+
+namespace {
+
+enum InputKind { INPUT_UNKNOWN, INPUT_CONSOLE, INPUT_HANDLE };
+
+InputKind inputKind = INPUT_UNKNOWN;
+
+/* Bytes of redirected input read ahead, and whether the input has ended. */
+const int16_t INPUT_BUFFER = 128;
+char inputBuffer[INPUT_BUFFER];
+int16_t inputPos;
+int16_t inputLen;
+int16_t inputEnded;
+
+/* IOCTL device information of handle 0: a device (bit 7) that is the
+** console's input (bit 0), or the NUL device (bit 2), which has no input
+** at all (DOSBox's gives endless zero bytes). */
+InputKind standardInput()
+{
+    if (inputKind == INPUT_UNKNOWN) {
+        DosRegs r = dos::regs();
+        r.ax = 0x4400;
+        r.bx = 0;
+        int16_t failed = dos::dos21(&r);
+        inputKind = !failed && (r.dx & 0x81) == 0x81 ? INPUT_CONSOLE : INPUT_HANDLE;
+        if (!failed && (r.dx & 0x84) == 0x84) {
+            inputEnded = 1;
+        }
+    }
+    return inputKind;
+}
+
+/* The next byte of redirected input without taking it; -1 at its end. */
+int16_t peekInput()
+{
+    standardInput();
+    if (inputPos == inputLen && !inputEnded) {
+        DosRegs r = dos::regs();
+        r.ax = 0x3F00;
+        r.bx = 0;
+        r.cx = INPUT_BUFFER;
+        r.dx = dos::offsetOf(inputBuffer);
+        if (dos::dos21(&r) || r.ax == 0) {
+            inputEnded = 1;
+        } else {
+            inputPos = 0;
+            inputLen = (int16_t)r.ax;
+        }
+    }
+    return inputPos < inputLen ? (int16_t)(uint8_t)inputBuffer[inputPos] : -1;
+}
+
+void takeInput()
+{
+    if (inputPos < inputLen) {
+        inputPos++;
+    }
+}
+
+/* The LF of a CR LF whose CR was taken as Enter belongs to it. */
+int16_t skipLf;
+
+void dropLfOfEnter()
+{
+    if (skipLf && peekInput() == '\n') {
+        takeInput();
+    }
+    if (inputPos < inputLen || inputEnded) {
+        skipLf = 0;
+    }
+}
+
+/* The scan code of an extended key, given at the call after its 0. */
+int16_t pendingScan = -1;
+
+} // namespace
+
+/* ================================================================ 3. Keys */
+
+int16_t keyPressed()
+{
+    if (pendingScan >= 0) {
+        return 1;
+    }
+    if (standardInput() == INPUT_CONSOLE) {
+        DosRegs r = dos::regs();
+        r.ax = 0x0100;
+        dos::interrupt(0x16, &r);
+        return (int16_t)((r.flags & FLAG_ZERO) == 0);
+    }
+    dropLfOfEnter();
+    return (int16_t)(peekInput() >= 0);
+}
+
+int16_t readKey()
+{
+    dos::consoleFlush();
+    if (pendingScan >= 0) {
+        int16_t scan = pendingScan;
+        pendingScan = -1;
+        return scan;
+    }
+    if (standardInput() == INPUT_CONSOLE) {
+        DosRegs r = dos::regs();
+        r.ax = 0x0000;
+        dos::interrupt(0x16, &r);
+        uint8_t ascii = (uint8_t)r.ax;
+        uint8_t scan = (uint8_t)(r.ax >> 8);
+        /* E0h with a scan code is a key of the enhanced keyboard's own. */
+        if (ascii == 0 || (ascii == 0xE0 && scan != 0)) {
+            pendingScan = scan;
+            return 0;
+        }
+        return ascii;
+    }
+    dropLfOfEnter();
+    int16_t c = peekInput();
+    if (c < 0) {
+        return ' '; /* no more keys: a pause goes on */
+    }
+    takeInput();
+    if (c == '\r') {
+        skipLf = 1;
+        return 13;
+    }
+    if (c == '\n') {
+        return 13;
+    }
+    return c;
+}
+
+/* =============================================================== 4. Words */
+
+namespace {
+
+/* The console's line as DOS line input left it: the rest after the words
+** already read. */
+const int16_t LINE_MAX = 127;
+char lineBuffer[LINE_MAX + 3];
+int16_t linePos;
+int16_t lineLen;
+
+int16_t isBlank(int16_t c)
+{
+    return (int16_t)(c == ' ' || c == '\t' || c == '\r' || c == '\n');
+}
+
+/* Reads a console line with DOS line input. */
+void readConsoleLine()
+{
+    lineBuffer[0] = (char)LINE_MAX;
+    lineBuffer[1] = 0;
+    DosRegs r = dos::regs();
+    r.ax = 0x0A00;
+    r.dx = dos::offsetOf(lineBuffer);
+    dos::dos21(&r);
+    /* DOS echoed the line and its CR; the LF moves below it. */
+    dos::writeHandle(1, "\n", 1);
+    linePos = 2;
+    lineLen = (int16_t)(2 + (uint8_t)lineBuffer[1]);
+}
+
+/* A word of console lines; Ctrl-Z in a line is the end of the input. */
+int16_t consoleWord(char* buf, int16_t size)
+{
+    for (;;) {
+        while (linePos < lineLen && isBlank(lineBuffer[linePos])) {
+            linePos++;
+        }
+        if (linePos < lineLen) {
+            break;
+        }
+        readConsoleLine();
+    }
+    if (lineBuffer[linePos] == 0x1A) {
+        linePos = lineLen;
+        return 0;
+    }
+    int16_t n = 0;
+    while (linePos < lineLen && !isBlank(lineBuffer[linePos])) {
+        if (n + 1 < size) {
+            buf[n++] = lineBuffer[linePos];
+        }
+        linePos++;
+    }
+    buf[n] = 0;
+    while (linePos < lineLen && (lineBuffer[linePos] == ' ' || lineBuffer[linePos] == '\t')) {
+        linePos++;
+    }
+    return 1;
+}
+
+/* A word of redirected input: blanks and line ends before it are skipped;
+** the blanks and the line end after it go with it. */
+int16_t inputWord(char* buf, int16_t size)
+{
+    pendingScan = -1;
+    skipLf = 0;
+    int16_t c;
+    for (;;) {
+        c = peekInput();
+        if (c < 0) {
+            return 0;
+        }
+        if (!isBlank(c)) {
+            break;
+        }
+        takeInput();
+    }
+    int16_t n = 0;
+    while (c >= 0 && !isBlank(c)) {
+        takeInput();
+        if (n + 1 < size) {
+            buf[n++] = (char)c;
+        }
+        c = peekInput();
+    }
+    buf[n] = 0;
+    while (c == ' ' || c == '\t') {
+        takeInput();
+        c = peekInput();
+    }
+    if (c == '\r') {
+        takeInput();
+        skipLf = 1;
+        dropLfOfEnter();
+    } else if (c == '\n') {
+        takeInput();
+    }
+    return 1;
+}
+
+} // namespace
+
+int16_t readWord(char* buf, int16_t size)
+{
+    dos::consoleFlush();
+    if (size <= 0) {
+        return 0;
+    }
+    buf[0] = 0;
+    if (standardInput() == INPUT_CONSOLE) {
+        return consoleWord(buf, size);
+    }
+    return inputWord(buf, size);
+}

@@ -1,0 +1,161 @@
+// The real binary running /c: commands through its own command
+// interpreter (no COMSPEC in the environment), and trax-cmd running the
+// batch file trax wrote.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::Invocation;
+using e2e::Program;
+using e2e::TempDir;
+using e2e::lines;
+
+class Commands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        trax = new Program(e2e::testMessages().c_str());
+        // The harness runs whatever sits at a program's path: trax-cmd here.
+        interpreter = new Program(nullptr);
+        std::filesystem::copy_file(TRAX_CMD_BINARY, interpreter->path(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    static void TearDownTestSuite()
+    {
+        delete trax;
+        delete interpreter;
+    }
+
+    e2e::Result run(const Program& program, std::vector<std::string> args,
+                    const std::string& input = "")
+    {
+        Invocation how;
+        how.args = std::move(args);
+        how.env["TRAX_DRIVES"] = "C=" + c.path();
+        how.cwd = c.path();
+        how.input = input;
+        return e2e::run(program, how);
+    }
+
+    static Program* trax;
+    static Program* interpreter;
+    TempDir c;
+};
+
+Program* Commands::trax;
+Program* Commands::interpreter;
+
+TEST_F(Commands, Del_DeletesExactlyTheMatchesAndLogsEachCommand)
+{
+    c.file("TEMP/A.BAK", "a");
+    c.file("TEMP/SUB/B.BAK", "b");
+    c.file("TEMP/KEEP.TXT", "k");
+    e2e::Result r = run(*trax, {"C:\\TEMP\\*.BAK", "/c:del!"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_FALSE(c.has("TEMP/A.BAK"));
+    EXPECT_FALSE(c.has("TEMP/SUB/B.BAK"));
+    EXPECT_TRUE(c.has("TEMP/KEEP.TXT"));
+
+    std::string log = c.read("TRAX.LOG");
+    EXPECT_NE(log.find("\r\ndel C:\\TEMP\\A.BAK\r\ndel C:\\TEMP\\SUB\\B.BAK\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("KEEP"), std::string::npos);
+    for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+        ASSERT_GT(at, 0u);
+        EXPECT_EQ(log[at - 1], '\r') << "a line end without CR in " << log;
+    }
+}
+
+TEST_F(Commands, DeleteAll_RemovesFilesAndEmptiedDirectoriesButNotAReadOnlyFilesOne)
+{
+    c.file("TEMP/Y.TXT");
+    c.file("TEMP/A/X.TXT");
+    c.file("TEMP/B/RO.TXT", "keep");
+    ASSERT_EQ(chmod((c.path() + "/TEMP/B/RO.TXT").c_str(), 0444), 0);
+    e2e::Result r = run(*trax, {"C:\\TEMP\\*.*", "/c:del!"}, "yes\n");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_FALSE(c.has("TEMP/Y.TXT"));
+    EXPECT_FALSE(c.has("TEMP/A"));
+    EXPECT_EQ(c.read("TEMP/B/RO.TXT"), "keep");
+    EXPECT_NE(lines(r.out).find("del C:\\TEMP\\B\\RO.TXT\nAccess denied\n"), std::string::npos)
+        << r.out;
+
+    std::string log = c.read("TRAX.LOG");
+    EXPECT_NE(log.find("remove C:\\TEMP\\A  [OK]\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("remove C:\\TEMP\\B  [ERR]\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Commands, Copy_CopiesEveryMatchIntoTheSaveDirectory)
+{
+    c.file("TEMP/A.TXT", "alpha");
+    c.file("TEMP/SUB/B.TXT", "beta");
+    c.dir("SAVE");
+    e2e::Result r = run(*trax, {"C:\\TEMP\\*.TXT", "/c:copy ! C:\\SAVE\\!"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(c.read("SAVE/A.TXT"), "alpha");
+    EXPECT_EQ(c.read("SAVE/B.TXT"), "beta");
+    EXPECT_EQ(c.read("TEMP/A.TXT"), "alpha");
+}
+
+TEST_F(Commands, Ren_NeverRenamesOverAnExistingFile)
+{
+    c.file("TEMP/OLD.TXT", "old");
+    c.file("TEMP/NEW.TXT", "new");
+    e2e::Result r = run(*trax, {"C:\\TEMP\\OLD.TXT", "/c:ren ! NEW.TXT"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(lines(r.out).find("ren C:\\TEMP\\OLD.TXT NEW.TXT\nDuplicate file name or file not found\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(c.read("TEMP/OLD.TXT"), "old");
+    EXPECT_EQ(c.read("TEMP/NEW.TXT"), "new");
+}
+
+TEST_F(Commands, BatchFile_TraxWritesItAndTraxCmdRunsIt)
+{
+    c.file("TEMP/A.BAK", "a");
+    c.file("TEMP/SUB/B.BAK", "b");
+    c.file("TEMP/KEEP.TXT", "k");
+    e2e::Result written = run(*trax, {"C:\\TEMP\\*.BAK", "/f:KILL.BAT", "/c:del!"});
+    EXPECT_EQ(written.code, 0) << written.out << written.err;
+    EXPECT_EQ(c.read("KILL.BAT"), "del C:\\TEMP\\A.BAK\r\ndel C:\\TEMP\\SUB\\B.BAK\r\n");
+    EXPECT_TRUE(c.has("TEMP/A.BAK"));
+    EXPECT_TRUE(c.has("TEMP/SUB/B.BAK"));
+
+    e2e::Result ran = run(*interpreter, {"/c", "KILL.BAT"});
+    EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out, "\nC:\\>del C:\\TEMP\\A.BAK\n\nC:\\>del C:\\TEMP\\SUB\\B.BAK\n");
+    EXPECT_FALSE(c.has("TEMP/A.BAK"));
+    EXPECT_FALSE(c.has("TEMP/SUB/B.BAK"));
+    EXPECT_TRUE(c.has("TEMP/KEEP.TXT"));
+}
+
+TEST_F(Commands, TraxCmd_RunsABatchFileWithArgumentsAndEndsWithItsLastStatus)
+{
+    c.file("GO.BAT", "@echo off\r\necho %1 %2>C:\\OUT.TXT\r\ntype C:\\OUT.TXT\r\nnosuch\r\n");
+    e2e::Result r = run(*interpreter, {"GO.BAT", "one", "two"});
+    EXPECT_EQ(r.out, "one two\nBad command or file name\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(c.read("OUT.TXT"), "one two\r\n");
+
+    e2e::Result one = run(*interpreter, {"/c", "echo", "hello"});
+    EXPECT_EQ(one.out, "hello\n");
+    EXPECT_EQ(one.code, 0);
+}
+
+TEST_F(Commands, Type_RedirectedToNulShowsNothingOfTheFiles)
+{
+    c.file("TEMP/A.TXT", "SECRET ONE\r\n");
+    c.file("TEMP/B.TXT", "SECRET TWO\r\n");
+    e2e::Result r = run(*trax, {"C:\\TEMP\\*.TXT", "/c:type !>NUL"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(lines(r.out), "\n2 E11 24 Bytes\n");
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
