@@ -1,6 +1,6 @@
 # bash completion for trax                                   -*- shell-script -*-
 #
-# The first argument, the path specification, completes to a drive: the
+# The first argument, drive, path and pattern, completes to a drive: the
 # letters TRAX_DRIVES maps (C: and Z: without it), as 'C:\ in single quotes
 # when nothing is typed yet.  Every later argument completes to a switch;
 # /d: completes to the mapped drive letters.

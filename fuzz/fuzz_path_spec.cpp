@@ -1,5 +1,6 @@
-// Path specifications, the /d: drive selection and the start of /tree and
-// /disk, each called directly.
+// Argument 1 (drive, start directory, file pattern and character class),
+// the /d: drive selection and the start of /tree and /disk, each called
+// directly.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::vector<char> spec;
+std::vector<char> pathArg;
 std::vector<char> driveArg;
 
 void terminatedWithin(const char* field, size_t size)
@@ -21,13 +22,13 @@ void terminatedWithin(const char* field, size_t size)
     if (memchr(field, 0, size) == nullptr) __builtin_trap();
 }
 
-void parseSpec()
+void parsePath()
 {
     recordHome();
-    parsePathSpec(spec.data());
+    parsePathSpec(pathArg.data());
     terminatedWithin(startDir, sizeof startDir);
     terminatedWithin(filePattern, sizeof filePattern);
-    setTreeStart(spec.data());
+    setTreeStart(pathArg.data());
     terminatedWithin(startDir, sizeof startDir);
     terminatedWithin(filePattern, sizeof filePattern);
 }
@@ -49,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::setKeys(input);  // /d:? reads its answer
 
     // Argument 1 and list lines reach parsePathSpec at most 127 characters long.
-    spec.assign(128, 0);
-    memcpy(spec.data(), input.data(), input.size() < 127 ? input.size() : 127);
-    if (fake::runCore(parseSpec) != -1) __builtin_trap();
+    pathArg.assign(128, 0);
+    memcpy(pathArg.data(), input.data(), input.size() < 127 ? input.size() : 127);
+    if (fake::runCore(parsePath) != -1) __builtin_trap();
     checkMask();
 
     driveArg = fuzzmachine::exactCopy("/d:" + input);

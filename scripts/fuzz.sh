@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang in build-fuzz/ and runs each one
-# for a while over a copy of its seed corpus.
+# for a while over a copy of its seed corpus (and with its dictionary from
+# fuzz/dict/, when it has one).
 #
 #   scripts/fuzz.sh [seconds] [harness...]
 #
@@ -70,10 +71,14 @@ for h in "${harnesses[@]}"; do
   if [ -d "$top/fuzz/corpus/$h" ]; then
     cp -r "$top/fuzz/corpus/$h/." "$dir/corpus/"
   fi
+  dict=()
+  if [ -f "$top/fuzz/dict/$h.dict" ]; then
+    dict=(-dict="$top/fuzz/dict/$h.dict")
+  fi
   (
     cd "$dir"
     set +e
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${dict[@]}" \
       -artifact_prefix="$dir/" -print_final_stats=1 corpus >"$dir/log" 2>&1
     echo $? >"$dir/rc"
   ) &

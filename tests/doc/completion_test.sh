@@ -55,7 +55,7 @@ words_after()
 
 unset TRAX_DRIVES
 
-# A switch after the quoted path specification.
+# A switch after the quoted drive and path.
 expect "trax 'C:\\' /t"   trax "'C:\\'" /t          --  /t: /tree
 expect "trax 'C:\\' /tr"  trax "'C:\\'" /tr         --  /tree
 expect "trax 'C:\\' /ST"  trax "'C:\\'" /ST         --  /status

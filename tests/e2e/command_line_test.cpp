@@ -155,6 +155,19 @@ TEST(MessageFile, Trax_FindsItsMessageFileOutsideEveryDrive)
     EXPECT_EQ(r.code, 0);
 }
 
+TEST(MessageFile, Trax_InstalledProgramFindsItsMessagesInShare)
+{
+    Program program(e2e::testMessages().c_str(), true);
+    TempDir tree;
+    Invocation how;
+    how.args = {"C:\\*.*"};
+    how.env["TRAX_DRIVES"] = "C=" + tree.path();
+    how.cwd = tree.path();
+    e2e::Result r = e2e::run(program, how);
+    EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
+    EXPECT_EQ(r.code, 0);
+}
+
 TEST(MessageFile, Trax_ConsoleIsUtf8OnlyWhenTheLocaleSaysSo)
 {
     // e11 holds the code page 437 bytes of "Füße" and a box line.

@@ -63,11 +63,12 @@ bool TempDir::has(const std::string& relative) const
     return fs::exists(fs::symlink_status(fs::path(path_) / relative, ec));
 }
 
-Program::Program(const char* messages)
+Program::Program(const char* messages, bool installed)
 {
-    exe_ = dir_.path() + "/trax";
+    if (installed) dir_.dir("bin");
+    exe_ = dir_.path() + (installed ? "/bin/trax" : "/trax");
     fs::copy_file(TRAX_BINARY, exe_);
-    if (messages != nullptr) dir_.file("TRAX.MSG", messages);
+    if (messages != nullptr) dir_.file(installed ? "share/trax/TRAX.MSG" : "TRAX.MSG", messages);
 }
 
 std::string testMessages()

@@ -37,7 +37,9 @@ private:
 class Program {
 public:
     // `messages`: the message file's content; nullptr for none.
-    explicit Program(const char* messages);
+    // `installed`: laid out as installed, the program in bin/ and its
+    // message file in share/trax/.
+    explicit Program(const char* messages, bool installed = false);
     const std::string& path() const { return exe_; }
     const std::string& dir() const { return dir_.path(); }
 

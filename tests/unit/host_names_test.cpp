@@ -78,7 +78,7 @@ const std::vector<NameCase> NAME_CASES = {
       {"abcdefgh10", "ABCDE~10"}, {"abcdefgh11", "ABCDE~11"}}},
 };
 
-TEST(AssignDosNames, HostNames_GetValidUniqueDosNamesWhateverTheirOrder)
+TEST(DosNames, AssignDosNames_GivesValidUniqueNamesWhateverTheHostsOrder)
 {
     for (const NameCase& c : NAME_CASES) {
         SCOPED_TRACE(c.what);
@@ -107,7 +107,7 @@ TEST(AssignDosNames, HostNames_GetValidUniqueDosNamesWhateverTheirOrder)
     }
 }
 
-TEST(IsShortName, OnlyEightThreeNamesOfDosCharacters)
+TEST(DosNames, IsShortName_OnlyForEightThreeNamesOfDosCharacters)
 {
     struct Case {
         std::string name;
@@ -193,7 +193,7 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
     EXPECT_FALSE(p.exists) << "a host name that is no DOS name names nothing";
 }
 
-TEST_F(HostNames, NewName_KeepsItsSpellingAndIsFoundAgainByIt)
+TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)
 {
     host::HostPath p;
     ASSERT_EQ(host::resolveDosPath("C:\\New.Txt", &p), host::RESOLVE_OK);
@@ -349,7 +349,7 @@ TEST_F(DosAttrib, DeleteFile_RefusesAFileReadOnlyByItsAttributeThoughTheHostMayW
 
 /* ---------------------------------------------------------- DOS rules */
 
-TEST_F(HostNames, ReadOnlyFiles_AreNeitherDeletedNorRenamedOver)
+TEST_F(HostNames, DeleteFileAndRenameFile_NeitherRemoveNorReplaceAReadOnlyFile)
 {
     hosttest::writeFile(t.at("ro.txt"), "keep");
     hosttest::writeFile(t.at("other.txt"), "other");
@@ -388,7 +388,7 @@ TEST_F(HostNames, RenameFile_ToAnAliasOfAnotherEntryNeverReplacesIt)
 
 /* ---------------------------------------------------------- pseudo file systems */
 
-TEST(PseudoFileSystems, DriveOnTheHostRoot_ShowsNoProcOrSys)
+TEST(PseudoFileSystems, MapDirectory_LeavesOutProcAndSysOfTheHostRoot)
 {
     struct statfs fs;
     if (statfs("/proc", &fs) != 0 || fs.f_type != 0x9fa0 /* PROC_SUPER_MAGIC */) {
@@ -415,8 +415,8 @@ TEST(PseudoFileSystems, DriveOnTheHostRoot_ShowsNoProcOrSys)
 ** directory's times itself. */
 class KeptAtOnce {
 public:
-    KeptAtOnce() { host::setListingSettleSeconds(0); }
-    ~KeptAtOnce() { host::setListingSettleSeconds(2); }
+    KeptAtOnce() { host::setSettleSeconds(0); }
+    ~KeptAtOnce() { host::setSettleSeconds(2); }
     KeptAtOnce(const KeptAtOnce&) = delete;
     KeptAtOnce& operator=(const KeptAtOnce&) = delete;
 };

@@ -13,8 +13,10 @@
 #include <linux/magic.h>
 #include <stdio.h>
 
+#include <functional>
 #include <unordered_map>
 
+#include "platform/host/hostdrives.h"
 #include "platform/host/hostfiles.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
@@ -106,9 +108,41 @@ struct FileSystem {
 
 std::unordered_map<dev_t, FileSystem> fileSystems;
 
+/* What a file's own attribute byte was, kept per inode: a walk reads every
+** directory again after each of its subdirectories.  Writing an extended
+** attribute or a FAT attribute changes the inode's change time, which is
+** what tells whether a kept byte still holds. */
+struct Inode {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const Inode& other) const { return dev == other.dev && ino == other.ino; }
+};
+
+struct InodeHash {
+    size_t operator()(const Inode& i) const
+    {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(i.ino) * 0x9E3779B97F4A7C15u ^
+                                     static_cast<uint64_t>(i.dev));
+    }
+};
+
+struct KeptByte {
+    struct timespec changed;
+    bool found; /* false: the file keeps none */
+    uint8_t bits;
+};
+
+std::unordered_map<Inode, KeptByte, InodeHash> keptBytes;
+
+const size_t KEPT_BYTES_LIMIT = size_t(1) << 16; /* then they are all dropped */
+
 } // namespace
 
-void forgetFileSystems() { fileSystems.clear(); }
+void forgetFileSystems()
+{
+    fileSystems.clear();
+    keptBytes.clear();
+}
 
 /* What is known of the file system holding `path` (whose device `st` gives). */
 static FileSystem& fileSystemOf(const std::string& path, const struct stat& st)
@@ -132,25 +166,56 @@ static bool unsupported(int error)
 
 /* ======================================================= 3. Reading and keeping */
 
+/* The attribute byte the file system keeps for the file; false when none. */
+static bool readOwnByte(const std::string& hostPath, FileSystem& fs, uint8_t* bits)
+{
+    if (fs.fat) {
+        uint32_t value = 0;
+        if (hostsys::getFatAttributes(hostPath.c_str(), &value) != 0) {
+            return false;
+        }
+        *bits = static_cast<uint8_t>(value & 0xFF);
+        return true;
+    }
+    unsigned char value[256];
+    ssize_t n = hostsys::getXattr(hostPath.c_str(), DOSATTRIB_NAME, value, sizeof value);
+    if (n < 0) {
+        if (unsupported(errno)) {
+            fs.noXattrs = true;
+        }
+        return false;
+    }
+    return parseDosAttrib(value, static_cast<size_t>(n), bits);
+}
+
 uint8_t entryAttributes(const std::string& hostPath, const std::string& hostName,
                         const struct stat& st)
 {
-    uint8_t dir = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0;
     FileSystem& fs = fileSystemOf(hostPath, st);
-    if (fs.fat) {
-        uint32_t bits = 0;
-        if (hostsys::getFatAttributes(hostPath.c_str(), &bits) == 0) {
-            return static_cast<uint8_t>((bits & KEPT_BITS) | dir);
+    if (fs.fat || !fs.noXattrs) {
+        Inode inode{st.st_dev, st.st_ino};
+        KeptByte own{st.st_ctim, false, 0};
+        auto kept = keptBytes.find(inode);
+        if (kept != keptBytes.end() && kept->second.changed.tv_sec == st.st_ctim.tv_sec &&
+            kept->second.changed.tv_nsec == st.st_ctim.tv_nsec) {
+            own = kept->second;
+        } else {
+            struct timespec now;
+            bool clock = hostsys::clockNow(&now) == 0;
+            own.found = readOwnByte(hostPath, fs, &own.bits);
+            if (kept != keptBytes.end()) {
+                keptBytes.erase(kept);
+            }
+            if (clock && changeSettled(st.st_ctim, now)) {
+                if (keptBytes.size() >= KEPT_BYTES_LIMIT) {
+                    keptBytes.clear();
+                }
+                keptBytes.emplace(inode, own);
+            }
         }
-    } else if (!fs.noXattrs) {
-        unsigned char value[256];
-        ssize_t n = hostsys::getXattr(hostPath.c_str(), DOSATTRIB_NAME, value, sizeof value);
-        uint8_t kept = 0;
-        if (n >= 0 && parseDosAttrib(value, static_cast<size_t>(n), &kept)) {
-            return static_cast<uint8_t>((kept & KEPT_BITS) | dir);
-        }
-        if (n < 0 && unsupported(errno)) {
-            fs.noXattrs = true;
+        if (own.found) {
+            return static_cast<uint8_t>((own.bits & KEPT_BITS) |
+                                        (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0));
         }
     }
     return attributesOf(hostName, st);
@@ -162,6 +227,7 @@ int storeAttributes(const std::string& hostPath, const struct stat& st, uint8_t 
     bool isDir = S_ISDIR(st.st_mode);
     uint8_t kept = static_cast<uint8_t>(attr & KEPT_BITS);
     FileSystem& fs = fileSystemOf(hostPath, st);
+    keptBytes.erase(Inode{st.st_dev, st.st_ino});
     if (fs.fat) {
         uint32_t bits = kept | (isDir ? ATTR_DIRECTORY : 0u);
         return hostsys::setFatAttributes(path, bits) == 0 ? 0 : 1;

@@ -35,7 +35,10 @@ extern const char* const DOSATTRIB_NAME;
 bool parseDosAttrib(const unsigned char* data, size_t size, uint8_t* attr);
 
 /* The DOS attributes of the host entry at `hostPath` (named `hostName` in
-** its directory); `st` is its stat, through a link. */
+** its directory); `st` is its stat, through a link.  What the file system
+** keeps for a file is remembered per inode while the inode's change time
+** stays (writing either kind of attribute changes it), under the same
+** settling rule as directory listings (hostdrives.h). */
 uint8_t entryAttributes(const std::string& hostPath, const std::string& hostName,
                         const struct stat& st);
 

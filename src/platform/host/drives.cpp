@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdarg>
 #include <list>
 #include <unordered_map>
@@ -61,10 +62,10 @@ namespace {
 /* Kernel and virtual file systems that hold no files of anyone's: never
 ** shown inside a drive, so a drive on "/" does not walk /proc or /sys. */
 const char* const PSEUDO_TYPES[] = {
-    "proc",    "sysfs",     "devtmpfs",    "devpts",   "cgroup",   "cgroup2",
-    "debugfs", "tracefs",   "securityfs",  "pstore",   "bpf",      "configfs",
-    "fusectl", "mqueue",    "hugetlbfs",   "binfmt_misc", "autofs", "efivarfs",
-    "nsfs",    "rpc_pipefs", "selinuxfs",
+    "proc",     "sysfs",    "devtmpfs", "devpts",    "cgroup",      "cgroup2",
+    "debugfs",  "tracefs",  "securityfs", "pstore",  "bpf",         "configfs",
+    "fusectl",  "mqueue",   "hugetlbfs", "binfmt_misc", "autofs",   "efivarfs",
+    "nsfs",     "rpc_pipefs", "selinuxfs",
 };
 
 struct PseudoMounts {
@@ -107,7 +108,8 @@ static bool isPseudoType(const std::string& type)
 }
 
 /* Reads /proc/self/mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS
-** [TAGS...] - TYPE SOURCE OPTIONS" a line. */
+** [TAGS...] - TYPE SOURCE OPTIONS" a line, in the order of mounting, so a
+** later mount on the same point covers an earlier one. */
 static void loadPseudoMounts()
 {
     pseudoMounts = PseudoMounts();
@@ -142,14 +144,17 @@ static void loadPseudoMounts()
         }
         start = end + 1;
         auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end() ||
-            dash - fields.begin() < 5 || !isPseudoType(dash[1])) {
+        if (dash == fields.end() || dash - fields.begin() < 6 || dash + 1 == fields.end()) {
             continue;
         }
         std::string point = unescapeMountPath(fields[4]);
         size_t slash = point.rfind('/');
         if (point.size() < 2 || slash == std::string::npos) {
             continue; /* the root itself is never inside a drive */
+        }
+        if (!isPseudoType(dash[1])) {
+            pseudoMounts.points.erase(point);
+            continue;
         }
         pseudoMounts.points.insert(point);
         pseudoMounts.parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
@@ -293,17 +298,21 @@ static bool listingHolds(const std::string& hostDir, const Listing& listing, con
     return true;
 }
 
-/* true when the directory's last change lies far enough back that any
-** later change shows in its times, however coarse the file system's clock. */
+bool changeSettled(const struct timespec& changed, const struct timespec& now)
+{
+    int64_t age = (static_cast<int64_t>(now.tv_sec) - changed.tv_sec) * 1000000000 +
+                  (now.tv_nsec - changed.tv_nsec);
+    return age >= static_cast<int64_t>(settleSeconds) * 1000000000;
+}
+
+/* true when the directory's last change, of its entries or of itself, has
+** settled. */
 static bool settled(const struct stat& st, const struct timespec& now)
 {
     const struct timespec& m = st.st_mtim;
     const struct timespec& c = st.st_ctim;
-    const struct timespec& last =
-        m.tv_sec > c.tv_sec || (m.tv_sec == c.tv_sec && m.tv_nsec > c.tv_nsec) ? m : c;
-    int64_t age = (static_cast<int64_t>(now.tv_sec) - last.tv_sec) * 1000000000 +
-                  (now.tv_nsec - last.tv_nsec);
-    return age >= static_cast<int64_t>(settleSeconds) * 1000000000;
+    bool mLater = m.tv_sec > c.tv_sec || (m.tv_sec == c.tv_sec && m.tv_nsec > c.tv_nsec);
+    return changeSettled(mLater ? m : c, now);
 }
 
 static void dropSlot(std::list<CacheSlot>::iterator slot)
@@ -375,7 +384,7 @@ void forgetDirectories()
     forgetFileSystems();
 }
 
-void setListingSettleSeconds(int seconds) { settleSeconds = seconds; }
+void setSettleSeconds(int seconds) { settleSeconds = seconds; }
 
 uint64_t directoryReads() { return readCount; }
 
@@ -758,6 +767,43 @@ static void chooseStartDrive()
     }
 }
 
+/* Gives the program's own path on the highest free letter, whose root is
+** `root`: it resolves but cannot be made current. */
+static void placeProgramAlone(const std::string& root, const std::string& name)
+{
+    for (int drive = DRIVE_COUNT - 1; drive >= 0; drive--) {
+        if (!drives[drive].mapped) {
+            Drive& d = drives[drive];
+            d.programOnly = true;
+            d.root = root;
+            d.cwdDos = dosForm(drive, {});
+            std::vector<std::string> dosParts;
+            if (dosPartsOf(drive, {name}, true, &dosParts)) {
+                programPathText = dosForm(drive, dosParts);
+            } else {
+                programPathText = dosForm(drive, {upperName(name)});
+            }
+            return;
+        }
+    }
+}
+
+/* true when `dir` holds the program's message file: its name with the
+** extension MSG, in any case. */
+static bool holdsMessageFile(const std::string& dir, const std::string& program)
+{
+    std::string base = upperName(program);
+    size_t dot = base.rfind('.');
+    std::string wanted = (dot == std::string::npos ? base : base.substr(0, dot)) + ".MSG";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (upperName(entry.path().filename().string()) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 static void findProgramPath()
 {
     char exe[PATH_MAX];
@@ -768,6 +814,15 @@ static void findProgramPath()
     size_t slash = path.rfind('/');
     std::string dir = slash == 0 ? "/" : path.substr(0, slash);
     std::string name = path.substr(slash + 1);
+    /* An installed program keeps its message file in ../share/trax: the
+    ** program is then shown in that directory, where the file is found. */
+    char shared[PATH_MAX];
+    if (!holdsMessageFile(dir, name) &&
+        hostsys::realPath((dir + "/../share/trax").c_str(), shared) != nullptr &&
+        holdsMessageFile(shared, name)) {
+        placeProgramAlone(shared, name);
+        return;
+    }
     for (int drive : drivesHolding(dir)) {
         std::vector<std::string> parts = partsBelow(drives[drive].root, path);
         std::vector<std::string> dosParts;
@@ -780,22 +835,8 @@ static void findProgramPath()
         }
     }
     /* No drive reaches the program: its directory becomes the root of the
-    ** highest free letter, which resolves but cannot be made current. */
-    for (int drive = DRIVE_COUNT - 1; drive >= 0; drive--) {
-        if (!drives[drive].mapped) {
-            Drive& d = drives[drive];
-            d.programOnly = true;
-            d.root = dir;
-            d.cwdDos = dosForm(drive, {});
-            std::vector<std::string> dosParts;
-            if (dosPartsOf(drive, {name}, true, &dosParts)) {
-                programPathText = dosForm(drive, dosParts);
-            } else {
-                programPathText = dosForm(drive, {upperName(name)});
-            }
-            return;
-        }
-    }
+    ** highest free letter. */
+    placeProgramAlone(dir, name);
 }
 
 int configureDrives(const char* driveList, char* err, size_t errSize)

@@ -16,6 +16,8 @@
 #ifndef TRAX_HOSTDRIVES_H
 #define TRAX_HOSTDRIVES_H
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,9 +77,14 @@ void forgetDirectory(const std::string& hostDir);
 ** is known of the file systems (configureDrives does). */
 void forgetDirectories();
 
-/* How long (seconds, 2 unless set) a directory must have stayed unchanged
-** before its listing is kept.  Tests that set a directory's times set 0. */
-void setListingSettleSeconds(int seconds);
+/* How long (seconds, 2 unless set) a directory or file must have stayed
+** unchanged before what was read of it is kept.  Tests that set a
+** directory's times themselves set 0. */
+void setSettleSeconds(int seconds);
+
+/* true when a change at `changed` lies far enough before `now` that any
+** later change shows in the times, however coarse the file system's clock. */
+bool changeSettled(const struct timespec& changed, const struct timespec& now);
 
 /* How many times a host directory was read so far. */
 uint64_t directoryReads();

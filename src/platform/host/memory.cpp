@@ -9,8 +9,10 @@
 ** below it, with its memory control block before that.
 **
 ** The program's buffers get real-mode addresses in its own memory block,
-** above its process record, one after another, paragraph aligned; the same
-** buffer asked for again keeps its address.
+** above its process record, one after another, paragraph aligned.  The
+** same buffer asked for again with the same size keeps its address; one
+** that overlaps buffers given before takes their place, so a move never
+** goes by bounds that may be out of date.
 **
 ** Sections
 **   1. Process records
@@ -237,11 +239,17 @@ uint32_t farAddress(const void* memory, uint16_t size)
 {
     uintptr_t at = reinterpret_cast<uintptr_t>(memory);
     for (const Buffer& b : buffers) {
-        if (at >= b.memory && at - b.memory <= b.size && size <= b.size - (at - b.memory)) {
-            uint32_t linear = b.address + static_cast<uint32_t>(at - b.memory);
-            return (linear >> 4) << 16 | (linear & 0xF);
+        if (b.memory == at && b.size == size) {
+            return (b.address >> 4) << 16;
         }
     }
+    /* What overlaps the new buffer described memory that is gone or now
+    ** described again: moves must keep to the new bounds. */
+    buffers.erase(std::remove_if(buffers.begin(), buffers.end(),
+                                 [at, size](const Buffer& b) {
+                                     return at < b.memory + b.size && b.memory < at + size;
+                                 }),
+                  buffers.end());
     if (nextAddress == 0) {
         nextAddress = firstBufferAddress();
     }

@@ -22,13 +22,16 @@ namespace host {
 
 /* ======================================================= 1. Characters and upper case */
 
-/* Upper case of code page 437 80h..A5h; the rest has none of its own. */
+/* Upper case of code page 437 80h..A5h.  A small letter with a capital of
+** its own in the code page gets that capital (e acute, 82h, becomes 90h);
+** one without becomes the plain capital (a circumflex, 83h, becomes 'A').
+** Past A5h no character has an upper case. */
 static const unsigned char UPPER_HIGH[0xA6 - 0x80] = {
-    0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80, /* 80 C-cedilla u-uml e-acute a-circ ... */
-    'E',  'E',  'E',  'I',  'I',  'I',  0x8E, 0x8F, /* 88 */
-    0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',  /* 90 */
-    'Y',  0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, /* 98 */
-    'A',  'I',  'O',  'U',  0xA5, 0xA5,             /* A0 a-acute ... n-tilde */
+    /* 80 */ 0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80,
+    /* 88 */ 'E',  'E',  'E',  'I',  'I',  'I',  0x8E, 0x8F,
+    /* 90 */ 0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',
+    /* 98 */ 'Y',  0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    /* A0 */ 'A',  'I',  'O',  'U',  0xA5, 0xA5,
 };
 
 unsigned char dosUpperChar(unsigned char c)

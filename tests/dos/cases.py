@@ -1,0 +1,285 @@
+"""cases.py - the cases of the DOSBox suite, as tables.
+
+Most cases are the Linux end-to-end cases (tests/e2e/*.cpp) on the same
+fixtures, with the same expectations: the core is the same, so is what it
+does.  Each names the case it mirrors.  Where DOS under DOSBox answers
+otherwise, the case's `dos` entry holds the DOS expectation and says why;
+cases marked dos_only try what only the DOS layer does.  harness.py --host
+runs the same table against the Linux build.
+"""
+from model import Case, Drive, Group
+
+# ---------------------------------------------------------------- texts
+
+BANNER = "TRAX.EXE Version 4.00a  -  B.Quarm"
+
+# The help as e2e.msg holds it: 30 lines; a pause after the 22nd.
+HELP_PAGE = "".join("help %d\n" % i for i in range(1, 23))
+WIPE = "\r                       \r"
+QUIT_WIPE = "<more>" + WIPE + "\r                       "
+WHOLE_HELP = HELP_PAGE + "<more>" + WIPE + "".join("help %d\n" % i for i in range(23, 31))
+
+# The first line of a log or status file: banner, date and time.
+STAMP = BANNER.replace(".", r"\.") + r"     \d\d-\d\d-\d{2,3}   \d\d:\d\d:\d\d\r\n"
+
+DISK_LINE = r"\nE15 %s: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \(Label: %s\)"
+
+# DOSBox gives a drive mounted without a label the label X_DRIVE; the Linux
+# layer gives it none.
+UNLABELLED = "DOSBox names a drive mounted without a label X_DRIVE"
+
+# ------------------------------------------------------------ fixtures
+
+WALK_TREE = {
+    "S\\F0.TXT": "0",
+    "S\\A\\F1.TXT": "11",
+    "S\\A\\A1\\F2.TXT": "222",
+    "S\\B\\F3.TXT": "3333",
+    "S\\B\\OTHER.DOC": "x",
+}
+
+# ---------------------------------------------------------------- groups
+
+COMMAND_LINE = Group(
+    "command line",
+    drives={"C": Drive()},
+    cases=[
+        Case("no argument pages the whole help", [], "",
+             out="M00\n\a" + WHOLE_HELP, code=1,
+             host="command_line_test.cpp CommandLines {}"),
+        Case("q at the help's pause ends it", [], "q",
+             out="M00\n\a" + HELP_PAGE + QUIT_WIPE, code=1,
+             host="command_line_test.cpp CommandLines {} q"),
+        Case("help with NUL as standard input goes on at every pause", [], None,
+             out="M00\n\a" + WHOLE_HELP, code=1, dos_only=True),
+        Case("Enter at a pause shows one line, Space a page", [], "\n ",
+             raw="M00\n\a" + HELP_PAGE + "<more>" + WIPE + "help 23\n<more>" + WIPE
+                 + "".join("help %d\n" % i for i in range(24, 31)),
+             code=1, host="command_line_test.cpp Trax_HelpPausesTakeKeysFromRedirectedInput"),
+        Case("bad switch at position 2", ["C:\\*.*", "/lx"], "",
+             out="M01 (Pos.2: /lx)\n\a" + WHOLE_HELP, code=1,
+             host="command_line_test.cpp CommandLines /lx"),
+        Case("bad switch at position 3, q at the pause", ["C:\\*.*", "/l", "/trees"], "q",
+             out="M01 (Pos.3: /trees)\n\a" + HELP_PAGE + QUIT_WIPE, code=1,
+             host="command_line_test.cpp CommandLines /trees"),
+        Case("/? in argument 1: banner and help, code 0", ["C:\\/?"], "q",
+             out=BANNER + "\n" + HELP_PAGE + QUIT_WIPE, code=0,
+             host="command_line_test.cpp CommandLines C:\\/?"),
+        Case("a switch as argument 1", ["/tree"], "",
+             out="M04\n\a" + WHOLE_HELP, code=2,
+             host="command_line_test.cpp CommandLines /tree"),
+        Case("/e: without a digit", ["C:\\*.*", "/e:x5"], "",
+             out="M01 (Pos.2: /e:x5)\n\a" + WHOLE_HELP, code=4,
+             host="command_line_test.cpp CommandLines /e:x5"),
+        Case("/c: without !", ["C:\\*.*", "/c:del"], "",
+             out="M03\n\a" + WHOLE_HELP, code=3,
+             host="command_line_test.cpp CommandLines /c:del"),
+        Case("/g alone", ["C:\\*.*", "/g"], "",
+             out="M02 (/TREE, /DISK, /I)\n\a" + WHOLE_HELP, code=1,
+             host="command_line_test.cpp CommandLines /g"),
+        Case("a printer port that does not exist", ["C:\\*.*", "/lpt7"], "",
+             out="M08 (LPT7)\n\a" + WHOLE_HELP, code=1,
+             host="command_line_test.cpp CommandLines /lpt7"),
+        Case("delete all declined", ["C:\\*.*", "/c:del!"], "no\n",
+             out="E05 C:\\ E06\a", code=0,
+             host="command_line_test.cpp CommandLines /c:del! no"),
+        Case("delete all without an answer", ["C:\\*.*", "/c:del!"], "",
+             out="E05 C:\\ E06\a", code=0,
+             host="command_line_test.cpp CommandLines /c:del!"),
+        Case("empty drive", ["C:\\*.*"], "",
+             out="\n0 E11 0 Bytes\n", code=0,
+             host="command_line_test.cpp CommandLines C:\\*.*"),
+        Case("switches in any case", ["c:\\*.*", "/L", "/M"], "",
+             out="\n0 E11 0 Bytes\n", code=0,
+             host="command_line_test.cpp CommandLines /L /M"),
+        Case("output file that cannot be opened", ["C:\\*.*", "/f:NODIR\\OUT.TXT"], "",
+             raw="SYS0001: M05 (NODIR\\OUT.TXT)\n\a", code=1,
+             host="command_line_test.cpp Trax_OutputFileThatCannotBeOpenedIsSys0001"),
+        Case("list file that cannot be opened", ["C:\\*.*", "/list:NONE.LST"], "",
+             raw="SYS0010: M09 (NONE.LST)\n\a", code=10,
+             host="command_line_test.cpp Trax_ListFileThatCannotBeOpenedIsSys0010"),
+        # Last: it leaves OUT.TXT in C:'s root.
+        Case("status file is a DOS text file", ["C:\\*.XYZ", "/f:OUT.TXT", "/a", "/status"], "",
+             out="\n0 E11 0 Bytes\n", code=0,
+             patterns={"C:\\OUT.TXT": STAMP + r"E13 \\\*\.XYZ /f:OUT\.TXT /a /status \r\nE14 C:\\\r\n"
+                                      r"\r\n\r\n0 E11 0 Bytes\r\n\r\n\r\n"},
+             host="command_line_test.cpp Trax_StatusFileIsADosTextFile"),
+    ],
+)
+
+MESSAGE_FILE = Group(
+    "message file",
+    drives={"C": Drive()},
+    messages=None,
+    program_drive="C",
+    cases=[
+        Case("missing message file is SYS0011 with its DOS name", ["C:\\*.*"], "",
+             raw="SYS0011: Error: file does not exist... (C:\\TRAX.MSG)\n\a", code=11,
+             host="command_line_test.cpp Trax_MissingMessageFileIsSys0011WithItsDosName"),
+    ],
+)
+
+ROOT = Group(
+    "root listing",
+    drives={"C": Drive(files={
+        # Written in an order that is not the name order.
+        "Z.TXT": "zz", "B.TXT": "b", "SUB\\Y\\Y.TXT": "yyy", "SUB\\X.TXT": "x",
+        "A\\A.TXT": "aaaa"})},
+    cases=[
+        Case("C:\\*.* lists each directory's files, then its subdirectories, by name",
+             ["C:\\*.*"], "",
+             out="C:\\B.TXT\nC:\\Z.TXT\nC:\\A\\A.TXT\nC:\\SUB\\X.TXT\nC:\\SUB\\Y\\Y.TXT\n"
+                 "\n5 E11 11 Bytes\n",
+             host="walk_test.cpp Trax_ListsEachDirectoryBeforeItsSubdirectories, from the root"),
+        Case("long listing from the root: size, date, padded name, one separator",
+             ["C:\\*.TXT", "/l", "/e:0"], "",
+             out="       1    06-01-94   C:\\B.TXT       \n"
+                 "       2    06-01-94   C:\\Z.TXT       \n\n2 E11 3 Bytes\n",
+             host="walk_test.cpp Trax_LongFormShowsSizeDateAndPaddedName, from the root"),
+    ],
+)
+for name in ROOT.drives["C"].files:
+    ROOT.drives["C"].days[name] = (1994, 6, 1)
+
+WALK = Group(
+    "walk",
+    drives={
+        "C": Drive(
+            files=dict(WALK_TREE, **{
+                "LIST.TXT": "C:\\S\\A\\*.TXT\r\n\r\nD:\\X\\*.TXT\r\n",
+                "OUT.LST": "older\r\n",
+                "NONE.LST": "older\r\n",
+            }, **{"P\\F%d.TXT" % (100 + i): "" for i in range(30)}),
+            days={"S\\B\\F3.TXT": (1993, 12, 24), "S\\A\\F1.TXT": (2001, 3, 5)}),
+        "D": Drive(files={"S\\ON_D.TXT": "dd", "X\\ON_D.TXT": "d"}, label="DATA"),
+    },
+    cases=[
+        Case("each directory before its subdirectories", ["C:\\S\\*.TXT"], "",
+             out="C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
+                 "\n4 E11 10 Bytes\n",
+             host="walk_test.cpp Trax_ListsEachDirectoryBeforeItsSubdirectories"),
+        Case("a relative specification starts in the current directory", ["*.TXT", "/e:0"], "",
+             cwd="C:\\S\\A", out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
+             host="walk_test.cpp Trax_RelativeSpecificationStartsInTheCurrentDirectory"),
+        Case("/l shows size, date and the padded name", ["C:\\S\\B\\*.*", "/l"], "",
+             has=("       4    12-24-93   C:\\S\\B\\F3.TXT      \n",),
+             host="walk_test.cpp Trax_LongFormShowsSizeDateAndPaddedName"),
+        Case("/t: matches the listed date", ["C:\\S\\*.*", "/t:03-05-101"], "",
+             out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
+             host="walk_test.cpp Trax_DateFilterMatchesTheListedDate"),
+        Case("/d: walks every selected drive", ["C:\\S\\*.TXT", "/d:CD", "/e:0"], "",
+             out="C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n",
+             host="walk_test.cpp Trax_WalksEverySelectedDrive"),
+        Case("a missing start directory is reported", ["D:\\NONE\\*.*"], "",
+             out="M06 (D:\\NONE)\n\a\n0 E11 0 Bytes\n",
+             host="walk_test.cpp Trax_MissingStartDirectoryIsReported"),
+        Case("Esc on redirected input aborts with 5", ["C:\\S\\*.TXT"], "\x1b",
+             code=5, has=("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n",),
+             host="walk_test.cpp Trax_EscOnRedirectedInputAbortsWith5"),
+        Case("/m pauses, and goes on at the end of input", ["C:\\P\\*.*", "/m"], "",
+             has=("C:\\P\\F122.TXT\n<more>\r                       \r", "\n30 E11 0 Bytes\n"),
+             host="walk_test.cpp Trax_PauseGoesOnAtTheEndOfInput"),
+        Case("a list file runs the walk once per line", ["C:\\NONE\\*.*", "/list:LIST.TXT"], "",
+             out="\\S\\A\\*.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\n"
+                 "\\X\\*.TXT\nM06 (C:\\X)\n\aD:\\X\\ON_D.TXT\n\n3 E11 6 Bytes\n",
+             host="walk_test.cpp Trax_ListFileRunsTheWalkOncePerLine"),
+        Case("/tree on the console", ["C:\\S", "/tree"], "",
+             out="C:\\S\nC:\\S\\A\nC:\\S\\A\\A1\nC:\\S\\B\n      \nE15 C:   3 E12\n\n\n",
+             host="walk_test.cpp Trax_TreeWithBoxLinesToTheOutputFile, plain, on the console"),
+        Case("/tree /g into an output file", ["C:\\S", "/tree", "/g", "/f:TREE.TXT"], "",
+             holds={"C:\\TREE.TXT": ("C:\\S\r\n\xC3\xC4\xC4\xC4A\r\n\xB3   \xC0\xC4\xC4\xC4A1\r\n"
+                                     "\xC0\xC4\xC4\xC4B\r\n\r\nE15 C:   3 E12\r\n",)},
+             host="walk_test.cpp Trax_TreeWithBoxLinesToTheOutputFile"),
+        Case("/f: writes a DOS text file and keeps one backup", ["C:\\S\\*.TXT", "/f:OUT.LST"], "",
+             files={"C:\\OUT.LST": "C:\\S\\F0.TXT\r\nC:\\S\\A\\F1.TXT\r\nC:\\S\\A\\A1\\F2.TXT\r\n"
+                                   "C:\\S\\B\\F3.TXT\r\n",
+                    "C:\\OUT.BAK": "older\r\n"},
+             host="walk_test.cpp Trax_OutputFileIsADosTextFileWithOneBackup"),
+        Case("/f: without matches leaves only the backup", ["C:\\S\\*.XYZ", "/f:NONE.LST"], "",
+             files={"C:\\NONE.BAK": "older\r\n"}, absent=("C:\\NONE.LST",),
+             host="walk_test.cpp Trax_OutputWithoutMatchesLeavesOnlyTheBackup"),
+    ],
+)
+
+VIEWS = Group(
+    "disk report",
+    drives={"C": Drive(files={"A.TXT": "a"}, label="WORK.DSK"), "D": Drive()},
+    cases=[
+        Case("/disk: free, total and the label without its dot", ["C:\\", "/disk", "/d:CD"], "",
+             match=DISK_LINE % ("C", "WORKDSK    ") + DISK_LINE % ("D", "           "),
+             dos={"match": DISK_LINE % ("C", "WORKDSK    ") + DISK_LINE % ("D", "D_DRIVE    "),
+                  "why": UNLABELLED},
+             host="disk_test.cpp Trax_DiskReportShowsFreeTotalAndTheLabelWithoutItsDot"),
+        Case("/disk /g: a bar of 37 shades", ["C:\\", "/disk", "/g"], "",
+             match="\nE15 C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)",
+             host="disk_test.cpp Trax_DiskReportBarHas37Shades"),
+        Case("/i: the disk line follows the listing", ["C:\\*.TXT", "/i", "/p:101"], "",
+             match="C:\\\\A.TXT\n\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)"
+                   "  [ 0-9]{2,3}%\n\n\n1 E11 1 Bytes\n",
+             host="disk_test.cpp Trax_DriveInfoFollowsTheListing"),
+        Case("/disk /f: the lines go to the output file", ["C:\\", "/disk", "/f:DISK.LST"], "",
+             lacks=("E15 C:",), holds={"C:\\DISK.LST": ("\r\nE15 C: ",)},
+             host="disk_test.cpp Trax_DiskLinesGoToTheOutputFile"),
+    ],
+)
+
+TREE_SIZES = Group(
+    "tree with sizes",
+    drives={"C": Drive(files={"DOS\\A.COM": "12345", "DOS\\B.COM": "12", "TEXT\\OLD\\X.TXT": "x"},
+                       dirs=("TEXT\\NEW",), label="WORK.DSK")},
+    cases=[
+        Case("/tree /l: each directory's own files and bytes", ["C:\\", "/tree", "/l"], "",
+             out="          0      0  C:\\\n"
+                 "          7      2  C:\\DOS\n"
+                 "          0      0  C:\\TEXT\n"
+                 "          0      0  C:\\TEXT\\NEW\n"
+                 "          1      1  C:\\TEXT\\OLD\n"
+                 "      \nE15 C:   4 E12\n"
+                 "            3 E11 8 Bytes\n"
+                 "\n\n",
+             host="disk_test.cpp Trax_TreeWithSizesCountsEachDirectorysOwnFiles"),
+    ],
+)
+
+COMMANDS = Group(
+    "commands",
+    drives={"C": Drive(files={"W\\A.BAK": "aa", "W\\B.TXT": "b", "W\\SUB\\C.BAK": "ccc",
+                              "V\\X.BAK": "x"})},
+    cases=[
+        Case("/c:del! deletes, shows and logs each command", ["C:\\W\\*.BAK", "/c:del!"], "",
+             out="del C:\\W\\A.BAK\ndel C:\\W\\SUB\\C.BAK\n\n2 E11 5 Bytes\n",
+             absent=("C:\\W\\A.BAK", "C:\\W\\SUB\\C.BAK"),
+             files={"C:\\W\\B.TXT": "b"},
+             # The next case moves this log to its backup name.
+             patterns={"C:\\TRAX.BAK": STAMP + r"E13 \\W\\\*\.BAK /c:del! \r\nE14 C:\\\r\n\r\n\r\n"
+                                       r"del C:\\W\\A\.BAK\r\ndel C:\\W\\SUB\\C\.BAK\r\n\r\n2 E11\r\n"}),
+        Case("/c: with /f: writes the commands into a batch file", ["C:\\V\\*.BAK", "/c:del!", "/f:DEL.BAT"], "",
+             out="C:\\V\\X.BAK\n\n1 E11 1 Bytes\n",
+             files={"C:\\DEL.BAT": "del C:\\V\\X.BAK\r\n", "C:\\V\\X.BAK": "x"},
+             patterns={"C:\\TRAX.LOG": STAMP + r"E13 \\V\\\*\.BAK /c:del! /f:DEL\.BAT \r\nE14 C:\\\r\n"
+                                       r"\r\n\r\n\r\n1 E11\r\n"}),
+    ],
+)
+
+SYS = Group(
+    "system report",
+    drives={"C": Drive(files={"F.TXT": "f"})},
+    messages="english",
+    dos_only=True,
+    cases=[
+        Case("/sys alone: the report of DOSBox's machine", ["C:\\", "/sys"], "",
+             has=("\nSystem report\n\n  DOS version:  5.0\n  Operating mode:  DOS\n\nEnvironment\n\n",
+                  "  COMSPEC=Z:\\COMMAND.COM\n",
+                  "\nMachine settings\n\n  Current drive:  C:\n",
+                  "  Memory (BIOS):  655360 Bytes\n",
+                  "\nExpanded memory manager: status good\n\n",
+                  "  EMS version:   4.00\n",
+                  "  Page frame address:  E0000000\n\n",
+                  "\nExtended memory (XMS) driver test\n  XMS version:   300\n"
+                  "  Driver revision:   301\n"),
+             match=r"  Free conventional memory:  6[0-9]{5} Bytes\n",
+             lacks=(" Files ",), dos_only=True),
+    ],
+)
+
+GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, SYS]

@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""harness.py - runs TRAX.EXE end to end inside a headless DOSBox.
+
+    harness.py --exe build-dos/TRAX.EXE [--english build-dos/TRAX.MSG]
+               [--report tests/dos/SYS-REPORT.txt] [--only TEXT] [--keep]
+    harness.py --host build/trax          (the same cases on the Linux build)
+
+Each group of cases.py is one DOSBox session.  Its drives are directories
+of a temporary tree, mounted with DOSBox's MOUNT; TRAX.EXE lies in Y:\\ with
+its message file beside it (tests/data/e2e.msg as a DOS text file) unless
+the group puts it on C:.  X:\\ holds each case's standard input
+(X:\\IN\\Cnn.IN) and what it leaves: its console (X:\\OUT\\Cnn.OUT, output
+redirected with >) and its exit code (X:\\OUT\\Cnn.COD, written by a chain
+of IF ERRORLEVEL).  Once DOSBox has ended, the console, the code and the
+files each case names are compared with what it expects.
+
+What differs on DOS is taken into account here, and nothing else:
+  - The console is a DOS file: every line end the program writes is CR LF.
+    The CR before each LF is dropped before comparing (a CR the program
+    writes itself, as the spinner does, stays).
+  - DOS upper-cases the names it creates (OUT.bak is OUT.BAK): files are
+    looked up without regard to case.
+  - Directory order: DOS returns entries in directory order, not sorted.
+    DOSBox lists a mounted directory sorted by name, as the Linux layer
+    does, so the walk's order is the same here; on a real disk it is not.
+  - Attributes: DOSBox gives every file of a mounted directory the archive
+    bit only; there are no hidden or system files to find.  The Linux case
+    of hidden files has no DOS counterpart here.
+  - Labels: a drive mounted without -label is labelled X_DRIVE.
+  - Disk figures: DOSBox reports made-up ones; the cases match the shape of
+    the disk lines, not their numbers, as the Linux cases do.
+  - Dates: files get the dates set here (noon UTC, DOSBox runs with TZ=UTC);
+    the date and time in log and status files are today's and are matched
+    by their shape.
+  - Standard input: DOSBox's NUL device reads as endless zero bytes; the
+    DOS layer takes NUL for an input that has ended, and the cases use
+    files (an empty one for no input).
+Per case, cases.py says where DOS expects something else, and why.
+"""
+import argparse
+import dataclasses
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402
+from model import Case, Group  # noqa: E402
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+EXIT_CODES = list(range(0, 13)) + [255]
+GROUP_TIMEOUT = 120  # seconds for one DOSBox session
+
+
+# ------------------------------------------------------------ helpers
+
+def lines(out):
+    """The console without the walk's spinner ("C:[/]" and CR) and the
+    wipe that follows it (six blanks and CR after something other than a
+    blank): as trax_test::lines of the Linux tests."""
+    at = 0
+    while True:
+        at = out.find(":[", at)
+        if at < 0:
+            break
+        if at == 0 or len(out) < at + 5 or out[at + 4] != "\r":
+            at += 1
+            continue
+        out = out[:at - 1] + out[at + 5:]
+        at = at - 1 if at > 1 else 0
+    at = 0
+    while True:
+        at = out.find("      \r", at)
+        if at < 0:
+            break
+        if at > 0 and out[at - 1] == " ":
+            at += 7
+        else:
+            out = out[:at] + out[at + 7:]
+    return out
+
+
+def dos_text(text):
+    """A text file as DOS keeps it: CR LF line ends."""
+    return re.sub(r"\r*\n", "\r\n", text)
+
+
+def host_path(root, dos_path):
+    """The host path of 'DIR\\NAME' below root, each part matched without
+    regard to case; parts that do not exist are kept as written."""
+    path = root
+    for part in [p for p in dos_path.split("\\") if p]:
+        found = part
+        if os.path.isdir(path):
+            for entry in os.listdir(path):
+                if entry.upper() == part.upper():
+                    found = entry
+                    break
+        path = os.path.join(path, found)
+    return path
+
+
+def read_text(path):
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(text.encode("latin-1"))
+
+
+# ------------------------------------------------------------ the fixture
+
+class Fixture:
+    """A group's drives and program in a temporary directory."""
+
+    def __init__(self, group, options):
+        self.group = group
+        self.root = tempfile.mkdtemp(prefix="trax-dos-")
+        self.drives = {}
+        for letter, drive in group.drives.items():
+            d = os.path.join(self.root, "drive_" + letter.lower())
+            os.makedirs(d)
+            for name in drive.dirs:
+                os.makedirs(os.path.join(d, *name.split("\\")), exist_ok=True)
+            for name, content in drive.files.items():
+                write_text(os.path.join(d, *name.split("\\")), content)
+            for name, (y, m, day) in drive.days.items():
+                t = time.mktime((y, m, day, 12, 0, 0, 0, 0, 0)) - time.timezone
+                os.utime(os.path.join(d, *name.split("\\")), (t, t))
+            self.drives[letter] = d
+        if group.program_drive in self.drives:
+            self.program_dir = self.drives[group.program_drive]
+        else:
+            self.program_dir = os.path.join(self.root, "program")
+            os.makedirs(self.program_dir)
+        messages = {"e2e": options.messages, "english": options.english}.get(group.messages)
+        if group.messages is not None:
+            write_text(os.path.join(self.program_dir, "TRAX.MSG"), dos_text(read_text(messages)))
+        self.io_dir = os.path.join(self.root, "io")
+        os.makedirs(os.path.join(self.io_dir, "IN"))
+        os.makedirs(os.path.join(self.io_dir, "OUT"))
+
+    def resolve(self, dos_path):
+        letter, rest = dos_path[0].upper(), dos_path[2:]
+        return host_path(self.drives[letter], rest)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+@dataclasses.dataclass
+class Result:
+    out: str = ""
+    code: object = None  # None when the case did not end
+
+
+# ------------------------------------------------------------ runners
+
+DOSBOX_CONFIG = """\
+[sdl]
+output=surface
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[dos]
+ems=true
+xms=true
+[autoexec]
+"""
+
+
+def run_dosbox(fixture, options):
+    """One DOSBox session for the whole group; the results by case."""
+    group = fixture.group
+    autoexec = []
+    for letter, d in fixture.drives.items():
+        label = group.drives[letter].label
+        autoexec.append("mount %s %s%s" % (letter.lower(), d, " -label " + label if label else ""))
+    if group.program_drive not in fixture.drives:
+        autoexec.append("mount %s %s" % (group.program_drive.lower(), fixture.program_dir))
+    autoexec.append("mount x %s" % fixture.io_dir)
+    # DOSBox's AUTOEXEC.BAT holds little: the cases go into a batch file.
+    autoexec += ["CALL X:\\RUN.BAT", "exit"]
+    script = ["@ECHO OFF"]
+    program = "%s:\\TRAX.EXE" % group.program_drive
+    for n, case in enumerate(group.cases):
+        tag = "C%02d" % n
+        if case.input is None:
+            stdin = "NUL"
+        else:
+            stdin = "X:\\IN\\%s.IN" % tag
+            write_text(os.path.join(fixture.io_dir, "IN", tag + ".IN"), case.input)
+        out = "X:\\OUT\\%s.OUT" % tag
+        code = "X:\\OUT\\%s.COD" % tag
+        script.append(case.cwd[:2])
+        script.append("CD %s" % (case.cwd[2:] or "\\"))
+        script.append("%s %s <%s >%s" % (program, " ".join(case.args), stdin, out))
+        for k in EXIT_CODES:
+            test = "IF ERRORLEVEL %d IF NOT ERRORLEVEL %d" % (k, k + 1) if k < 255 else "IF ERRORLEVEL 255"
+            script.append("%s ECHO %d>>%s" % (test, k, code))
+    write_text(os.path.join(fixture.io_dir, "RUN.BAT"), "\r\n".join(script) + "\r\n")
+    conf = os.path.join(fixture.root, "dosbox.conf")
+    write_text(conf, DOSBOX_CONFIG + "\n".join(autoexec) + "\n")
+    home = os.path.join(fixture.root, "home")
+    os.makedirs(home)
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home, TZ="UTC")
+    with open(os.path.join(fixture.root, "dosbox.log"), "wb") as log:
+        try:
+            subprocess.run([options.dosbox, "-conf", conf], env=env, stdin=subprocess.DEVNULL,
+                           stdout=log, stderr=subprocess.STDOUT, timeout=GROUP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            print("  DOSBox did not end within %d s" % GROUP_TIMEOUT)
+    results = []
+    for n in range(len(group.cases)):
+        tag = "C%02d" % n
+        r = Result()
+        out = os.path.join(fixture.io_dir, "OUT", tag + ".OUT")
+        if os.path.exists(out):
+            r.out = read_text(out).replace("\r\n", "\n")
+        code = os.path.join(fixture.io_dir, "OUT", tag + ".COD")
+        if os.path.exists(code):
+            found = read_text(code).split()
+            r.code = int(found[0]) if len(found) == 1 else "unknown (%s)" % " ".join(found)
+        results.append(r)
+    return results
+
+
+def run_host(fixture, options):
+    """The same cases on the Linux build, one process each."""
+    group = fixture.group
+    program = os.path.join(fixture.program_dir, "trax")
+    shutil.copy(options.host, program)
+    drive_map = ";".join("%s=%s%s" % (letter, d, "|" + group.drives[letter].label
+                                      if group.drives[letter].label else "")
+                         for letter, d in fixture.drives.items())
+    env = {"PATH": "/usr/bin:/bin", "HOME": fixture.program_dir, "LC_ALL": "C", "TZ": "UTC",
+           "TRAX_DRIVES": drive_map}
+    results = []
+    for case in group.cases:
+        r = Result()
+        stdin = None if case.input is None else case.input.encode("latin-1")
+        try:
+            p = subprocess.run([program] + case.args, env=env, cwd=fixture.resolve(case.cwd),
+                               input=stdin, stdout=subprocess.PIPE, timeout=20,
+                               stdin=subprocess.DEVNULL if stdin is None else None)
+            r.out = p.stdout.decode("latin-1")
+            r.code = p.returncode
+        except subprocess.TimeoutExpired:
+            pass
+        results.append(r)
+    return results
+
+
+# ------------------------------------------------------------ checking
+
+def expected(case, on_dos):
+    if on_dos and case.dos:
+        return dataclasses.replace(case, **{k: v for k, v in case.dos.items() if k != "why"})
+    return case
+
+
+def check(case, result, fixture):
+    problems = []
+    if result.code != case.code:
+        problems.append("exit code %s, expected %s" % (result.code, case.code))
+    console = lines(result.out)
+    if case.out is not None and console != case.out:
+        problems.append("console:\n    got      %r\n    expected %r" % (console, case.out))
+    if case.raw is not None and result.out != case.raw:
+        problems.append("console:\n    got      %r\n    expected %r" % (result.out, case.raw))
+    for text in case.has:
+        if text not in console:
+            problems.append("console lacks %r:\n    got %r" % (text, console))
+    for text in case.lacks:
+        if text in console:
+            problems.append("console holds %r" % text)
+    if case.match is not None and not re.search(case.match, console):
+        problems.append("console does not match %r:\n    got %r" % (case.match, console))
+    wanted = [(p, "exact", v) for p, v in case.files.items()]
+    wanted += [(p, "pattern", v) for p, v in case.patterns.items()]
+    wanted += [(p, "holds", v) for p, v in case.holds.items()]
+    for path, how, value in wanted:
+        host = fixture.resolve(path)
+        if not os.path.isfile(host):
+            problems.append("%s is missing" % path)
+            continue
+        content = read_text(host)
+        if how == "exact" and content != value:
+            problems.append("%s:\n    got      %r\n    expected %r" % (path, content, value))
+        if how == "pattern" and not re.fullmatch(value, content):
+            problems.append("%s does not match %r:\n    got %r" % (path, value, content))
+        if how == "holds":
+            for text in value:
+                if text not in content:
+                    problems.append("%s lacks %r:\n    got %r" % (path, text, content))
+    for path in case.absent:
+        if os.path.exists(fixture.resolve(path)):
+            problems.append("%s exists" % path)
+    return problems
+
+
+# ------------------------------------------------------------ main
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--exe", default=os.path.join(TOP, "build-dos", "TRAX.EXE"))
+    parser.add_argument("--messages", default=os.path.join(TOP, "tests", "data", "e2e.msg"))
+    parser.add_argument("--english", default=os.path.join(TOP, "msg", "TRAX.MSG"))
+    parser.add_argument("--dosbox", default="dosbox")
+    parser.add_argument("--host", help="run the cases on this Linux build of trax instead")
+    parser.add_argument("--report", help="write the console of the /sys case here")
+    parser.add_argument("--only", default="", help="groups whose name holds this text")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary trees")
+    options = parser.parse_args()
+    on_dos = options.host is None
+    platform = "dos" if on_dos else "host"
+
+    passed = failed = 0
+    for group in cases.GROUPS:
+        if options.only not in group.name or (not on_dos and group.dos_only):
+            continue
+        fixture = Fixture(group, options)
+        if on_dos:
+            shutil.copy(options.exe, os.path.join(fixture.program_dir, "TRAX.EXE"))
+            results = run_dosbox(fixture, options)
+        else:
+            results = run_host(fixture, options)
+        for case, result in zip(group.cases, results):
+            if not on_dos and case.dos_only:
+                continue
+            problems = check(expected(case, on_dos), result, fixture)
+            if options.report and case.args == ["C:\\", "/sys"]:
+                write_text(options.report, result.out)
+            if problems:
+                failed += 1
+                print("FAIL %s: %s" % (group.name, case.name))
+                for p in problems:
+                    print("  " + p)
+            else:
+                passed += 1
+                print("ok   %s: %s" % (group.name, case.name))
+        if options.keep:
+            print("  kept %s" % fixture.root)
+        else:
+            fixture.remove()
+    print("%s: %d passed, %d failed" % (platform, passed, failed))
+    return 1 if failed or passed == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
