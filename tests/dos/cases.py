@@ -282,4 +282,19 @@ SYS = Group(
     ],
 )
 
-GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, SYS]
+# The DOS platform's operations one by one (tests/dos/platform_test.cpp).
+PLATFORM = Group(
+    "platform layer",
+    drives={"C": Drive(files={"SUB\\DEEP\\D.TXT": "dddd", "SUB\\E.TXT": "e"})},
+    messages=None,
+    program="PLATEST.EXE",
+    dos_only=True,
+    cases=[
+        # The arguments reach the program as "A  BB   C".
+        Case("the operations of platform.h on their DOS functions", ["A ", "BB  ", "C"],
+             "x  yes \r\nno", has=("\nplatform test: 0 failed\n",), lacks=("FAIL",),
+             dos_only=True),
+    ],
+)
+
+GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, SYS, PLATFORM]

@@ -191,7 +191,7 @@ def run_dosbox(fixture, options):
     # DOSBox's AUTOEXEC.BAT holds little: the cases go into a batch file.
     autoexec += ["CALL X:\\RUN.BAT", "exit"]
     script = ["@ECHO OFF"]
-    program = "%s:\\TRAX.EXE" % group.program_drive
+    program = "%s:\\%s" % (group.program_drive, group.program)
     for n, case in enumerate(group.cases):
         tag = "C%02d" % n
         if case.input is None:
@@ -313,6 +313,7 @@ def check(case, result, fixture):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", default=os.path.join(TOP, "build-dos", "TRAX.EXE"))
+    parser.add_argument("--platform-test", default=os.path.join(TOP, "build-dos", "PLATEST.EXE"))
     parser.add_argument("--messages", default=os.path.join(TOP, "tests", "data", "e2e.msg"))
     parser.add_argument("--english", default=os.path.join(TOP, "msg", "TRAX.MSG"))
     parser.add_argument("--dosbox", default="dosbox")
@@ -330,7 +331,8 @@ def main():
             continue
         fixture = Fixture(group, options)
         if on_dos:
-            shutil.copy(options.exe, os.path.join(fixture.program_dir, "TRAX.EXE"))
+            exe = options.platform_test if group.program == "PLATEST.EXE" else options.exe
+            shutil.copy(exe, os.path.join(fixture.program_dir, group.program))
             results = run_dosbox(fixture, options)
         else:
             results = run_host(fixture, options)

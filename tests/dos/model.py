@@ -52,4 +52,5 @@ class Group:
     cases: list
     messages: Optional[str] = "e2e"  # "e2e" (tests/data/e2e.msg), "english", or None
     program_drive: str = "Y"    # the drive TRAX.EXE lies on; "C" puts it in C:'s root
+    program: str = "TRAX.EXE"   # or PLATEST.EXE, the test of the DOS platform alone
     dos_only: bool = False

@@ -167,10 +167,8 @@ TRAX_NORETURN void dosMain(uint32_t psp);
 }
 
 /* Called by start.asm with the stack, DS and the zeroed data ready. */
-extern "C" char __stack_bottom[];
 void dosMain(uint32_t psp)
 {
-    { char here = 0; for (char* q = __stack_bottom; q < &here - 64; q++) *q = (char)0xA5; }
     pspSegment = (uint16_t)psp;
     for (Initializer* f = __init_array_start; f < __init_array_end; f++) {
         (*f)();
@@ -250,7 +248,6 @@ int16_t dos::environmentValue(const char* name, char* buf, int16_t size)
 
 void endProcess(int16_t code)
 {
-    { int16_t n = 0; while (__stack_bottom[n] == (char)0xA5) n++; consolePrint("[stack free %d]", n); }
     dos::consoleFlush();
     for (;;) {
         DosRegs r = dos::regs();
