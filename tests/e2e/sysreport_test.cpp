@@ -1,0 +1,57 @@
+// The system report of the real binary over the emulated PC: with the
+// example machine profile every section runs and the extended-memory test
+// meets no unexpected answer; without a profile the host shows no memory
+// managers.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::Invocation;
+using e2e::lines;
+using e2e::Program;
+using e2e::TempDir;
+
+e2e::Result report(const std::string& profile)
+{
+    static Program program(e2e::testMessages().c_str());
+    TempDir tree;
+    Invocation how;
+    how.args = {"C:\\", "/sys"};
+    how.env["TRAX_DRIVES"] = "C=" + tree.path();
+    if (!profile.empty()) how.env["TRAX_MACHINE"] = profile;
+    how.cwd = tree.path();
+    return e2e::run(program, how);
+}
+
+TEST(SysReport, Trax_ExampleProfileRunsEverySection)
+{
+    e2e::Result r = report(std::string(TRAX_SOURCE_DIR) + "/example/machine.ini");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string out = lines(r.out);
+    EXPECT_NE(out.find("\nE20\n\n  E21  6.22\n  E23  E24\n\nEnvironment\n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  E26  "), std::string::npos);
+    EXPECT_EQ(out.find("Error Code"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Comparison Failed"), std::string::npos) << out;
+}
+
+TEST(SysReport, Trax_WithoutAProfileThereIsNoMemoryManager)
+{
+    e2e::Result r = report("");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  E21  5.0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Error Code"), std::string::npos);
+}
+
+TEST(SysReport, Trax_MalformedProfileIsOneLineAndCode1)
+{
+    TempDir dir;
+    dir.file("bad.ini", "[bios]\nequipment = twelve\n");
+    e2e::Result r = report(dir.path() + "/bad.ini");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("TRAX_MACHINE"), std::string::npos) << r.err;
+}
+
+}  // namespace
