@@ -158,15 +158,19 @@ WALK = Group(
              out="C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
                  "\n4 E11 10 Bytes\n",
              host="walk_test.cpp Trax_ListsEachDirectoryBeforeItsSubdirectories"),
-        Case("a relative specification starts in the current directory", ["*.TXT", "/e:0"], "",
+        Case("a relative path starts in the current directory", ["*.TXT", "/e:0"], "",
              cwd="C:\\S\\A", out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
-             host="walk_test.cpp Trax_RelativeSpecificationStartsInTheCurrentDirectory"),
+             host="walk_test.cpp: a relative path starts in the current directory"),
         Case("/l shows size, date and the padded name", ["C:\\S\\B\\*.*", "/l"], "",
              has=("       4    12-24-93   C:\\S\\B\\F3.TXT      \n",),
              host="walk_test.cpp Trax_LongFormShowsSizeDateAndPaddedName"),
         Case("/t: matches the listed date", ["C:\\S\\*.*", "/t:03-05-101"], "",
              out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
              host="walk_test.cpp Trax_DateFilterMatchesTheListedDate"),
+        Case("/a: tags the files that have the attribute", ["C:\\S\\B\\*.*", "/a:a"], "",
+             out="...a   C:\\S\\B\\F3.TXT\n...a   C:\\S\\B\\OTHER.DOC\n\n2 E11 5 Bytes\n",
+             host="walk_test.cpp Trax_HiddenFilesAreFoundAndTaggedByTheAttributeFilter, "
+                  "with the archive bit: DOSBox's files have no other"),
         Case("/d: walks every selected drive", ["C:\\S\\*.TXT", "/d:CD", "/e:0"], "",
              out="C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n",
              host="walk_test.cpp Trax_WalksEverySelectedDrive"),
@@ -244,7 +248,7 @@ TREE_SIZES = Group(
 COMMANDS = Group(
     "commands",
     drives={"C": Drive(files={"W\\A.BAK": "aa", "W\\B.TXT": "b", "W\\SUB\\C.BAK": "ccc",
-                              "V\\X.BAK": "x"})},
+                              "V\\X.BAK": "x", "V\\APP.TXT": "old\r\n\x1a"})},
     cases=[
         Case("/c:del! deletes, shows and logs each command", ["C:\\W\\*.BAK", "/c:del!"], "",
              out="del C:\\W\\A.BAK\ndel C:\\W\\SUB\\C.BAK\n\n2 E11 5 Bytes\n",
@@ -258,6 +262,33 @@ COMMANDS = Group(
              files={"C:\\DEL.BAT": "del C:\\V\\X.BAK\r\n", "C:\\V\\X.BAK": "x"},
              patterns={"C:\\TRAX.LOG": STAMP + r"E13 \\V\\\*\.BAK /c:del! /f:DEL\.BAT \r\nE14 C:\\\r\n"
                                        r"\r\n\r\n\r\n1 E11\r\n"}),
+        Case("/a appends to an output file, before its end-of-file mark",
+             ["C:\\V\\*.XYZ", "/f:V\\APP.TXT", "/a", "/status"], "",
+             out="\n0 E11 0 Bytes\n",
+             patterns={"C:\\V\\APP.TXT": "old\r\n" + STAMP
+                       + r"E13 \\V\\\*\.XYZ /f:V\\APP\.TXT /a /status \r\nE14 C:\\\r\n"
+                         r"\r\n\r\n0 E11 0 Bytes\r\n\r\n\r\n"}),
+    ],
+)
+
+DELETE_ALL = Group(
+    "delete all",
+    drives={"C": Drive(files={"T\\A.TXT": "a", "T\\SUB\\B.TXT": "bb",
+                              "T\\SUB\\DEEP\\C.TXT": "ccc", "KEEP.TXT": "k"},
+                       dirs=("T\\EMPTY",))},
+    cases=[
+        Case("del with *.* empties the tree and removes its directories", ["C:\\T\\*.*", "/c:del!"],
+             "Yes\n",
+             out="E05 C:\\T E06\adel C:\\T\\A.TXT\nremove C:\\T\\EMPTY\ndel C:\\T\\SUB\\B.TXT\n"
+                 "del C:\\T\\SUB\\DEEP\\C.TXT\nremove C:\\T\\SUB\\DEEP\nremove C:\\T\\SUB\n"
+                 "remove C:\\T\n\n3 E11 6 Bytes\n",
+             absent=("C:\\T",), files={"C:\\KEEP.TXT": "k"},
+             patterns={"C:\\TRAX.LOG": STAMP + r"E13 \\T\\\*\.\* /c:del! \r\nE14 C:\\\r\n\r\n\r\n"
+                       r"del C:\\T\\A\.TXT\r\nremove C:\\T\\EMPTY  \[OK\]\r\n"
+                       r"del C:\\T\\SUB\\B\.TXT\r\ndel C:\\T\\SUB\\DEEP\\C\.TXT\r\n"
+                       r"remove C:\\T\\SUB\\DEEP  \[OK\]\r\nremove C:\\T\\SUB  \[OK\]\r\n"
+                       r"remove C:\\T  \[OK\]\r\n\r\n3 E11\r\n"},
+             host="no Linux end-to-end case; the same table passes on the Linux build"),
     ],
 )
 
@@ -269,7 +300,7 @@ SYS = Group(
     cases=[
         Case("/sys alone: the report of DOSBox's machine", ["C:\\", "/sys"], "",
              has=("\nSystem report\n\n  DOS version:  5.0\n  Operating mode:  DOS\n\nEnvironment\n\n",
-                  "  COMSPEC=Z:\\COMMAND.COM\n",
+                  "  PATH=Z:\\\n",
                   "\nMachine settings\n\n  Current drive:  C:\n",
                   "  Memory (BIOS):  655360 Bytes\n",
                   "\nExpanded memory manager: status good\n\n",
@@ -278,7 +309,49 @@ SYS = Group(
                   "\nExtended memory (XMS) driver test\n  XMS version:   300\n"
                   "  Driver revision:   301\n"),
              match=r"  Free conventional memory:  6[0-9]{5} Bytes\n",
-             lacks=(" Files ",), dos_only=True),
+             lacks=(" Files ",), dos_only=True, report=True),
+    ],
+)
+
+SYS_BARE = Group(
+    "system report without EMS and XMS",
+    drives={"C": Drive()},
+    messages="english",
+    memory="ems=false\nxms=false",
+    dos_only=True,
+    cases=[
+        Case("/sys with neither manager installed", ["C:\\", "/sys"], "",
+             has=("\nNo expanded memory manager installed.\n\n",
+                  "\nNo extended memory driver installed.\n\n"),
+             lacks=("Page frame", "XMS version"), dos_only=True),
+    ],
+)
+
+# Keys typed at the console (KEYS.COM fills the BIOS keyboard buffer): the
+# BIOS keyboard for pauses and the poll, DOS line input for answers.
+CONSOLE = Group(
+    "console",
+    drives={"C": Drive(files=dict(WALK_TREE))},
+    dos_only=True,
+    cases=[
+        Case("Enter at a pause shows one line, Space a page", [], keys="~r~s",
+             raw="M00\n\a" + HELP_PAGE + "<more>" + WIPE + "help 23\n<more>" + WIPE
+                 + "".join("help %d\n" % i for i in range(24, 31)),
+             code=1, dos_only=True),
+        Case("Down, an extended key, goes on by a line like Enter", [], keys="~d~s",
+             raw="M00\n\a" + HELP_PAGE + "<more>" + WIPE + "help 23\n<more>" + WIPE
+                 + "".join("help %d\n" % i for i in range(24, 31)),
+             code=1, dos_only=True),
+        Case("q at the pause", [], keys="q",
+             raw="M00\n\a" + HELP_PAGE + QUIT_WIPE, code=1, dos_only=True),
+        Case("Esc typed during the walk aborts with 5", ["C:\\S\\*.TXT"], keys="~e",
+             code=5, has=("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n",), dos_only=True),
+        # DOS echoes the line and its CR; the LF after it is the layer's.
+        Case("an answer typed on the line", ["C:\\*.*", "/c:del!"], keys="no~r",
+             raw="E05 C:\\ E06\ano\n", code=0, dos_only=True),
+        # The second question takes the rest of the line: no second line is read.
+        Case("two answers on one line", ["C:\\*.*", "/d:?", "/c:del!"], keys="no~sno~r",
+             raw="E07no no\nE05 C:\\ X:\\ Y:\\ Z:\\ E06\a", code=0, dos_only=True),
     ],
 )
 
@@ -297,4 +370,5 @@ PLATFORM = Group(
     ],
 )
 
-GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, SYS, PLATFORM]
+GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, DELETE_ALL, SYS,
+          SYS_BARE, CONSOLE, PLATFORM]

@@ -11,7 +11,9 @@ its message file beside it (tests/data/e2e.msg as a DOS text file) unless
 the group puts it on C:.  X:\\ holds each case's standard input
 (X:\\IN\\Cnn.IN) and what it leaves: its console (X:\\OUT\\Cnn.OUT, output
 redirected with >) and its exit code (X:\\OUT\\Cnn.COD, written by a chain
-of IF ERRORLEVEL).  Once DOSBox has ended, the console, the code and the
+of IF ERRORLEVEL).  A case that types at the console runs with the console
+as its standard input, after X:\\KEYS.COM has put its keys into the BIOS
+keyboard buffer.  Once DOSBox has ended, the console, the code and the
 files each case names are compared with what it expects.
 
 What differs on DOS is taken into account here, and nothing else:
@@ -34,7 +36,8 @@ What differs on DOS is taken into account here, and nothing else:
     by their shape.
   - Standard input: DOSBox's NUL device reads as endless zero bytes; the
     DOS layer takes NUL for an input that has ended, and the cases use
-    files (an empty one for no input).
+    files (an empty one for no input).  Typed at the console, an answer is
+    echoed by DOS line input: those cases have no Linux counterpart.
 Per case, cases.py says where DOS expects something else, and why.
 """
 import argparse
@@ -54,7 +57,7 @@ from model import Case, Group  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EXIT_CODES = list(range(0, 13)) + [255]
-GROUP_TIMEOUT = 120  # seconds for one DOSBox session
+GROUP_TIMEOUT = 60  # seconds for one DOSBox session
 
 
 # ------------------------------------------------------------ helpers
@@ -142,8 +145,11 @@ class Fixture:
             self.program_dir = os.path.join(self.root, "program")
             os.makedirs(self.program_dir)
         messages = {"e2e": options.messages, "english": options.english}.get(group.messages)
-        if group.messages is not None:
+        if group.messages == "e2e":
             write_text(os.path.join(self.program_dir, "TRAX.MSG"), dos_text(read_text(messages)))
+        elif group.messages is not None:
+            # As it is, LF line ends: reading takes those too.
+            shutil.copy(messages, os.path.join(self.program_dir, "TRAX.MSG"))
         self.io_dir = os.path.join(self.root, "io")
         os.makedirs(os.path.join(self.io_dir, "IN"))
         os.makedirs(os.path.join(self.io_dir, "OUT"))
@@ -172,8 +178,7 @@ cycles=max
 [mixer]
 nosound=true
 [dos]
-ems=true
-xms=true
+%s
 [autoexec]
 """
 
@@ -194,7 +199,10 @@ def run_dosbox(fixture, options):
     program = "%s:\\%s" % (group.program_drive, group.program)
     for n, case in enumerate(group.cases):
         tag = "C%02d" % n
-        if case.input is None:
+        if case.keys is not None:
+            script.append("X:\\KEYS.COM %s" % case.keys)
+            stdin = None
+        elif case.input is None:
             stdin = "NUL"
         else:
             stdin = "X:\\IN\\%s.IN" % tag
@@ -203,13 +211,15 @@ def run_dosbox(fixture, options):
         code = "X:\\OUT\\%s.COD" % tag
         script.append(case.cwd[:2])
         script.append("CD %s" % (case.cwd[2:] or "\\"))
-        script.append("%s %s <%s >%s" % (program, " ".join(case.args), stdin, out))
+        script.append("%s %s%s >%s" % (program, " ".join(case.args),
+                                         "" if stdin is None else " <" + stdin, out))
         for k in EXIT_CODES:
             test = "IF ERRORLEVEL %d IF NOT ERRORLEVEL %d" % (k, k + 1) if k < 255 else "IF ERRORLEVEL 255"
             script.append("%s ECHO %d>>%s" % (test, k, code))
     write_text(os.path.join(fixture.io_dir, "RUN.BAT"), "\r\n".join(script) + "\r\n")
+    shutil.copy(options.keys, os.path.join(fixture.io_dir, "KEYS.COM"))
     conf = os.path.join(fixture.root, "dosbox.conf")
-    write_text(conf, DOSBOX_CONFIG + "\n".join(autoexec) + "\n")
+    write_text(conf, DOSBOX_CONFIG % group.memory + "\n".join(autoexec) + "\n")
     home = os.path.join(fixture.root, "home")
     os.makedirs(home)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=home, TZ="UTC")
@@ -282,7 +292,8 @@ def check(case, result, fixture):
             problems.append("console lacks %r:\n    got %r" % (text, console))
     for text in case.lacks:
         if text in console:
-            problems.append("console holds %r" % text)
+            problems.append("console holds %r:\n    %s" % (
+                text, "\n    ".join(line for line in console.split("\n") if text in line)))
     if case.match is not None and not re.search(case.match, console):
         problems.append("console does not match %r:\n    got %r" % (case.match, console))
     wanted = [(p, "exact", v) for p, v in case.files.items()]
@@ -314,6 +325,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", default=os.path.join(TOP, "build-dos", "TRAX.EXE"))
     parser.add_argument("--platform-test", default=os.path.join(TOP, "build-dos", "PLATEST.EXE"))
+    parser.add_argument("--keys", default=os.path.join(TOP, "build-dos", "KEYS.COM"))
     parser.add_argument("--messages", default=os.path.join(TOP, "tests", "data", "e2e.msg"))
     parser.add_argument("--english", default=os.path.join(TOP, "msg", "TRAX.MSG"))
     parser.add_argument("--dosbox", default="dosbox")
@@ -340,7 +352,7 @@ def main():
             if not on_dos and case.dos_only:
                 continue
             problems = check(expected(case, on_dos), result, fixture)
-            if options.report and case.args == ["C:\\", "/sys"]:
+            if options.report and case.report:
                 write_text(options.report, result.out)
             if problems:
                 failed += 1

@@ -26,6 +26,7 @@ class Case:
     name: str
     args: list
     input: Optional[str] = ""   # standard input; None: the NUL device
+    keys: Optional[str] = None  # typed at the console instead (KEYS.COM notation)
     cwd: str = "C:\\"           # current drive and directory at the start
     code: int = 0               # the exit code
     # The console, with the walk's spinner and its wipe taken out (lines()):
@@ -43,6 +44,7 @@ class Case:
     host: str = ""              # the Linux end-to-end case it mirrors, if any
     dos: dict = field(default_factory=dict)  # fields that differ in DOSBox, and "why"
     dos_only: bool = False      # no Linux counterpart: a behaviour of the DOS layer
+    report: bool = False        # its console is what harness.py --report writes
 
 
 @dataclass
@@ -53,4 +55,5 @@ class Group:
     messages: Optional[str] = "e2e"  # "e2e" (tests/data/e2e.msg), "english", or None
     program_drive: str = "Y"    # the drive TRAX.EXE lies on; "C" puts it in C:'s root
     program: str = "TRAX.EXE"   # or PLATEST.EXE, the test of the DOS platform alone
+    memory: str = "ems=true\nxms=true"  # the [dos] settings of DOSBox's configuration
     dos_only: bool = False

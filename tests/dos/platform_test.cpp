@@ -115,14 +115,14 @@ void startAndEnvironment(int16_t argc, char** argv)
         expectText("argument 3", argv[3], "C");
     }
     expectText("program path", programPath(), "Y:\\PLATEST.EXE");
-    int16_t comspec = 0;
+    int16_t pathFound = 0;
     const char* s;
     for (int16_t i = 0; (s = environmentString(i)) != 0; i++) {
-        if (strncmp(s, "COMSPEC=", 8) == 0) {
-            comspec = 1;
+        if (strncmp(s, "PATH=", 5) == 0) {
+            pathFound = 1;
         }
     }
-    report(comspec, "environment holds COMSPEC", "");
+    report(pathFound, "environment holds PATH", "");
     expectNumber("PSP begins with INT 20h", dos::farWord(currentProcess(), 0), 0x20CD);
     expectNumber("PSP word 2 is the shrunk block's end",
                  ownBlockEnd(), currentProcess() + memoryBlockParagraphs(currentProcess()));

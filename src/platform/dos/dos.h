@@ -12,6 +12,12 @@
 
 #include "platform/platform.h"
 
+/* gcc -m16 keeps the 32-bit ABI: int, long and pointers are 4 bytes, and so
+** is every slot of a variable argument list (%d and %ld read alike).  A
+** pointer is an offset into DS; its upper half stays zero. */
+static_assert(sizeof(int) == 4 && sizeof(long) == 4 && sizeof(void*) == 4,
+              "the 32-bit ABI of gcc -m16");
+
 /* ============================================ start.asm: the call gate */
 
 /* The registers of a call through the gate; flags as they came back. */

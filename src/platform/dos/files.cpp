@@ -61,7 +61,7 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
 {
     setDta();
     DosRegs r = dos::regs();
-    r.cx = attrMask;
+    r.cx = (uint8_t)attrMask; /* DOS reads CL: FIND_ALL is every attribute bit */
     if (dos::dosWithName(0x4E, 0, pattern, &r) != 0) {
         return -1;
     }

@@ -15,7 +15,7 @@ namespace dos {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     int16_t left;
     int16_t zeros;
     char sign;          /* '+', ' ' or 0 */
@@ -37,27 +37,27 @@ void putText(FormatSink* sink, const char* text, int16_t n)
     }
 }
 
-void formatString(FormatSink* sink, const Spec& spec, const char* text)
+void formatString(FormatSink* sink, const Conversion& conv, const char* text)
 {
     if (text == 0) {
         text = "(null)";
     }
     int16_t n = 0;
-    while (text[n] != 0 && (spec.precision < 0 || n < spec.precision)) {
+    while (text[n] != 0 && (conv.precision < 0 || n < conv.precision)) {
         n++;
     }
-    int16_t pad = (int16_t)(spec.width > n ? spec.width - n : 0);
-    if (!spec.left) {
+    int16_t pad = (int16_t)(conv.width > n ? conv.width - n : 0);
+    if (!conv.left) {
         repeat(sink, ' ', pad);
     }
     putText(sink, text, n);
-    if (spec.left) {
+    if (conv.left) {
         repeat(sink, ' ', pad);
     }
 }
 
-/* A number: its digits in `base`, a sign, and the padding of the spec. */
-void formatNumber(FormatSink* sink, const Spec& spec, uint32_t magnitude, int16_t negative,
+/* A number: its digits in `base`, a sign, and the padding of the conversion. */
+void formatNumber(FormatSink* sink, const Conversion& conv, uint32_t magnitude, int16_t negative,
                   uint16_t base, int16_t upper)
 {
     const char* digitChars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -67,18 +67,18 @@ void formatNumber(FormatSink* sink, const Spec& spec, uint32_t magnitude, int16_
         digits[n++] = digitChars[magnitude % base];
         magnitude /= base;
     } while (magnitude != 0);
-    if (spec.precision == 0 && n == 1 && digits[0] == '0') {
+    if (conv.precision == 0 && n == 1 && digits[0] == '0') {
         n = 0; /* printf: precision 0 shows no digit for zero */
     }
-    char sign = negative ? '-' : spec.sign;
-    int16_t zeros = (int16_t)(spec.precision > n ? spec.precision - n : 0);
+    char sign = negative ? '-' : conv.sign;
+    int16_t zeros = (int16_t)(conv.precision > n ? conv.precision - n : 0);
     int16_t length = (int16_t)(n + zeros + (sign != 0 ? 1 : 0));
-    int16_t pad = (int16_t)(spec.width > length ? spec.width - length : 0);
-    if (spec.zeros && !spec.left && spec.precision < 0) {
+    int16_t pad = (int16_t)(conv.width > length ? conv.width - length : 0);
+    if (conv.zeros && !conv.left && conv.precision < 0) {
         zeros = (int16_t)(zeros + pad);
         pad = 0;
     }
-    if (!spec.left) {
+    if (!conv.left) {
         repeat(sink, ' ', pad);
     }
     if (sign != 0) {
@@ -88,7 +88,7 @@ void formatNumber(FormatSink* sink, const Spec& spec, uint32_t magnitude, int16_
     while (n > 0) {
         sink->put(sink, digits[--n]);
     }
-    if (spec.left) {
+    if (conv.left) {
         repeat(sink, ' ', pad);
     }
 }
@@ -120,32 +120,32 @@ void formatTo(FormatSink* sink, const char* fmt, va_list args)
             continue;
         }
         const char* start = p++;
-        Spec spec = {0, 0, 0, -1, -1};
+        Conversion conv = {0, 0, 0, -1, -1};
         for (;; p++) {
             if (*p == '-') {
-                spec.left = 1;
+                conv.left = 1;
             } else if (*p == '0') {
-                spec.zeros = 1;
+                conv.zeros = 1;
             } else if (*p == '+') {
-                spec.sign = '+';
+                conv.sign = '+';
             } else if (*p == ' ') {
-                if (spec.sign == 0) {
-                    spec.sign = ' ';
+                if (conv.sign == 0) {
+                    conv.sign = ' ';
                 }
             } else {
                 break;
             }
         }
         if ((*p >= '0' && *p <= '9') || *p == '*') {
-            spec.width = readCount(&p, &ap);
-            if (spec.width < 0) {
-                spec.left = 1;
-                spec.width = (int16_t)-spec.width;
+            conv.width = readCount(&p, &ap);
+            if (conv.width < 0) {
+                conv.left = 1;
+                conv.width = (int16_t)-conv.width;
             }
         }
         if (*p == '.') {
             p++;
-            spec.precision = readCount(&p, &ap);
+            conv.precision = readCount(&p, &ap);
         }
         while (*p == 'l' || *p == 'h') {
             p++; /* long and int are the same size; short comes as int */
@@ -155,20 +155,20 @@ void formatTo(FormatSink* sink, const char* fmt, va_list args)
         case 'i': {
             int32_t v = va_arg(ap, int32_t);
             uint32_t magnitude = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
-            formatNumber(sink, spec, magnitude, (int16_t)(v < 0), 10, 0);
+            formatNumber(sink, conv, magnitude, (int16_t)(v < 0), 10, 0);
             break;
         }
         case 'u':
-            formatNumber(sink, spec, va_arg(ap, uint32_t), 0, 10, 0);
+            formatNumber(sink, conv, va_arg(ap, uint32_t), 0, 10, 0);
             break;
         case 'x':
         case 'X':
-            spec.sign = 0;
-            formatNumber(sink, spec, va_arg(ap, uint32_t), 0, 16, (int16_t)(*p == 'X'));
+            conv.sign = 0;
+            formatNumber(sink, conv, va_arg(ap, uint32_t), 0, 16, (int16_t)(*p == 'X'));
             break;
         case 'c': {
             char c = (char)va_arg(ap, int);
-            Spec one = spec;
+            Conversion one = conv;
             one.precision = -1;
             int16_t pad = (int16_t)(one.width > 1 ? one.width - 1 : 0);
             if (!one.left) {
@@ -181,7 +181,7 @@ void formatTo(FormatSink* sink, const char* fmt, va_list args)
             break;
         }
         case 's':
-            formatString(sink, spec, va_arg(ap, const char*));
+            formatString(sink, conv, va_arg(ap, const char*));
             break;
         case '%':
             sink->put(sink, '%');

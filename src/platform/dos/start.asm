@@ -32,6 +32,40 @@
 ; of the stack, as the EXE header says.
 _start:
         cld
+        ; Nothing of 32 bits before this: a 386 or later?  Bits 12-15 of the
+        ; flags stay set on an 8086 and stay clear on a 286 in real mode.
+        pushf
+        pop cx                          ; the flags as they were
+        mov ax, cx
+        and ax, 0FFFh
+        push ax
+        popf
+        pushf
+        pop ax
+        and ax, 0F000h
+        cmp ax, 0F000h
+        je .before386
+        mov ax, cx
+        or ax, 7000h
+        push ax
+        popf
+        pushf
+        pop ax
+        push cx
+        popf
+        test ax, 7000h
+        jnz .is386
+.before386:
+        push cx
+        popf
+        push cs
+        pop ds
+        mov dx, needs386
+        mov ah, 09h
+        int 21h
+        mov ax, 4C01h
+        int 21h
+.is386:
         mov bx, es                      ; the PSP, kept in BX for now
         mov ax, ss
         mov ds, ax
@@ -90,6 +124,9 @@ _start:
 .halt:
         hlt
         jmp .halt
+
+needs386:
+        db "TRAX.EXE needs a 386 or later.", 13, 10, "$"
 
 ; ========================================================== the call gate
 
