@@ -53,6 +53,13 @@ static void attributeText(uint8_t attr, char* text)
     if (attr & ATTR_ARCHIVE) text[3] = 'a';
 }
 
+/* Byte totals are 32-bit counters that wrap, as DOS's did; the sum is
+** taken unsigned so that the wrap is well defined. */
+static int32_t addBytes(int32_t total, uint32_t size)
+{
+    return (int32_t)((uint32_t)total + size);
+}
+
 static int16_t isCounted()
 {
     int16_t attr = settings.attrFilter;
@@ -84,12 +91,12 @@ int16_t makeFileRecord(const FindRecord* entry)
     if (settings.treeMode) {
         dirFiles++;
         treeFiles++;
-        dirBytes += (int32_t)entry->size;
-        totalBytes += (int32_t)entry->size;
+        dirBytes = addBytes(dirBytes, entry->size);
+        totalBytes = addBytes(totalBytes, entry->size);
     } else if (isCounted()) {
         fileCount++;
         lineCount++;
-        totalBytes += (int32_t)entry->size;
+        totalBytes = addBytes(totalBytes, entry->size);
     } else if (settings.attrFilter && settings.dateFilter) {
         attrMatches = 0;
         dateMatch = 0;

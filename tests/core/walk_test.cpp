@@ -214,6 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"D:\\M\\*.TXT", "/t:12-24-93", "/a:h"}, ".h.a   D:\\M\\HID.TXT\n\n1 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/status"}, "\n4 E11 0 Bytes\n"}));
 
+TEST(Walk, MatchFiles_ByteTotalWrapsAt32Bits)
+{
+    setUp();
+    fake::setFile("D:\\BIG\\A.DAT");
+    fake::setFile("D:\\BIG\\B.DAT");
+    fake::setSize("D:\\BIG\\A.DAT", 0xFFFFFFFFu);
+    fake::setSize("D:\\BIG\\B.DAT", 0xFFFFFFFFu);
+    EXPECT_EQ(run({"D:\\BIG\\*.*", "/status"}), 0);
+    EXPECT_EQ(lines(fake::output()), "\n2 E11 -2 Bytes\n");
+}
+
 TEST(Walk, MatchFiles_GermanDatesPutTheDayFirst)
 {
     setUp("l GERMANY\n");
