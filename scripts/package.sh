@@ -46,4 +46,20 @@ for page in "$root"/usr/share/man/man1/*.1*; do
   MANWIDTH=80 man -l "$page" >/dev/null
   echo "man -l $(basename "$page"): ok"
 done
+
+# In CI (as root) the package is also installed once on the machine, run
+# from /usr/bin, and removed again.
+if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+  set +e
+  TRAX_DRIVES="C=$root" LC_ALL=C /usr/bin/trax </dev/null >/dev/null
+  code=$?
+  set -e
+  dpkg -r trax >/dev/null
+  if [ "$code" -ne 1 ]; then
+    echo "FAIL: the installed trax without arguments ended with $code, not 1" >&2
+    exit 1
+  fi
+  echo "installed, run and removed: ok"
+fi
 echo "== $deb: ok"

@@ -211,6 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DriveMapCase{"C"}, DriveMapCase{"1=@"}, DriveMapCase{"C=@;C=@"},
                       DriveMapCase{"C="}, DriveMapCase{"C=@/missing"},
                       DriveMapCase{"C=@|TWELVECHARSX"}, DriveMapCase{"C=@;;D=@"},
-                      DriveMapCase{"CD=@"}));
+                      DriveMapCase{"CD=@"}, DriveMapCase{"C=@\n"}));
 
 }  // namespace

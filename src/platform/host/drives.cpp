@@ -565,6 +565,13 @@ static void setError(char* err, size_t errSize, const char* fmt, ...)
     va_start(args, fmt);
     vsnprintf(err, errSize, fmt, args);
     va_end(args);
+    /* The message is one line: control characters quoted from the value
+    ** (a line feed in TRAX_DRIVES) are shown as '?'. */
+    for (char* p = err; *p != 0; p++) {
+        if ((unsigned char)*p < 0x20 || *p == 0x7F) {
+            *p = '?';
+        }
+    }
 }
 
 /* The canonical absolute form of an existing host directory; false when
