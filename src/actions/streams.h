@@ -10,7 +10,7 @@
 
 extern TextStream* outFile;  /* /f: output file, or 0 */
 extern TextStream* logFile;  /* log of file commands; in tree, disk and status mode the output file */
-extern TextStream* listIn;   /* /list: list of path specifications, or 0 */
+extern TextStream* listIn;   /* /list: list of path specs, or 0 */
 extern TextStream* printOut; /* the printer while a file is printed, or 0 */
 
 /* The log file in the root of the drive current at start. */

@@ -1,7 +1,7 @@
 /*
 ** options.cpp - reading the command line into the settings.
 **
-** Argument 1 is the path specification; every later argument is a switch,
+** Argument 1 is the path spec; every later argument is a switch,
 ** matched against the option table row by row in the table's order.  The
 ** first row whose word begins the argument (without regard to case) and
 ** whose length rule holds acts on it.

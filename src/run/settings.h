@@ -25,7 +25,7 @@ struct Settings {
     int16_t commentGiven;     /* /k: a comment text was given */
     int16_t sysMode;          /* /sys: 0 none, 1 walk then report, 2 report only */
     int16_t pauseMode;        /* /m: the listing pauses page by page */
-    int16_t listInput;        /* /list: path specifications come from a list file */
+    int16_t listInput;        /* /list: path specs come from a list file */
     int16_t statusMode;       /* /status: no listing lines; header and totals only */
     int16_t appendMode;       /* /a: output and log files are appended to */
     int16_t maxDepth;         /* /e: deepest level entered below the start; -1 no limit */

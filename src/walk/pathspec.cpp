@@ -1,5 +1,5 @@
 /*
-** pathspec.cpp - splitting a path specification and selecting drives.
+** pathspec.cpp - splitting a path spec and selecting drives.
 */
 #include "walk/pathspec.h"
 
@@ -23,7 +23,7 @@ static int16_t isLetter(char c)
 }
 
 /* Marks the named drive and drops everything before the backslash that
-** follows its colon.  A specification whose first character is no letter
+** follows its colon.  A path spec whose first character is no letter
 ** names no drive, so none is marked. */
 static void takeDrive(char* spec)
 {

@@ -1,5 +1,5 @@
 /*
-** pathspec.h - the path specification (drive, start directory, pattern and
+** pathspec.h - the path spec (drive, start directory, pattern and
 ** character class) and the drive selection of /d:.
 */
 #ifndef TRAX_PATHSPEC_H
@@ -18,7 +18,7 @@ extern char filePattern[PATTERN_MAX];/* the pattern of the directory search */
 extern char classChars[2];           /* the first two characters of the class */
 extern int16_t classPos;             /* where the class stood in filePattern */
 
-/* Splits a specification (argument 1 or a list-file line) into startDir,
+/* Splits a path spec (argument 1 or a list-file line) into startDir,
 ** filePattern and the class, marks its drive, and cuts a leading drive
 ** letter and colon from `spec` itself. */
 void parsePathSpec(char* spec);

@@ -1,4 +1,4 @@
-// Splitting path specifications and selecting drives with /d:.
+// Splitting path specs and selecting drives with /d:.
 #include <gtest/gtest.h>
 
 #include <cstring>
