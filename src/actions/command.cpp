@@ -87,18 +87,36 @@ static const int16_t COMMAND_MAX = 127;
 /* Shown, with the command, for a file whose command would not fit. */
 static const char* const TOO_LONG = "Command line too long, not run:";
 
+/* Appends a path's text.  In a batch file "%" starts a batch parameter, so
+** a "%" that is part of a file's path is written doubled there: the batch
+** file then acts on that file and no other. */
+static void appendPathText(char* line, int16_t size, const char* text)
+{
+    if (settings.outputMode != 3) {
+        appendText(line, text, size);
+        return;
+    }
+    for (; *text != 0; text++) {
+        char one[2] = {*text, 0};
+        appendText(line, one, size);
+        if (*text == '%') {
+            appendText(line, one, size);
+        }
+    }
+}
+
 /* Appends the directory unless the line already ends in a backslash, then a
 ** backslash unless it ends in one, then the name: a "!" after a backslash
 ** stands for the name alone. */
 static void appendPath(char* line, int16_t size, const char* name)
 {
     if (lastChar(line) != '\\') {
-        appendText(line, curDir, size);
+        appendPathText(line, size, curDir);
     }
     if (lastChar(line) != '\\') {
         appendText(line, "\\", size);
     }
-    appendText(line, name, size);
+    appendPathText(line, size, name);
 }
 
 /* Builds the command of the current file; 0 when it does not fit. */
@@ -109,11 +127,11 @@ static int16_t buildCommandLine(char* line, int16_t size)
     char full[3 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
     const char* name = fileRecord.fileName;
     copyText(full, CommandTemplate[0], (int16_t)sizeof full);
-    appendText(full, curDir, (int16_t)sizeof full);
+    appendPathText(full, (int16_t)sizeof full, curDir);
     if (lastChar(curDir) != '\\') {
         appendText(full, "\\", (int16_t)sizeof full);
     }
-    appendText(full, name, (int16_t)sizeof full);
+    appendPathText(full, (int16_t)sizeof full, name);
     appendText(full, CommandTemplate[1], (int16_t)sizeof full);
     if (settings.commandPartCount > 1) {
         appendPath(full, (int16_t)sizeof full, name);

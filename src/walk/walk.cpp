@@ -165,13 +165,16 @@ static void removeLeftSubdir(WalkFrame* frame)
 }
 
 /* Enters entry n of the subdirectories.  One that cannot be entered is
-** passed over and never taken for entered. */
+** passed over and never taken for entered; one that has vanished since the
+** reading is simply gone from the next reading, so the position stays. */
 static void goDown(WalkFrame* frame, int16_t n, int16_t count)
 {
     char name[NAME_SIZE];
     copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
     if (changeDir(name) != 0) {
-        frame->nextSubdir++;
+        if (exists(name) == 0) {
+            frame->nextSubdir++;
+        }
         return;
     }
     depth++;

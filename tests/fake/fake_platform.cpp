@@ -333,7 +333,11 @@ int16_t getAttributes(const char* path, uint8_t* attr)
 }
 
 int16_t setAttributes(const char* path, uint8_t) { return m.files.count(fullPath(path)) ? 0 : 2; }
-int16_t exists(const char* path) { return m.files.count(fullPath(path)) ? 0 : 2; }
+int16_t exists(const char* path)
+{
+    std::string full = fullPath(path);
+    return m.files.count(full) || m.knownDirs.count(full) ? 0 : 2;
+}
 
 int16_t renameFile(const char* from, const char* to)
 {

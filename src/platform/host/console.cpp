@@ -461,23 +461,37 @@ private:
     bool active_ = false;
 };
 
-/* Line input: the terminal's own editing and echo. */
+/* Line input: the terminal's own editing and echo.  Undone when the scope
+** ends; a signal meanwhile puts the mode back as for RawKeys. */
 class CookedLine {
 public:
     CookedLine()
     {
+        installTerminalGuards();
         struct termios mode;
         if (hostsys::getTermios(input.fd, &mode) != 0 ||
             (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO)) {
             return;
         }
         saved_ = mode;
+        guarded_ = !terminalChanged;
+        if (guarded_) {
+            savedMode = mode;
+            terminalFd = input.fd;
+            std::atomic_signal_fence(std::memory_order_seq_cst); /* saved before it counts */
+            terminalChanged = 1;
+        }
         mode.c_lflag |= ICANON | ECHO;
         active_ = hostsys::setTermios(input.fd, &mode) == 0;
+        if (!active_ && guarded_) {
+            terminalChanged = 0;
+        }
     }
     ~CookedLine()
     {
-        if (active_) {
+        if (active_ && guarded_) {
+            restoreTerminal();
+        } else if (active_) {
             hostsys::setTermios(input.fd, &saved_);
         }
     }
@@ -487,6 +501,7 @@ public:
 private:
     struct termios saved_;
     bool active_ = false;
+    bool guarded_ = false; /* the signal handlers put saved_ back */
 };
 
 } // namespace

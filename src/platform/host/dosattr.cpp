@@ -221,6 +221,29 @@ uint8_t entryAttributes(const std::string& hostPath, const std::string& hostName
     return attributesOf(hostName, st);
 }
 
+bool attributesInValue(const std::string& path, const struct stat& st)
+{
+    const FileSystem& fs = fileSystemOf(path, st);
+    return !fs.fat && !fs.noXattrs;
+}
+
+uint8_t entryAttributesFrom(const std::string& hostName, const struct stat& st, ssize_t n,
+                            int error, const unsigned char* value)
+{
+    uint8_t bits = 0;
+    if (n < 0) {
+        if (unsupported(error)) {
+            auto fs = fileSystems.find(st.st_dev);
+            if (fs != fileSystems.end()) {
+                fs->second.noXattrs = true;
+            }
+        }
+    } else if (parseDosAttrib(value, static_cast<size_t>(n), &bits)) {
+        return static_cast<uint8_t>((bits & KEPT_BITS) | (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0));
+    }
+    return attributesOf(hostName, st);
+}
+
 int storeAttributes(const std::string& hostPath, const struct stat& st, uint8_t attr)
 {
     const char* path = hostPath.c_str();

@@ -48,6 +48,19 @@ uint8_t entryAttributes(const std::string& hostPath, const std::string& hostName
 ** attributes only read-only is kept.  0 on success. */
 int storeAttributes(const std::string& hostPath, const struct stat& st, uint8_t attr);
 
+/* For a search that reads the values of many entries itself (scan.h):
+** true when the attribute byte of entries on the file system of `path`
+** (whose stat `st` is) is kept in user.DOSATTRIB and not yet known to be
+** missing there.  False on FAT (the ioctls) and where the file system keeps
+** no extended attributes: entryAttributes is the way there. */
+bool attributesInValue(const std::string& path, const struct stat& st);
+
+/* The DOS attributes of an entry whose user.DOSATTRIB the caller read: `n`
+** bytes of `value`, or n = -1 with the read's errno in `error`.  The same as
+** entryAttributes gives for an entry attributesInValue says yes to. */
+uint8_t entryAttributesFrom(const std::string& hostName, const struct stat& st, ssize_t n,
+                            int error, const unsigned char* value);
+
 /* Forgets what is known of the file systems (FAT or not, extended attributes
 ** or not). */
 void forgetFileSystems();

@@ -28,6 +28,7 @@
 #include <unordered_set>
 
 #include "platform/host/dosattr.h"
+#include "platform/host/hostfiles.h"
 #include "platform/host/hostsys.h"
 #include "platform/host/names.h"
 #include "platform/platform.h"
@@ -382,6 +383,7 @@ void forgetDirectories()
     cacheBytes = 0;
     pseudoMounts = PseudoMounts();
     forgetFileSystems();
+    forgetEntryData();
 }
 
 void setSettleSeconds(int seconds) { settleSeconds = seconds; }

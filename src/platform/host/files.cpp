@@ -12,7 +12,9 @@
 #include "platform/host/hostfiles.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/host/hostdrives.h"
 #include "platform/host/hostsys.h"
 #include "platform/host/names.h"
+#include "platform/host/scan.h"
 
 namespace host {
 
@@ -282,6 +285,184 @@ static Found foundEntry(const std::string& name, uint8_t attr, const struct stat
     return f;
 }
 
+/* ------------------------------------------------ what a search saw of each entry
+**
+** A walk searches a directory again after each of its subdirectories, each
+** time for every entry.  What a search saw of an entry (its stat and
+** attributes, in DOS form) is kept beside the directory's listing and given
+** again by the searches that follow, as long as the listing is the same,
+** trax itself changed nothing on the host since (noteHostChange), and it
+** was seen less than FRESH_NS ago: anything older is looked at again.  The
+** walk's own search of a directory's files comes right after the first
+** search of the directory, so what it reports was seen an instant before. */
+
+namespace {
+
+struct EntryData {
+    uint64_t seenAt = 0;     /* monotonic clock, ns; 0 never */
+    uint64_t generation = 0; /* changeGeneration when seen */
+    bool usable = false;     /* false: gone, or changed its kind */
+    uint8_t attribute = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t size = 0;
+};
+
+struct DataSlot {
+    std::shared_ptr<const std::vector<DirEntry>> listing;
+    std::vector<EntryData> data;
+    uint64_t lastUse = 0;
+};
+
+#ifdef TRAX_FAULT_INJECTION
+/* The fault tests watch every look a search makes: nothing is kept. */
+const uint64_t FRESH_NS = 0;
+#else
+const uint64_t FRESH_NS = 1000000000;
+#endif
+
+/* Listings whose entries' data are kept: a walk needs those of the
+** directories on its path. */
+const int DATA_SLOTS = 24;
+DataSlot dataSlots[DATA_SLOTS];
+uint64_t dataClock = 0;
+uint64_t changeGeneration = 1;
+
+/* Entries looked at per batch: bounds the memory a huge directory takes. */
+const size_t SCAN_BATCH = 256;
+
+} // namespace
+
+void noteHostChange()
+{
+    changeGeneration++;
+}
+
+static uint64_t monotonicNs()
+{
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+static DataSlot& dataFor(const std::shared_ptr<const std::vector<DirEntry>>& listing)
+{
+    DataSlot* oldest = &dataSlots[0];
+    for (DataSlot& slot : dataSlots) {
+        if (slot.listing == listing) {
+            slot.lastUse = ++dataClock;
+            return slot;
+        }
+        if (slot.lastUse < oldest->lastUse) {
+            oldest = &slot;
+        }
+    }
+    oldest->listing = listing;
+    oldest->data.assign(listing->size(), EntryData());
+    oldest->lastUse = ++dataClock;
+    return *oldest;
+}
+
+void forgetEntryData()
+{
+    for (DataSlot& slot : dataSlots) {
+        slot = DataSlot();
+    }
+}
+
+static bool dataFresh(const EntryData& d, uint64_t now)
+{
+    return d.seenAt != 0 && d.generation == changeGeneration && now >= d.seenAt &&
+           now - d.seenAt < FRESH_NS;
+}
+
+static void keepData(EntryData* d, const struct stat& st, uint8_t attr, uint64_t now)
+{
+    d->seenAt = now;
+    d->generation = changeGeneration;
+    d->usable = true;
+    d->attribute = attr;
+    dosDateTime(st.st_mtime, &d->date, &d->time);
+    d->size = dosSize(st);
+}
+
+/* One entry, the plain way: a stat by path and entryAttributes. */
+static void lookSerially(const HostPath& dir, const DirEntry& e, EntryData* d, uint64_t now)
+{
+    struct stat st;
+    std::string path = joinHost(dir.host, e.hostName);
+    if (hostsys::statPath(path.c_str(), &st) != 0 ||
+        S_ISDIR(st.st_mode) != (e.kind == EntryKind::Directory)) {
+        *d = EntryData();
+        d->seenAt = now;
+        d->generation = changeGeneration;
+        return; /* gone, or changed, since the directory was read */
+    }
+    keepData(d, st, entryAttributes(path, e.hostName, st), now);
+}
+
+/* Looks at the entries `which` of a listing, many at once. */
+static void lookAll(const HostPath& dir, const std::vector<DirEntry>& entries,
+                    const std::vector<size_t>& which, std::vector<EntryData>& data, uint64_t now)
+{
+#ifdef TRAX_FAULT_INJECTION
+    for (size_t i : which) {
+        lookSerially(dir, entries[i], &data[i], now);
+    }
+#else
+    if (which.size() < SCAN_PARALLEL_MIN) {
+        for (size_t i : which) {
+            lookSerially(dir, entries[i], &data[i], now);
+        }
+        return;
+    }
+    struct stat dirSt;
+    int fd = hostsys::openFile(dir.host.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || hostsys::statFd(fd, &dirSt) != 0) {
+        if (fd >= 0) {
+            hostsys::closeFd(fd);
+        }
+        for (size_t i : which) {
+            lookSerially(dir, entries[i], &data[i], now);
+        }
+        return;
+    }
+    bool values = attributesInValue(dir.host, dirSt);
+    std::vector<ScanItem> items(std::min(which.size(), SCAN_BATCH));
+    for (size_t start = 0; start < which.size(); start += SCAN_BATCH) {
+        size_t n = std::min(SCAN_BATCH, which.size() - start);
+        for (size_t k = 0; k < n; k++) {
+            items[k].name = entries[which[start + k]].hostName.c_str();
+            items[k].wantValue = values;
+        }
+        scanEntries(fd, dir.host.c_str(), items.data(), n);
+        for (size_t k = 0; k < n; k++) {
+            size_t i = which[start + k];
+            const DirEntry& e = entries[i];
+            const ScanItem& item = items[k];
+            if (item.statError != 0 || S_ISDIR(item.st.st_mode) != (e.kind == EntryKind::Directory)) {
+                data[i] = EntryData();
+                data[i].seenAt = now;
+                data[i].generation = changeGeneration;
+                continue;
+            }
+            uint8_t attr;
+            if (values && item.st.st_dev == dirSt.st_dev) {
+                attr = entryAttributesFrom(e.hostName, item.st, item.valueSize, item.valueError,
+                                           item.value);
+            } else {
+                /* another file system mounted here, or no values to read */
+                attr = entryAttributes(joinHost(dir.host, e.hostName), e.hostName, item.st);
+            }
+            keepData(&data[i], item.st, attr, now);
+        }
+    }
+    hostsys::closeFd(fd);
+#endif
+}
+
 static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_t mask,
                         std::vector<Found>* out)
 {
@@ -323,20 +504,37 @@ static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_
     if (entries == nullptr) {
         return false;
     }
-    for (const DirEntry& e : *entries) {
-        if (!nameFields(e.dosName, have) || !fieldsMatch(want, have)) {
+    DataSlot& slot = dataFor(entries);
+    std::vector<EntryData>& data = slot.data;
+    uint64_t now = monotonicNs();
+    std::vector<size_t> matching;
+    std::vector<size_t> stale;
+    for (size_t i = 0; i < entries->size(); i++) {
+        const DirEntry& e = (*entries)[i];
+        if (e.hostName.empty() || !nameFields(e.dosName, have) || !fieldsMatch(want, have)) {
+            continue; /* (an empty host name: an entry trax itself removed) */
+        }
+        matching.push_back(i);
+        if (!dataFresh(data[i], now)) {
+            stale.push_back(i);
+        }
+    }
+    lookAll(dir, *entries, stale, data, now);
+    for (size_t i : matching) {
+        const EntryData& d = data[i];
+        if (!d.usable || !attributesWanted(d.attribute, mask)) {
             continue;
         }
-        std::string path = joinHost(dir.host, e.hostName);
-        if (hostsys::statPath(path.c_str(), &st) != 0 ||
-            S_ISDIR(st.st_mode) != (e.kind == EntryKind::Directory)) {
-            continue; /* gone, or changed, since the directory was read */
-        }
-        uint8_t attr = entryAttributes(path, e.hostName, st);
-        if (!attributesWanted(attr, mask)) {
-            continue;
-        }
-        out->push_back(foundEntry(e.dosName, attr, &st));
+        Found f{};
+        f.attribute = d.attribute;
+        f.time = d.time;
+        f.date = d.date;
+        f.size = d.size;
+        const std::string& name = (*entries)[i].dosName;
+        size_t n = std::min(name.size(), sizeof f.name - 1);
+        memcpy(f.name, name.data(), n);
+        f.name[n] = 0;
+        out->push_back(f);
     }
     return true;
 }
@@ -422,6 +620,7 @@ int16_t setAttributes(const char* path, uint8_t attr)
     if ((attr & ATTR_VOLUME) != 0 || ((attr & ATTR_DIRECTORY) != 0 && !isDir)) {
         return 1;
     }
+    host::noteHostChange();
     return host::storeAttributes(target.host, st, attr) == 0 ? 0 : 1;
 }
 
@@ -465,6 +664,7 @@ int16_t renameFile(const char* from, const char* to)
     if (source.kind == host::EntryKind::Directory && host::holdsCurrentDir(source.host)) {
         return 1;
     }
+    host::noteHostChange();
     bool moved = moveEntry(source, dest);
     host::forgetDirectory(parentOf(source));
     host::forgetDirectory(parentOf(dest));
@@ -482,6 +682,7 @@ int16_t deleteFile(const char* path)
     if ((host::entryAttributes(target.host, target.parts.back(), st) & ATTR_READONLY) != 0) {
         return 1;
     }
+    host::noteHostChange();
     int result = hostsys::unlinkPath(target.host.c_str());
     host::forgetDirectory(parentOf(target));
     return result == 0 ? 0 : 1;
@@ -496,6 +697,7 @@ int16_t removeDir(const char* path)
     }
     /* rmdir fails for a directory holding anything, hidden entries and
     ** entries DOS cannot see included. */
+    host::noteHostChange();
     int result = hostsys::removeDirPath(target.host.c_str());
     host::forgetDirectory(target.host);
     host::forgetDirectory(parentOf(target));

@@ -53,6 +53,14 @@ void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out);
 /* Drops every kept search. */
 void resetSearches();
 
+/* Tells the searches that trax itself changed something on the host (a
+** file written, deleted, renamed, a command run): what they kept of each
+** entry's stat and attributes is looked at again. */
+void noteHostChange();
+
+/* Drops what the searches kept of the entries. */
+void forgetEntryData();
+
 } // namespace host
 
 #endif

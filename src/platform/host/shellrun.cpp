@@ -29,6 +29,7 @@
 
 #include "platform/host/hostconsole.h"
 #include "platform/host/hostdrives.h"
+#include "platform/host/hostfiles.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostshell.h"
 #include "platform/host/hoststreams.h"
@@ -524,6 +525,19 @@ int runBatchProgram(const Program& program, const std::string& name, const std::
 
 /* ======================================================= 5. One command line */
 
+/* Internal commands that change nothing on the host (their output may go
+** to a file: writing it counts as a change of its own, hoststreams). */
+static bool onlyLooks(const char* name)
+{
+    static const char* const LOOKING[] = {"ECHO", "REM", "TYPE", "DIR", "CD", "CHDIR", "GOTO"};
+    for (const char* n : LOOKING) {
+        if (strcmp(n, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int runCommandLine(const std::string& line, ShellState* state, BatchRun* batch, bool called)
 {
     if (line.size() > SHELL_LINE_MAX) {
@@ -559,8 +573,12 @@ int runCommandLine(const std::string& line, ShellState* state, BatchRun* batch, 
         return 0;
     }
     if (const InternalCommand* internal = findInternalCommand(name)) {
+        if (!onlyLooks(internal->name)) {
+            noteHostChange(); /* what the searches kept may not hold after it */
+        }
         return runInternal(*internal, name, tail, redirect, state, batch);
     }
+    noteHostChange(); /* a program or a batch file may change anything */
     Program program = name.empty() ? Program() : findProgram(name);
     switch (program.kind) {
     case ProgramKind::None:

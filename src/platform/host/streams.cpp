@@ -22,6 +22,7 @@
 
 #include "platform/host/hostconsole.h"
 #include "platform/host/hostdrives.h"
+#include "platform/host/hostfiles.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
@@ -183,6 +184,9 @@ TextStream* streamOpen(const char* name, const char* mode)
         break;
     }
     case host::DEVICE_NONE:
+        if (how != 'r') {
+            host::noteHostChange(); /* a file made, emptied or grown */
+        }
         fd = openHostFile(name, how);
         break;
     }
@@ -206,6 +210,7 @@ TextStream* streamOpen(const char* name, const char* mode)
 static void flushStream(TextStream* s)
 {
     if (s->len > 0) {
+        host::noteHostChange();
         if (!s->failed && hostsys::writeFd(s->fd, s->buf, s->len) < 0) {
             s->failed = true;
         }

@@ -1,5 +1,9 @@
 /*
 ** sys.cpp - the named wrappers over the host system calls (see hostsys.h).
+**
+** In a program built with TRAX_FAULT_INJECTION (the tests' trax-faults) the
+** wrappers that can fail first ask faults.h whether this call is to fail;
+** in any other build the questions compile to nothing.
 */
 #include "platform/host/hostsys.h"
 
@@ -16,14 +20,47 @@
 
 #include <cerrno>
 
+#include "platform/host/faults.h"
+
+#ifdef TRAX_FAULT_INJECTION
+/* Returns `failed` with errno set when the fault rules fail this call. */
+#define FAULT_ON_PATH(op, path, failed)                          \
+    do {                                                         \
+        int chosen_ = hostfaults::failure(hostfaults::op, path); \
+        if (chosen_ != 0) {                                      \
+            errno = chosen_;                                     \
+            return failed;                                       \
+        }                                                        \
+    } while (0)
+#define FAULT_ON_FD(op, fd, failed)                                 \
+    do {                                                            \
+        int chosen_ = hostfaults::failureOnFd(hostfaults::op, fd); \
+        if (chosen_ != 0) {                                         \
+            errno = chosen_;                                        \
+            return failed;                                          \
+        }                                                           \
+    } while (0)
+#else
+#define FAULT_ON_PATH(op, path, failed) \
+    do {                                \
+    } while (0)
+#define FAULT_ON_FD(op, fd, failed) \
+    do {                            \
+    } while (0)
+#endif
+
 namespace hostsys {
 
 int openFile(const char* path, int flags, mode_t mode)
 {
+    FAULT_ON_PATH(OP_OPEN, path, -1);
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+#ifdef TRAX_FAULT_INJECTION
+    hostfaults::opened(fd, path);
+#endif
     return fd;
 }
 
@@ -38,6 +75,7 @@ ssize_t readFd(int fd, void* buf, size_t n)
 
 ssize_t writeFd(int fd, const void* buf, size_t n)
 {
+    FAULT_ON_FD(OP_WRITE, fd, -1);
     const char* p = static_cast<const char*>(buf);
     size_t left = n;
     while (left > 0) {
@@ -54,34 +92,81 @@ ssize_t writeFd(int fd, const void* buf, size_t n)
     return static_cast<ssize_t>(n);
 }
 
-int closeFd(int fd) { return ::close(fd); }
+int closeFd(int fd)
+{
+#ifdef TRAX_FAULT_INJECTION
+    /* A failed close has closed the descriptor all the same, as close(2)
+    ** does when it reports data lost on the way to the disk. */
+    int chosen = hostfaults::failureOnFd(hostfaults::OP_CLOSE, fd);
+    hostfaults::closed(fd);
+    if (chosen != 0) {
+        ::close(fd);
+        errno = chosen;
+        return -1;
+    }
+#endif
+    return ::close(fd);
+}
 off_t seekFd(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int truncateFd(int fd, off_t length) { return ::ftruncate(fd, length); }
 int statFd(int fd, struct stat* st) { return ::fstat(fd, st); }
 int setFdFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 int getFdFlags(int fd) { return ::fcntl(fd, F_GETFL); }
 
-int statPath(const char* path, struct stat* st) { return ::stat(path, st); }
+int statPath(const char* path, struct stat* st)
+{
+    int result = ::stat(path, st);
+#ifdef TRAX_FAULT_INJECTION
+    if (result == 0) {
+        hostfaults::looked(path, *st);
+    }
+#endif
+    return result;
+}
 int lstatPath(const char* path, struct stat* st) { return ::lstat(path, st); }
 int accessPath(const char* path, int mode) { return ::access(path, mode); }
 char* realPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 char* currentHostDir(char* buf, size_t size) { return ::getcwd(buf, size); }
 ssize_t readLink(const char* path, char* buf, size_t size) { return ::readlink(path, buf, size); }
 
-DIR* openDir(const char* path) { return ::opendir(path); }
+DIR* openDir(const char* path)
+{
+    FAULT_ON_PATH(OP_OPENDIR, path, nullptr);
+    return ::opendir(path);
+}
 struct dirent* readDir(DIR* dir) { return ::readdir(dir); }
 int closeDir(DIR* dir) { return ::closedir(dir); }
 
 int renameNoReplace(const char* from, const char* to)
 {
+    FAULT_ON_PATH(OP_RENAME, from, -1);
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-int linkPath(const char* from, const char* to) { return ::link(from, to); }
-int unlinkPath(const char* path) { return ::unlink(path); }
-int removeDirPath(const char* path) { return ::rmdir(path); }
+int linkPath(const char* from, const char* to)
+{
+    FAULT_ON_PATH(OP_RENAME, from, -1);
+    return ::link(from, to);
+}
+
+int unlinkPath(const char* path)
+{
+    FAULT_ON_PATH(OP_DELETE, path, -1);
+    return ::unlink(path);
+}
+
+int removeDirPath(const char* path)
+{
+    FAULT_ON_PATH(OP_RMDIR, path, -1);
+    return ::rmdir(path);
+}
+
 int changeMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
-int fsStat(const char* path, struct statvfs* out) { return ::statvfs(path, out); }
+int fsStat(const char* path, struct statvfs* out)
+{
+    FAULT_ON_PATH(OP_DISKFREE, path, -1);
+    return ::statvfs(path, out);
+}
 
 int fsType(const char* path, long* type)
 {
@@ -113,6 +198,9 @@ static int fatIoctl(const char* path, unsigned long request, uint32_t* attr)
     int result = ::ioctl(fd, request, attr);
     int saved = errno;
     ::close(fd);
+#ifdef TRAX_FAULT_INJECTION
+    hostfaults::closed(fd);
+#endif
     errno = saved;
     return result < 0 ? -1 : 0;
 }

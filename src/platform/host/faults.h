@@ -1,0 +1,90 @@
+/*
+** faults.h - chosen failures of host system calls, for the tests.
+**
+** Only a program built with TRAX_FAULT_INJECTION has them (the test build's
+** trax-faults); the trax that is installed has none of this.  The wrappers
+** of sys.cpp ask here before each call they may fail.
+**
+** TRAX_FAULTS, read once when the program starts, holds rules separated by
+** ';':
+**
+**     OPERATION:TARGET[@N[+]][=ERRNO]
+**
+** OPERATION   the call that fails
+**     open      opening a file (hostsys::openFile)
+**     write     writing to a file trax opened (hostsys::writeFd)
+**     full      the same, as on a full disk: ENOSPC unless told otherwise
+**     close     closing a file trax opened: the descriptor is closed all
+**               the same, as when a close reports lost data
+**     rename    moving an entry (hostsys::renameNoReplace, hostsys::linkPath)
+**     delete    removing a file (hostsys::unlinkPath)
+**     rmdir     removing a directory (hostsys::removeDirPath)
+**     opendir   reading a directory (hostsys::openDir)
+**     diskfree  the free space of a drive (hostsys::fsStat)
+**     vanish    nothing fails: right after a look at the entry (a
+**               successful hostsys::statPath, as a directory search makes
+**               for every entry it finds) the entry is deleted, a
+**               directory with everything in it, as if someone else had
+**               removed it between the search and its use
+**     chdir     the same for directories only: a directory the search has
+**               just read is gone when the walk changes into it
+**
+** TARGET      which calls: a number N (the N-th call of the operation, the
+**             same as "*@N"), "*" (every one), or a name pattern with '*'
+**             and '?' compared without regard to case with the last
+**             component of the host path ("OUT.LST", "*.LOG") or, when it
+**             holds a '/', with the whole host path.  write and close
+**             count only descriptors that openFile gave (never the
+**             console).
+** @N, @N+     only the N-th matching call, or the N-th and every later one
+**             (vanish and chdir: the N-th look; 1 unless told)
+** =ERRNO      the error: a name (EACCES, EIO, ENOSPC, EROFS, ...) or a
+**             number; each operation has a likely one of its own
+**
+** "trace" as a rule writes every call that could fail to standard error,
+** one "operation host-path" line each, to find the calls a test means.
+**
+** A malformed value ends the program at its start: one line on standard
+** error and exit code 1, so that a test never runs without its faults.
+*/
+#ifndef TRAX_FAULTS_H
+#define TRAX_FAULTS_H
+
+#ifdef TRAX_FAULT_INJECTION
+
+#include <sys/stat.h>
+
+namespace hostfaults {
+
+enum Operation {
+    OP_OPEN,
+    OP_WRITE,
+    OP_CLOSE,
+    OP_RENAME,
+    OP_DELETE,
+    OP_RMDIR,
+    OP_OPENDIR,
+    OP_DISKFREE,
+    OP_LOOK, /* a successful stat: what vanish and chdir watch */
+};
+
+/* 0 when a call of `op` on host path `path` goes ahead; otherwise the error
+** number it fails with. */
+int failure(Operation op, const char* path);
+
+/* The same for a call on a descriptor: only descriptors `opened` saw. */
+int failureOnFd(Operation op, int fd);
+
+/* A descriptor openFile gave for `path`, and its end. */
+void opened(int fd, const char* path);
+void closed(int fd);
+
+/* A successful stat of `path`: removes the entry when a vanish or chdir
+** rule says so. */
+void looked(const char* path, const struct stat& st);
+
+} // namespace hostfaults
+
+#endif
+
+#endif
