@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,18 @@ Program::Program(const char* messages, bool installed)
     exe_ = dir_.path() + (installed ? "/bin/trax" : "/trax");
     fs::copy_file(TRAX_BINARY, exe_);
     if (messages != nullptr) dir_.file(installed ? "share/trax/TRAX.MSG" : "TRAX.MSG", messages);
+}
+
+void setDay(const std::string& path, int year, int month, int day)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    utimbuf times{std::mktime(&tm), std::mktime(&tm)};
+    if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
 }
 
 std::string testMessages()

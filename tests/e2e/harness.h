@@ -48,6 +48,9 @@ private:
     std::string exe_;
 };
 
+// Sets a file's modification time to noon of the given day, local time.
+void setDay(const std::string& path, int year, int month, int day);
+
 // The tests' own message file (tests/data/e2e.msg).
 std::string testMessages();
 

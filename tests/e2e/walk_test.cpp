@@ -16,21 +16,10 @@ namespace {
 using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
+using e2e::setDay;
 using e2e::lines;
 
 
-// Sets a file's modification time to noon of the given day, local time.
-void setDay(const std::string& path, int year, int month, int day)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = 12;
-    tm.tm_isdst = -1;
-    utimbuf times{std::mktime(&tm), std::mktime(&tm)};
-    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
-}
 
 class Walk : public ::testing::Test {
 protected:
