@@ -18,6 +18,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,12 +178,16 @@ struct Listing {
     /* Every link of the directory and where it led: a link's target can
     ** change without the directory changing. */
     std::vector<std::pair<std::string, LinkTarget>> links;
+    /* 8.3 names more than one host name spells: all but the first got
+    ** aliases (names.h).  Usually none. */
+    std::vector<std::string> shared;
     size_t bytes = 0; /* roughly what it takes in memory */
 };
 
 struct CacheSlot {
     std::string dir;
     std::shared_ptr<const Listing> listing;
+    int watch = -1; /* the inotify watch that vouches for it, or -1 */
 };
 
 /* The most recently used listing first. */
@@ -193,6 +199,205 @@ int settleSeconds = 2;
 uint64_t readCount = 0;
 
 } // namespace
+
+/* ------------------------------------------------ watched directories
+**
+** A listing read while an inotify watch was on its directory holds for as
+** long as no event came for the directory but those of trax's own removals
+** (noteRemoved): then neither the settling rule nor the directory's times
+** are needed, which lets a directory trax changes itself, or one changed a
+** moment ago, keep its listing.  Only on local file systems, whose every
+** change goes through this kernel; elsewhere the times decide, as before. */
+
+namespace {
+
+int eventFd = -1;
+bool eventsTried = false;
+
+/* The watch of each watched listing: its cache key. */
+std::unordered_map<int, std::string> watchedDirs;
+
+/* trax's own removals whose events are still to come. */
+struct OwnEvent {
+    int watch;
+    std::string name;
+};
+std::vector<OwnEvent> ownEvents;
+const size_t OWN_EVENTS_MAX = 4096;
+
+/* Subdirectories watched without a listing of their own: a change inside
+** one changes its times, which its parent's searches show.  The oldest go
+** first past ENTRY_WATCHES_MAX. */
+std::unordered_map<int, std::string> entryWatches;
+std::unordered_map<std::string, int> entryWatchOf;
+std::list<int> entryWatchOrder;
+const size_t ENTRY_WATCHES_MAX = 8192;
+
+/* Inside one resolution of a path the events are read once, at its start:
+** one walk down a path, as the kernel's own walk is. */
+int eventsHeld = 0;
+
+struct HoldEvents {
+    HoldEvents() { eventsHeld++; }
+    ~HoldEvents() { eventsHeld--; }
+    HoldEvents(const HoldEvents&) = delete;
+    HoldEvents& operator=(const HoldEvents&) = delete;
+};
+
+/* Local file systems, by device: whether they are. */
+std::unordered_map<dev_t, bool> localDevices;
+
+const uint32_t WATCHED_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR;
+
+/* Events of an entry that leave the listing as it is: only what the
+** searches saw of that entry goes. */
+const uint32_t ENTRY_EVENTS = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_ISDIR;
+
+} // namespace
+
+static bool localFileSystem(const std::string& path, dev_t dev)
+{
+    auto known = localDevices.find(dev);
+    if (known != localDevices.end()) {
+        return known->second;
+    }
+    static const long LOCAL[] = {
+        0xEF53,     /* ext2, ext3, ext4 */
+        0x58465342, /* xfs */
+        0x9123683E, /* btrfs */
+        0x01021994, /* tmpfs */
+        0x858458F6, /* ramfs */
+        0xF2F52010, /* f2fs */
+        0x4D44,     /* msdos, vfat */
+        0x2011BAB0, /* exfat */
+        0x5346544E, /* ntfs */
+    };
+    long type = 0;
+    bool local = false;
+    if (hostsys::fsType(path.c_str(), &type) == 0) {
+        for (long t : LOCAL) {
+            local = local || type == t;
+        }
+    }
+    localDevices[dev] = local;
+    return local;
+}
+
+static void dropSlot(std::list<CacheSlot>::iterator slot);
+
+static void stopWatch(int watch)
+{
+    if (watch < 0) {
+        return;
+    }
+    watchedDirs.erase(watch);
+    inotify_rm_watch(eventFd, watch);
+    ownEvents.erase(std::remove_if(ownEvents.begin(), ownEvents.end(),
+                                   [&](const OwnEvent& e) { return e.watch == watch; }),
+                    ownEvents.end());
+}
+
+/* A watch on `hostDir` before it is read; -1 when it cannot be had. */
+static int startWatch(const std::string& hostDir, const struct stat& st)
+{
+#ifdef TRAX_FAULT_INJECTION
+    /* The fault tests count the reads of directories: none is spared. */
+    (void)hostDir;
+    (void)st;
+    (void)eventsTried;
+    (void)&localFileSystem;
+    return -1;
+#else
+    if (!eventsTried) {
+        eventsTried = true;
+        eventFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (eventFd < 0 || !localFileSystem(hostDir, st.st_dev)) {
+        return -1;
+    }
+    int watch = inotify_add_watch(eventFd, hostDir.c_str(), WATCHED_EVENTS);
+    if (watch < 0) {
+        return -1;
+    }
+    auto asEntry = entryWatches.find(watch);
+    if (asEntry != entryWatches.end()) {
+        /* watched as an entry so far: now for its listing */
+        entryWatchOf.erase(asEntry->second);
+        entryWatches.erase(asEntry);
+        entryWatchOrder.remove(watch);
+    }
+    if (watchedDirs.count(watch) != 0) {
+        /* the same directory under another name: left to the times */
+        return -1;
+    }
+    watchedDirs[watch] = hostDir;
+    return watch;
+#endif
+}
+
+/* The kept listing of a watched directory that changed: dropped. */
+static void spoilWatch(int watch);
+
+/* Reads every event that came; a directory that changed otherwise than
+** trax itself changed it loses its kept listing. */
+static void takeEvents()
+{
+    if (eventFd < 0 || watchedDirs.empty() || eventsHeld > 0) {
+        return;
+    }
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = hostsys::readFd(eventFd, buf, sizeof buf);
+        if (n <= 0) {
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const struct inotify_event* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+            if ((ev->mask & IN_Q_OVERFLOW) != 0) {
+                std::vector<int> all;
+                for (const auto& w : watchedDirs) {
+                    all.push_back(w.first);
+                }
+                for (int w : all) {
+                    spoilWatch(w);
+                }
+                continue;
+            }
+            auto asEntry = entryWatches.find(ev->wd);
+            if (asEntry != entryWatches.end()) {
+                std::string path = asEntry->second;
+                if ((ev->mask & IN_IGNORED) != 0) {
+                    entryWatchOf.erase(asEntry->second);
+                    entryWatches.erase(asEntry);
+                    entryWatchOrder.remove(ev->wd);
+                }
+                noteEntryChanged(path);
+                continue;
+            }
+            if (watchedDirs.count(ev->wd) == 0) {
+                continue; /* a watch already given up */
+            }
+            if (ev->len > 0 && (ev->mask & ~ENTRY_EVENTS) == 0) {
+                /* an entry's contents or attributes: the listing holds */
+                noteEntryChanged(joinHost(watchedDirs[ev->wd], ev->name));
+                continue;
+            }
+            if (ev->len > 0 && (ev->mask & IN_DELETE) != 0) {
+                auto own = std::find_if(ownEvents.begin(), ownEvents.end(), [&](const OwnEvent& e) {
+                    return e.watch == ev->wd && e.name == ev->name;
+                });
+                if (own != ownEvents.end()) {
+                    ownEvents.erase(own);
+                    continue;
+                }
+            }
+            spoilWatch(ev->wd);
+        }
+    }
+}
 
 static LinkTarget linkTargetOf(const std::string& path)
 {
@@ -265,6 +470,15 @@ static std::shared_ptr<Listing> readListing(const std::string& hostDir, const st
     listing->entries.reserve(names.size());
     listing->bytes = sizeof(Listing) + hostDir.size();
     for (size_t i = 0; i < names.size(); i++) {
+        if (dosNames[i].empty() || dosNames[i].find('~') == std::string::npos) {
+            continue; /* (an alias always holds a '~') */
+        }
+        std::string spelled = dosSpellingOf(names[i]);
+        if (isShortName(spelled) && spelled != dosNames[i]) {
+            listing->shared.push_back(spelled);
+        }
+    }
+    for (size_t i = 0; i < names.size(); i++) {
         if (!dosNames[i].empty()) {
             listing->bytes += sizeof(DirEntry) + names[i].size() + dosNames[i].size();
             listing->entries.push_back(DirEntry{std::move(names[i]), std::move(dosNames[i]), kinds[i]});
@@ -299,6 +513,17 @@ static bool listingHolds(const std::string& hostDir, const Listing& listing, con
     return true;
 }
 
+/* The links of a listing still lead where they did. */
+static bool linksHold(const std::string& hostDir, const Listing& listing)
+{
+    for (const auto& link : listing.links) {
+        if (linkTargetOf(joinHost(hostDir, link.first)) != link.second) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool changeSettled(const struct timespec& changed, const struct timespec& now)
 {
     int64_t age = (static_cast<int64_t>(now.tv_sec) - changed.tv_sec) * 1000000000 +
@@ -318,22 +543,61 @@ static bool settled(const struct stat& st, const struct timespec& now)
 
 static void dropSlot(std::list<CacheSlot>::iterator slot)
 {
+    stopWatch(slot->watch);
     cacheBytes -= slot->listing->bytes;
     cacheIndex.erase(slot->dir);
     cacheOrder.erase(slot);
 }
 
-static void keepListing(const std::string& hostDir, std::shared_ptr<const Listing> listing)
+/* Drops the kept listings of every directory below `dir`: the path to them
+** may lead elsewhere now. */
+static void dropBelow(const std::string& dir)
+{
+    std::string prefix = dir == "/" ? dir : dir + "/";
+    for (auto it = cacheOrder.begin(); it != cacheOrder.end();) {
+        auto next = std::next(it);
+        if (it->dir.size() > prefix.size() && it->dir.compare(0, prefix.size(), prefix) == 0) {
+            dropSlot(it);
+        }
+        it = next;
+    }
+}
+
+static void spoilWatch(int watch)
+{
+    auto w = watchedDirs.find(watch);
+    if (w == watchedDirs.end()) {
+        return;
+    }
+    std::string dir = w->second;
+    noteEntryChanged(dir); /* its times, as its parent's entry */
+    auto kept = cacheIndex.find(dir);
+    if (kept != cacheIndex.end() && kept->second->watch == watch) {
+        dropSlot(kept->second);
+    } else {
+        stopWatch(watch);
+    }
+    dropBelow(dir);
+}
+
+/* true when a time lies ahead of the clock. */
+static bool ahead(const struct timespec& t, const struct timespec& now)
+{
+    return t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec > now.tv_nsec);
+}
+
+static bool keepListing(const std::string& hostDir, std::shared_ptr<const Listing> listing, int watch)
 {
     if (listing->bytes > LISTING_CACHE_BYTES / 4) {
-        return; /* one huge directory would push out all the others */
+        return false; /* one huge directory would push out all the others */
     }
-    cacheOrder.push_front(CacheSlot{hostDir, listing});
+    cacheOrder.push_front(CacheSlot{hostDir, listing, watch});
     cacheIndex[hostDir] = cacheOrder.begin();
     cacheBytes += listing->bytes;
     while (cacheOrder.size() > LISTING_CACHE_DIRS || cacheBytes > LISTING_CACHE_BYTES) {
         dropSlot(std::prev(cacheOrder.end()));
     }
+    return true;
 }
 
 std::shared_ptr<const std::vector<DirEntry>> directoryEntries(const std::string& hostDir)
@@ -343,9 +607,23 @@ std::shared_ptr<const std::vector<DirEntry>> directoryEntries(const std::string&
         now.tv_sec = 0; /* no clock: nothing counts as settled */
         now.tv_nsec = 0;
     }
+    takeEvents();
+    auto kept = cacheIndex.find(hostDir);
+    if (kept != cacheIndex.end() && kept->second->watch >= 0) {
+        /* Watched: no event came but trax's own, and the directories above
+        ** it are watched the same way (a change of the path to it drops it,
+        ** spoilWatch), so it is still what the path names. */
+        auto slot = kept->second;
+        if (linksHold(hostDir, *slot->listing)) {
+            cacheOrder.splice(cacheOrder.begin(), cacheOrder, slot);
+            std::shared_ptr<const Listing> listing = slot->listing;
+            return std::shared_ptr<const std::vector<DirEntry>>(listing, &listing->entries);
+        }
+        dropSlot(slot);
+        kept = cacheIndex.end();
+    }
     struct stat st;
     bool isDir = hostsys::statPath(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    auto kept = cacheIndex.find(hostDir);
     if (kept != cacheIndex.end()) {
         auto slot = kept->second;
         if (isDir && listingHolds(hostDir, *slot->listing, st)) {
@@ -358,12 +636,23 @@ std::shared_ptr<const std::vector<DirEntry>> directoryEntries(const std::string&
     if (!isDir) {
         return nullptr;
     }
+    /* Watched before it is read: a change while it is read shows. */
+    int watch = startWatch(hostDir, st);
     std::shared_ptr<const Listing> listing = readListing(hostDir, st);
     if (listing == nullptr) {
+        stopWatch(watch);
         return nullptr;
     }
-    if (settled(st, now)) {
-        keepListing(hostDir, listing);
+    bool keptNow = false;
+    if (watch >= 0 && !ahead(st.st_mtim, now) && !ahead(st.st_ctim, now)) {
+        keptNow = keepListing(hostDir, listing, watch);
+    } else if (settled(st, now)) {
+        stopWatch(watch);
+        watch = -1;
+        keptNow = keepListing(hostDir, listing, -1);
+    }
+    if (!keptNow) {
+        stopWatch(watch);
     }
     return std::shared_ptr<const std::vector<DirEntry>>(listing, &listing->entries);
 }
@@ -374,16 +663,127 @@ void forgetDirectory(const std::string& hostDir)
     if (kept != cacheIndex.end()) {
         dropSlot(kept->second);
     }
+    dropBelow(hostDir);
 }
 
 void forgetDirectories()
 {
+    for (const CacheSlot& slot : cacheOrder) {
+        if (slot.watch >= 0) {
+            inotify_rm_watch(eventFd, slot.watch);
+        }
+    }
+    for (const auto& w : entryWatches) {
+        inotify_rm_watch(eventFd, w.first);
+    }
+    entryWatches.clear();
+    entryWatchOf.clear();
+    entryWatchOrder.clear();
+    watchedDirs.clear();
+    ownEvents.clear();
+    localDevices.clear();
     cacheOrder.clear();
     cacheIndex.clear();
     cacheBytes = 0;
     pseudoMounts = PseudoMounts();
     forgetFileSystems();
     forgetEntryData();
+}
+
+void holdEvents()
+{
+    takeEvents();
+    eventsHeld++;
+}
+
+void releaseEvents()
+{
+    eventsHeld--;
+}
+
+bool watchSubdirectory(const std::string& hostDir, const struct stat& dirSt)
+{
+#ifdef TRAX_FAULT_INJECTION
+    (void)hostDir;
+    (void)dirSt;
+    return false;
+#else
+    if (listingWatched(hostDir, nullptr)) {
+        return true;
+    }
+    if (!eventsTried) {
+        eventsTried = true;
+        eventFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (eventFd < 0 || !localFileSystem(hostDir, dirSt.st_dev)) {
+        return false;
+    }
+    int watch = inotify_add_watch(eventFd, hostDir.c_str(), WATCHED_EVENTS);
+    if (watch < 0) {
+        return false;
+    }
+    if (watchedDirs.count(watch) != 0) {
+        return false; /* the same directory under another name */
+    }
+    if (entryWatches.emplace(watch, hostDir).second) {
+        entryWatchOf[hostDir] = watch;
+        entryWatchOrder.push_back(watch);
+        while (entryWatchOrder.size() > ENTRY_WATCHES_MAX) {
+            int oldest = entryWatchOrder.front();
+            entryWatchOrder.pop_front();
+            auto gone = entryWatches.find(oldest);
+            if (gone != entryWatches.end()) {
+                entryWatchOf.erase(gone->second);
+                entryWatches.erase(gone);
+            }
+            inotify_rm_watch(eventFd, oldest);
+        }
+    }
+    return true;
+#endif
+}
+
+bool subdirectoryWatched(const std::string& hostDir)
+{
+    if (listingWatched(hostDir, nullptr)) {
+        return true;
+    }
+    return entryWatchOf.count(hostDir) != 0;
+}
+
+bool listingWatched(const std::string& hostDir, const std::vector<DirEntry>* entries)
+{
+    auto kept = cacheIndex.find(hostDir);
+    return kept != cacheIndex.end() && kept->second->watch >= 0 &&
+           (entries == nullptr || &kept->second->listing->entries == entries);
+}
+
+bool noteRemoved(const std::string& hostDir, const std::string& hostName, const std::string& dosName)
+{
+    auto kept = cacheIndex.find(hostDir);
+    if (kept == cacheIndex.end() || kept->second->watch < 0 || ownEvents.size() >= OWN_EVENTS_MAX) {
+        return false;
+    }
+    const Listing& listing = *kept->second->listing;
+    auto found = std::lower_bound(listing.entries.begin(), listing.entries.end(), dosName,
+                                  [](const DirEntry& e, const std::string& name) {
+                                      return e.dosName < name;
+                                  });
+    if (found == listing.entries.end() || found->dosName != dosName || found->hostName != hostName) {
+        return false;
+    }
+    /* The other entries keep their DOS names only when this one was its
+    ** own 8.3 name, one no alias can be kept from ('~'), and no other host
+    ** name waits for it: else the listing is read again, aliases anew. */
+    if (dosName.find('~') != std::string::npos || dosSpellingOf(hostName) != dosName ||
+        std::find(listing.shared.begin(), listing.shared.end(), dosName) != listing.shared.end()) {
+        return false;
+    }
+    ownEvents.push_back(OwnEvent{kept->second->watch, hostName});
+    /* The entry stays in its place, its host name emptied: the listing's
+    ** order and every search's positions in it hold. */
+    const_cast<DirEntry&>(*found).hostName.clear();
+    return true;
 }
 
 void setSettleSeconds(int seconds) { settleSeconds = seconds; }
@@ -397,7 +797,12 @@ bool mapDirectory(const std::string& hostDir, std::vector<DirEntry>& out)
         out.clear();
         return false;
     }
-    out = *entries;
+    out.clear();
+    for (const DirEntry& e : *entries) {
+        if (!e.hostName.empty()) {
+            out.push_back(e);
+        }
+    }
     return true;
 }
 
@@ -406,7 +811,7 @@ std::string dosNameOf(const std::string& hostDir, const std::string& hostName)
     std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(hostDir);
     if (entries != nullptr) {
         for (const DirEntry& e : *entries) {
-            if (e.hostName == hostName) {
+            if (!hostName.empty() && e.hostName == hostName) {
                 return e.dosName;
             }
         }
@@ -432,7 +837,7 @@ bool hostNameOf(const std::string& hostDir, const std::string& dosName, DirEntry
                                   [](const DirEntry& e, const std::string& name) {
                                       return e.dosName < name;
                                   });
-    if (found == entries->end() || found->dosName != want) {
+    if (found == entries->end() || found->dosName != want || found->hostName.empty()) {
         return false;
     }
     *out = *found;
@@ -894,6 +1299,8 @@ static bool usableNewName(const std::string& name)
 
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
 {
+    takeEvents();
+    HoldEvents held;
     *out = HostPath();
     if (dosPath == nullptr) {
         return RESOLVE_NO_PATH;

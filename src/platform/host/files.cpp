@@ -290,11 +290,13 @@ static Found foundEntry(const std::string& name, uint8_t attr, const struct stat
 ** A walk searches a directory again after each of its subdirectories, each
 ** time for every entry.  What a search saw of an entry (its stat and
 ** attributes, in DOS form) is kept beside the directory's listing and given
-** again by the searches that follow, as long as the listing is the same,
-** trax itself changed nothing on the host since (noteHostChange), and it
-** was seen less than FRESH_NS ago: anything older is looked at again.  The
-** walk's own search of a directory's files comes right after the first
-** search of the directory, so what it reports was seen an instant before. */
+** again by the searches that follow while it still holds for certain: the
+** listing is watched (hostdrives.h: every change of an entry's contents or
+** attributes shows, noteEntryChanged), trax itself changed nothing on the
+** host since (noteHostChange), the entry is a file of one link (a change
+** through another link shows elsewhere) or a directory whose own listing
+** is watched too (a change inside it shows there).  Anything else is looked
+** at again by every search, as the host gives no word of its changes. */
 
 namespace {
 
@@ -302,6 +304,7 @@ struct EntryData {
     uint64_t seenAt = 0;     /* monotonic clock, ns; 0 never */
     uint64_t generation = 0; /* changeGeneration when seen */
     bool usable = false;     /* false: gone, or changed its kind */
+    bool oneLink = false;    /* a file of one link */
     uint8_t attribute = 0;
     uint16_t time = 0;
     uint16_t date = 0;
@@ -309,21 +312,19 @@ struct EntryData {
 };
 
 struct DataSlot {
+    std::string dir; /* its host directory */
     std::shared_ptr<const std::vector<DirEntry>> listing;
     std::vector<EntryData> data;
+    /* "." and "..": what they showed, and the generation it holds for
+    ** (0: none) */
+    Found dots[2];
+    uint64_t dotsGeneration[2] = {0, 0};
     uint64_t lastUse = 0;
 };
 
-#ifdef TRAX_FAULT_INJECTION
-/* The fault tests watch every look a search makes: nothing is kept. */
-const uint64_t FRESH_NS = 0;
-#else
-const uint64_t FRESH_NS = 1000000000;
-#endif
-
 /* Listings whose entries' data are kept: a walk needs those of the
-** directories on its path. */
-const int DATA_SLOTS = 24;
+** directories on its path, as deep as a DOS path goes. */
+const int DATA_SLOTS = SEARCH_SLOTS;
 DataSlot dataSlots[DATA_SLOTS];
 uint64_t dataClock = 0;
 uint64_t changeGeneration = 1;
@@ -347,7 +348,8 @@ static uint64_t monotonicNs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-static DataSlot& dataFor(const std::shared_ptr<const std::vector<DirEntry>>& listing)
+static DataSlot& dataFor(const std::string& dir,
+                         const std::shared_ptr<const std::vector<DirEntry>>& listing)
 {
     DataSlot* oldest = &dataSlots[0];
     for (DataSlot& slot : dataSlots) {
@@ -355,14 +357,129 @@ static DataSlot& dataFor(const std::shared_ptr<const std::vector<DirEntry>>& lis
             slot.lastUse = ++dataClock;
             return slot;
         }
+        if (slot.listing != nullptr && slot.dir == dir) {
+            oldest = &slot; /* the directory was read again: its old listing goes */
+            break;
+        }
         if (slot.lastUse < oldest->lastUse) {
             oldest = &slot;
         }
     }
+    oldest->dir = dir;
+    oldest->dotsGeneration[0] = 0;
+    oldest->dotsGeneration[1] = 0;
     oldest->listing = listing;
     oldest->data.assign(listing->size(), EntryData());
     oldest->lastUse = ++dataClock;
     return *oldest;
+}
+
+/* What was seen of the entry `dosName` of `hostDir` (when it is kept) no
+** longer holds. */
+static void staleEntry(const std::string& hostDir, const std::string& dosName)
+{
+    for (DataSlot& slot : dataSlots) {
+        if (slot.listing == nullptr || slot.dir != hostDir) {
+            continue;
+        }
+        const std::vector<DirEntry>& entries = *slot.listing;
+        auto found = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                      [](const DirEntry& e, const std::string& name) {
+                                          return e.dosName < name;
+                                      });
+        if (found != entries.end() && found->dosName == dosName) {
+            slot.data[static_cast<size_t>(found - entries.begin())] = EntryData();
+        }
+    }
+}
+
+static std::string parentDir(const std::string& dir)
+{
+    size_t slash = dir.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string(1, '/') : dir.substr(0, slash);
+}
+
+/* The times of directory `dir` changed: its "." and its subdirectories' ".."
+** are looked at again. */
+static void staleDots(const std::string& dir)
+{
+    for (DataSlot& slot : dataSlots) {
+        if (slot.listing == nullptr) {
+            continue;
+        }
+        if (slot.dir == dir) {
+            slot.dotsGeneration[0] = 0;
+        } else if (slot.dir.size() > dir.size() && parentDir(slot.dir) == dir) {
+            slot.dotsGeneration[1] = 0;
+        }
+    }
+}
+
+void noteEntryChanged(const std::string& hostPath)
+{
+    staleDots(hostPath);
+    size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) {
+        return;
+    }
+    std::string dir = slash == 0 ? std::string(1, '/') : hostPath.substr(0, slash);
+    const char* name = hostPath.c_str() + slash + 1;
+    for (DataSlot& slot : dataSlots) {
+        if (slot.listing == nullptr || slot.dir != dir) {
+            continue;
+        }
+        const std::vector<DirEntry>& entries = *slot.listing;
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (entries[i].hostName == name) {
+                slot.data[i] = EntryData();
+            }
+        }
+    }
+}
+
+/* trax removed the entry `target` itself: its directory's listing loses
+** it, and what was seen of that directory (its times changed) is looked at
+** again. */
+static void noteEntryGone(const HostPath& target, const std::string& parent)
+{
+    staleDots(parent);
+    if (!noteRemoved(parent, target.parts.back(), target.dosParts.back())) {
+        forgetDirectory(parent);
+    }
+    if (target.parts.size() >= 2) {
+        size_t slash = parent.rfind('/');
+        std::string grandparent = slash == 0 ? std::string(1, '/') : parent.substr(0, slash);
+        staleEntry(grandparent, target.dosParts[target.dosParts.size() - 2]);
+    }
+}
+
+static bool dataHolds(const EntryData& d, const std::string& dir, const DirEntry& e);
+
+/* The attributes a search saw of the file `dosName` of `dir`, while they
+** still hold for certain (see above); false when there are none such. */
+static bool keptAttributes(const std::string& dir, const std::string& dosName, uint8_t* attr)
+{
+    for (DataSlot& slot : dataSlots) {
+        if (slot.listing == nullptr || slot.dir != dir || !listingWatched(dir, slot.listing.get())) {
+            continue;
+        }
+        const std::vector<DirEntry>& entries = *slot.listing;
+        auto found = std::lower_bound(entries.begin(), entries.end(), dosName,
+                                      [](const DirEntry& e, const std::string& name) {
+                                          return e.dosName < name;
+                                      });
+        if (found == entries.end() || found->dosName != dosName || found->hostName.empty() ||
+            found->kind != EntryKind::File) {
+            return false;
+        }
+        const EntryData& d = slot.data[static_cast<size_t>(found - entries.begin())];
+        if (!d.usable || !dataHolds(d, dir, *found)) {
+            return false;
+        }
+        *attr = d.attribute;
+        return true;
+    }
+    return false;
 }
 
 void forgetEntryData()
@@ -372,10 +489,16 @@ void forgetEntryData()
     }
 }
 
-static bool dataFresh(const EntryData& d, uint64_t now)
+/* What was seen of entry `e` of the watched directory `dir` still holds. */
+static bool dataHolds(const EntryData& d, const std::string& dir, const DirEntry& e)
 {
-    return d.seenAt != 0 && d.generation == changeGeneration && now >= d.seenAt &&
-           now - d.seenAt < FRESH_NS;
+    if (d.seenAt == 0 || d.generation != changeGeneration) {
+        return false;
+    }
+    if (!d.usable || e.kind == EntryKind::File) {
+        return !d.usable || d.oneLink;
+    }
+    return subdirectoryWatched(joinHost(dir, e.hostName));
 }
 
 static void keepData(EntryData* d, const struct stat& st, uint8_t attr, uint64_t now)
@@ -383,6 +506,7 @@ static void keepData(EntryData* d, const struct stat& st, uint8_t attr, uint64_t
     d->seenAt = now;
     d->generation = changeGeneration;
     d->usable = true;
+    d->oneLink = S_ISREG(st.st_mode) && st.st_nlink == 1;
     d->attribute = attr;
     dosDateTime(st.st_mtime, &d->date, &d->time);
     d->size = dosSize(st);
@@ -412,7 +536,7 @@ static void lookAll(const HostPath& dir, const std::vector<DirEntry>& entries,
         lookSerially(dir, entries[i], &data[i], now);
     }
 #else
-    if (which.size() < SCAN_PARALLEL_MIN) {
+    if (which.size() < 3) {
         for (size_t i : which) {
             lookSerially(dir, entries[i], &data[i], now);
         }
@@ -430,6 +554,13 @@ static void lookAll(const HostPath& dir, const std::vector<DirEntry>& entries,
         return;
     }
     bool values = attributesInValue(dir.host, dirSt);
+    /* Subdirectories are watched before they are looked at: a change inside
+    ** one after the look shows. */
+    for (size_t i : which) {
+        if (entries[i].kind == EntryKind::Directory) {
+            watchSubdirectory(joinHost(dir.host, entries[i].hostName), dirSt);
+        }
+    }
     std::vector<ScanItem> items(std::min(which.size(), SCAN_BATCH));
     for (size_t start = 0; start < which.size(); start += SCAN_BATCH) {
         size_t n = std::min(SCAN_BATCH, which.size() - start);
@@ -487,26 +618,36 @@ static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_
     if (labelOnly) {
         return true;
     }
-    if (!atRoot && (mask & ATTR_DIRECTORY) != 0) {
-        size_t slash = dir.host.rfind('/');
-        std::string parent = slash == 0 ? std::string(1, '/') : dir.host.substr(0, slash);
-        const char* names[2] = {".", ".."};
-        const std::string paths[2] = {dir.host, parent};
-        for (int i = 0; i < 2; i++) {
-            if (nameFields(names[i], have) && fieldsMatch(want, have)) {
-                bool dated = hostsys::statPath(paths[i].c_str(), &st) == 0;
-                out->push_back(foundEntry(names[i], ATTR_DIRECTORY, dated ? &st : nullptr));
-            }
-        }
-    }
     /* The entries come in DOS-name order. */
     std::shared_ptr<const std::vector<DirEntry>> entries = directoryEntries(dir.host);
     if (entries == nullptr) {
         return false;
     }
-    DataSlot& slot = dataFor(entries);
+    DataSlot& slot = dataFor(dir.host, entries);
     std::vector<EntryData>& data = slot.data;
     uint64_t now = monotonicNs();
+#ifdef TRAX_FAULT_INJECTION
+    bool watched = false; /* the fault tests watch every look a search makes */
+#else
+    bool watched = listingWatched(dir.host, entries.get());
+#endif
+    if (!atRoot && (mask & ATTR_DIRECTORY) != 0) {
+        std::string parent = parentDir(dir.host);
+        const char* names[2] = {".", ".."};
+        const std::string paths[2] = {dir.host, parent};
+        /* "." holds while its listing is watched, ".." while its parent's is */
+        bool holds[2] = {watched, watched && listingWatched(parent, nullptr)};
+        for (int i = 0; i < 2; i++) {
+            if (nameFields(names[i], have) && fieldsMatch(want, have)) {
+                if (!holds[i] || slot.dotsGeneration[i] != changeGeneration) {
+                    bool dated = hostsys::statPath(paths[i].c_str(), &st) == 0;
+                    slot.dots[i] = foundEntry(names[i], ATTR_DIRECTORY, dated ? &st : nullptr);
+                    slot.dotsGeneration[i] = changeGeneration;
+                }
+                out->push_back(slot.dots[i]);
+            }
+        }
+    }
     std::vector<size_t> matching;
     std::vector<size_t> stale;
     for (size_t i = 0; i < entries->size(); i++) {
@@ -515,7 +656,7 @@ static bool listMatches(const HostPath& dir, const std::string& pattern, uint16_
             continue; /* (an empty host name: an entry trax itself removed) */
         }
         matching.push_back(i);
-        if (!dataFresh(data[i], now)) {
+        if (!watched || !dataHolds(data[i], dir.host, e)) {
             stale.push_back(i);
         }
     }
@@ -675,16 +816,26 @@ int16_t deleteFile(const char* path)
 {
     host::HostPath target;
     struct stat st;
-    if (!existingPath(path, &target) || target.kind != host::EntryKind::File ||
-        hostsys::statPath(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (!existingPath(path, &target) || target.kind != host::EntryKind::File) {
         return 1;
     }
-    if ((host::entryAttributes(target.host, target.parts.back(), st) & ATTR_READONLY) != 0) {
+    uint8_t attr = 0;
+    if (!host::keptAttributes(parentOf(target), target.dosParts.back(), &attr)) {
+        if (hostsys::statPath(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+            return 1;
+        }
+        attr = host::entryAttributes(target.host, target.parts.back(), st);
+    }
+    if ((attr & ATTR_READONLY) != 0) {
         return 1;
     }
-    host::noteHostChange();
     int result = hostsys::unlinkPath(target.host.c_str());
-    host::forgetDirectory(parentOf(target));
+    if (result == 0) {
+        host::noteEntryGone(target, parentOf(target));
+    } else {
+        host::noteHostChange();
+        host::forgetDirectory(parentOf(target));
+    }
     return result == 0 ? 0 : 1;
 }
 
@@ -697,9 +848,13 @@ int16_t removeDir(const char* path)
     }
     /* rmdir fails for a directory holding anything, hidden entries and
     ** entries DOS cannot see included. */
-    host::noteHostChange();
     int result = hostsys::removeDirPath(target.host.c_str());
     host::forgetDirectory(target.host);
-    host::forgetDirectory(parentOf(target));
+    if (result == 0) {
+        host::noteEntryGone(target, parentOf(target));
+    } else {
+        host::noteHostChange();
+        host::forgetDirectory(parentOf(target));
+    }
     return result == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #ifndef TRAX_HOSTDRIVES_H
 #define TRAX_HOSTDRIVES_H
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cstddef>
@@ -72,6 +73,29 @@ const size_t LISTING_CACHE_BYTES = size_t(16) << 20;
 
 /* Drops the kept listing of `hostDir`: to be called after changing it. */
 void forgetDirectory(const std::string& hostDir);
+
+/* true while the kept listing of `hostDir` (the listing `entries`, when
+** given) is watched: every change of its entries shows (noteEntryChanged). */
+bool listingWatched(const std::string& hostDir, const std::vector<DirEntry>* entries);
+
+/* Between these the changes of watched directories are read only once, at
+** holdEvents: for a command that changes nothing, or only through
+** deleteFile and removeDir, whose own changes are expected anyway. */
+void holdEvents();
+void releaseEvents();
+
+/* Watches the subdirectory `hostDir` (its stat `dirSt`) as an entry of its
+** parent: a change inside it shows (noteEntryChanged).  true when it is
+** watched, so or through its own kept listing. */
+bool watchSubdirectory(const std::string& hostDir, const struct stat& dirSt);
+
+/* true while `hostDir` is watched, as an entry or for its listing. */
+bool subdirectoryWatched(const std::string& hostDir);
+
+/* trax removed the entry `hostName` (DOS name `dosName`) of `hostDir`
+** itself.  A kept listing that is watched (directoryEntries) loses the
+** entry and stays; true then.  false: the caller forgets the listing. */
+bool noteRemoved(const std::string& hostDir, const std::string& hostName, const std::string& dosName);
 
 /* Drops every kept listing, the pseudo file systems' mount points and what
 ** is known of the file systems (configureDrives does). */

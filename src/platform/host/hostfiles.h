@@ -58,6 +58,10 @@ void resetSearches();
 ** entry's stat and attributes is looked at again. */
 void noteHostChange();
 
+/* The entry at `hostPath` changed (trax wrote to it, or an event told):
+** what the searches kept of it is looked at again. */
+void noteEntryChanged(const std::string& hostPath);
+
 /* Drops what the searches kept of the entries. */
 void forgetEntryData();
 

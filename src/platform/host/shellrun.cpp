@@ -525,11 +525,13 @@ int runBatchProgram(const Program& program, const std::string& name, const std::
 
 /* ======================================================= 5. One command line */
 
-/* Internal commands that change nothing on the host (their output may go
-** to a file: writing it counts as a change of its own, hoststreams). */
+/* Internal commands that change nothing on the host, or only through
+** deleteFile and removeDir, which keep what the searches saw right
+** themselves (output to a file counts as a change of its own, hoststreams). */
 static bool onlyLooks(const char* name)
 {
-    static const char* const LOOKING[] = {"ECHO", "REM", "TYPE", "DIR", "CD", "CHDIR", "GOTO"};
+    static const char* const LOOKING[] = {"ECHO", "REM",   "TYPE", "DIR", "CD",
+                                          "CHDIR", "GOTO", "DEL", "ERASE", "RD", "RMDIR"};
     for (const char* n : LOOKING) {
         if (strcmp(n, name) == 0) {
             return true;
@@ -573,10 +575,14 @@ int runCommandLine(const std::string& line, ShellState* state, BatchRun* batch, 
         return 0;
     }
     if (const InternalCommand* internal = findInternalCommand(name)) {
-        if (!onlyLooks(internal->name)) {
+        if (!onlyLooks(internal->name) || !redirect.output.empty()) {
             noteHostChange(); /* what the searches kept may not hold after it */
+            return runInternal(*internal, name, tail, redirect, state, batch);
         }
-        return runInternal(*internal, name, tail, redirect, state, batch);
+        holdEvents();
+        int status = runInternal(*internal, name, tail, redirect, state, batch);
+        releaseEvents();
+        return status;
     }
     noteHostChange(); /* a program or a batch file may change anything */
     Program program = name.empty() ? Program() : findProgram(name);

@@ -77,6 +77,7 @@ struct TextStream {
     int port; /* Printer: 0 = LPT1 */
     size_t pos;
     size_t len;
+    std::string hostPath; /* File: where it is on the host */
     unsigned char buf[STREAM_BUFFER];
 };
 
@@ -96,12 +97,13 @@ static bool validStream(const TextStream* s)
 
 /* Opens the host file of a DOS name for `mode` ('r', 'w' or 'a'); -1 when it
 ** cannot be. */
-static int openHostFile(const char* name, char mode)
+static int openHostFile(const char* name, char mode, std::string* hostPath)
 {
     host::HostPath path;
     if (host::resolveDosPath(name, &path) != host::RESOLVE_OK || path.parts.empty()) {
         return -1;
     }
+    *hostPath = path.host;
     if (path.exists && path.kind != host::EntryKind::File) {
         return -1;
     }
@@ -163,6 +165,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     }
     Kind kind = Kind::File;
     int fd = -1;
+    std::string hostPath;
     int port = -1;
     host::Device device = host::deviceOf(name);
     switch (device) {
@@ -187,7 +190,7 @@ TextStream* streamOpen(const char* name, const char* mode)
         if (how != 'r') {
             host::noteHostChange(); /* a file made, emptied or grown */
         }
-        fd = openHostFile(name, how);
+        fd = openHostFile(name, how, &hostPath);
         break;
     }
     if ((kind == Kind::File || kind == Kind::Printer) && fd < 0) {
@@ -198,6 +201,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->failed = false;
     s->ended = false;
     s->kind = kind;
+    s->hostPath = hostPath;
     s->fd = fd;
     s->port = port;
     s->pos = 0;
@@ -210,7 +214,9 @@ TextStream* streamOpen(const char* name, const char* mode)
 static void flushStream(TextStream* s)
 {
     if (s->len > 0) {
-        host::noteHostChange();
+        if (s->kind == Kind::File) {
+            host::noteEntryChanged(s->hostPath);
+        }
         if (!s->failed && hostsys::writeFd(s->fd, s->buf, s->len) < 0) {
             s->failed = true;
         }
