@@ -10,6 +10,7 @@
 **   6. Line input: readWord and the CON device
 */
 #include "platform/host/hostconsole.h"
+#include "platform/host/hostformat.h"
 
 #include <langinfo.h>
 #include <signal.h>
@@ -252,21 +253,10 @@ void consoleWrite(const char* bytes, size_t n)
 
 void consolePrint(const char* fmt, ...)
 {
-    char small[1024];
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, fmt, args);
+    host::formatTo([](const char* bytes, size_t n) { host::consoleWrite(bytes, n); }, fmt, args);
     va_end(args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        host::consoleWrite(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        vsnprintf(big.data(), big.size(), fmt, again);
-        host::consoleWrite(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
 }
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)

@@ -32,6 +32,7 @@
 #include "platform/host/hostfiles.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostshell.h"
+#include "platform/host/hostformat.h"
 #include "platform/host/hoststreams.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
@@ -44,21 +45,10 @@ namespace host {
 
 void ShellOutput::print(const char* fmt, ...)
 {
-    char small[512];
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, fmt, args);
+    formatTo([this](const char* bytes, size_t n) { write(bytes, n); }, fmt, args);
     va_end(args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        write(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        vsnprintf(big.data(), big.size(), fmt, again);
-        write(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
 }
 
 bool ShellInput::readAnswer(std::string* word) { return readLine(word); }

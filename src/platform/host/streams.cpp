@@ -11,6 +11,7 @@
 **   6. Closing
 */
 #include "platform/host/hoststreams.h"
+#include "platform/host/hostformat.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -253,23 +254,12 @@ void streamPrint(TextStream* s, const char* fmt, ...)
     if (!validStream(s)) {
         return;
     }
-    char small[1024];
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, fmt, args);
-    va_end(args);
-    if (n < 0) {
+    if (!host::formatTo([s](const char* bytes, size_t n) { writeStream(s, bytes, n); }, fmt, args)) {
         s->failed = true;
-    } else if (static_cast<size_t>(n) < sizeof small) {
-        writeStream(s, small, static_cast<size_t>(n));
-    } else {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        vsnprintf(big.data(), big.size(), fmt, again);
-        writeStream(s, big.data(), static_cast<size_t>(n));
     }
-    va_end(again);
+    va_end(args);
 }
 
 /* ======================================================= 5. Reading */
