@@ -1,5 +1,5 @@
 /*
-** removal.cpp - removing the directories a delete-all run has emptied.
+** removal.cpp - removing the directories a deleteAll run has emptied.
 **
 ** Each removal is shown on the console and logged with its outcome; only
 ** the log tells success from failure.

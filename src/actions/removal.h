@@ -1,5 +1,5 @@
 /*
-** removal.h - removing the directories a delete-all run has emptied.
+** removal.h - removing the directories a deleteAll run has emptied.
 */
 #ifndef TRAX_REMOVAL_H
 #define TRAX_REMOVAL_H
@@ -10,7 +10,7 @@
 ** just left; 0 when it is gone. */
 int16_t removeSubdir(const char* name);
 
-/* Removes the start directory after the walk of a delete-all run. */
+/* Removes the start directory after the walk of a deleteAll run. */
 void removeStartDir();
 
 #endif

@@ -180,7 +180,7 @@ static void readSwitch(char* arg, int16_t position, int16_t argc)
     badArgument(&a, 1);
 }
 
-/* The drives the delete-all question names: every marked drive the walk
+/* The drives the deleteAll question names: every marked drive the walk
 ** will visit, so that no drive is emptied without being named. */
 static void askDeleteAll()
 {

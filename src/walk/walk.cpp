@@ -152,7 +152,7 @@ static void printStartLine(char drive)
     }
 }
 
-/* The subdirectory just left in a delete-all walk is the first name of the
+/* The subdirectory just left in a deleteAll walk is the first name of the
 ** table.  A subdirectory that stays (its removal failed) is passed over:
 ** the walk moves beyond it instead of entering it again. */
 static void removeLeftSubdir(WalkFrame* frame)
@@ -225,7 +225,7 @@ static void walkTree(char drive)
     if (settings.treeMode) {
         printStartLine(drive);
     }
-    /* A delete-all walk goes on while a removal is pending; a subdirectory
+    /* A deleteAll walk goes on while a removal is pending; a subdirectory
     ** whose removal failed counts as done, so the walk always ends. */
     do {
         walkStep(drive);
