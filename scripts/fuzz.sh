@@ -24,18 +24,7 @@ run="$build/fuzz-run"
 
 # What the fuzzing build needs beyond the ordinary build: clang and its
 # runtime libraries (libFuzzer and the sanitizers).
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$top/scripts/deps.sh" clang libclang-rt-14-dev
 
 mkdir -p "$build"
 log="$build/fuzz-build.log"
