@@ -96,6 +96,51 @@ TEST(Command, ExecuteCommand_TooLongALineIsShownAndNotRun)
         << fake::output();
 }
 
+// A file and a template whose command, "ren P xx..x P" with P the file's
+// path, is exactly `length` characters long: each directory of eight
+// letters adds 18, the x's make up the rest.
+std::string renTemplateOfLength(int length, std::string* command)
+{
+    std::string path = "D:\\";
+    for (int n = (length - 21) / 18; n > 0; n--) path += std::string(8, char('A' + n)) + "\\";
+    path += "F.TXT";
+    std::string pad(size_t(length - 5 - 2 * int(path.size())), 'x');
+    fake::setFile(path, "x");
+    *command = "ren " + path + " " + pad + path;
+    return "/c:ren ! " + pad + "!";
+}
+
+struct LengthCase {
+    int beyond;  // characters beyond the longest command line
+    bool runs;
+};
+
+class CommandLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
+{
+    setUp();
+    std::string command;
+    std::string tmpl = renTemplateOfLength(fake::commandLineMax() + GetParam().beyond, &command);
+    ASSERT_EQ(command.size(), size_t(fake::commandLineMax() + GetParam().beyond));
+    EXPECT_EQ(run({"D:\\*.TXT", tmpl}), 0);
+    std::string log = fake::file("C:\\TRAX.LOG");
+    if (GetParam().runs) {
+        EXPECT_EQ(fake::commandsRun(), std::vector<std::string>{command});
+        EXPECT_NE(log.find("\n" + command + "\n"), std::string::npos) << log;
+        EXPECT_NE(fake::output().find(command + "\n"), std::string::npos) << "echoed";
+    } else {
+        EXPECT_TRUE(fake::commandsRun().empty());
+        EXPECT_EQ(log.find("\nren "), std::string::npos) << log;
+        EXPECT_EQ(fake::output().find("ren "), std::string::npos) << "not echoed";
+        EXPECT_NE(fake::output().find("Command line too long, not run: D:\\"), std::string::npos)
+            << fake::output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, CommandLengths,
+                         ::testing::Values(LengthCase{0, true}, LengthCase{1, false}));
+
 TEST(Removal, DeleteAll_RemovesEmptiedDirectoriesDeepestFirstAndTheStart)
 {
     setUp();

@@ -76,6 +76,37 @@ TEST(Print, PrintFile_PagesOf58LinesWithHeadsAndEof)
         << fake::output();
 }
 
+struct PieceCase {
+    size_t length;  // of the 58th line, its line end included
+    size_t first;   // characters of it that page 1 holds
+};
+
+class Pieces : public ::testing::TestWithParam<PieceCase> {};
+
+// A line longer than one read arrives in two pieces, each counted as a
+// line: when the 58th line is such a one, page 2 begins inside it.
+TEST_P(Pieces, PrintFile_LongLineCountsAsOneLinePerRead)
+{
+    setUp();
+    std::string text;
+    for (int i = 1; i <= 57; i++) text += "line " + std::to_string(i) + "\n";
+    std::string last = std::string(GetParam().length - 1, 'x') + "\n";
+    fake::setFile("D:\\DOC\\A.TXT", text + last);
+    fake::setPrinterStatus(0, 0x90);
+    EXPECT_EQ(run({"D:\\DOC\\*.TXT", "/lpt1"}, "yes\n"), 0);
+    auto head = [](int page) {
+        return "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\nE27: " +
+               std::to_string(page) + " - E17 D:\\DOC\\A.TXT\n\n" + std::string(77, '-') + "\n";
+    };
+    size_t first = GetParam().first;
+    EXPECT_EQ(fake::file("LPT1"),
+              head(1) + text + last.substr(0, first) + "\f" + head(2) + last.substr(first) + "<EOF>\f\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Print, Pieces,
+                         ::testing::Values(PieceCase{125, 125}, PieceCase{126, 126},
+                                           PieceCase{127, 126}));
+
 TEST(Print, PrintFile_NoAnswerPrintsNothing)
 {
     setUp();
@@ -96,6 +127,27 @@ TEST(Print, PrintFile_PrinterThatCannotBeOpenedIsSys0007)
     EXPECT_NE(fake::output().find("SYS0007: M08 (LPT1)\n\a"), std::string::npos);
     EXPECT_EQ(fake::currentOf('C'), "C:\\WORK");
 }
+
+struct PercentCase {
+    std::string limit;
+    std::string shown;  // after the drive line
+};
+
+class Percents : public ::testing::TestWithParam<PercentCase> {};
+
+// D: is a quarter free.
+TEST_P(Percents, ReportDisk_FreeShareIsShownOnlyBelowTheLimit)
+{
+    setUp();
+    fake::setDiskSpace('D', 10000, 2500, 4, 512);
+    EXPECT_EQ(run({"D:\\", "/disk", "/p:" + GetParam().limit}), 0);
+    EXPECT_EQ(lines(fake::output()),
+              "\nE15 D:       5000 KB E16      20000 KB  (Label:            )" + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, Percents,
+                         ::testing::Values(PercentCase{"24", ""}, PercentCase{"25", ""},
+                                           PercentCase{"26", "  25%"}));
 
 TEST(Disk, ReportDisk_WithoutFiguresSaysSoAndGoesOn)
 {

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "run/run.h"
+#include "run/settings.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct Machine {
     std::map<std::string, uint16_t> dates;
     std::map<std::string, uint32_t> sizes;
     std::map<char, std::string> labels;
+    std::map<char, DiskSpace> space;
     std::set<std::string> noEntry;
     uint16_t equipment = 0;
     std::vector<std::string> commands;
@@ -163,9 +165,15 @@ void setAttr(const std::string& path, uint8_t attr) { m.attrs[fullPath(path)] = 
 void setDate(const std::string& path, uint16_t date) { m.dates[fullPath(path)] = date; }
 void setSize(const std::string& path, uint32_t size) { m.sizes[fullPath(path)] = size; }
 void setLabel(char drive, const std::string& label) { m.labels[drive] = label; }
+void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
+                  uint16_t sectorsPerCluster, uint16_t bytesPerSector)
+{
+    m.space[drive] = DiskSpace{totalClusters, freeClusters, sectorsPerCluster, bytesPerSector};
+}
 void setEquipment(uint16_t word) { m.equipment = word; }
 void failChangeDirInto(const std::string& path) { m.noEntry.insert(fullPath(path)); }
 std::vector<std::string> commandsRun() { return m.commands; }
+int commandLineMax() { return COMMAND_LINE_MAX; }
 void failOpenOf(const std::string& path) { m.failOpen.insert(fullPath(path)); }
 void setKeys(const std::string& keys) { m.keys = keys; m.keyPos = 0; }
 void setEnvironment(const std::vector<std::string>& strings) { m.environment = strings; }
@@ -322,7 +330,13 @@ int16_t setDrive(int16_t drive)
     return 0;
 }
 
-int16_t diskFree(int16_t, DiskSpace*) { return -1; }
+int16_t diskFree(int16_t drive, DiskSpace* out)
+{
+    char letter = drive == 0 ? m.current : char('A' + drive - 1);
+    if (!m.space.count(letter)) return -1;
+    *out = m.space[letter];
+    return 0;
+}
 
 int16_t getAttributes(const char* path, uint8_t* attr)
 {

@@ -32,9 +32,14 @@ void setAttr(const std::string& path, uint8_t attr);
 void setDate(const std::string& path, uint16_t dosDate);
 void setSize(const std::string& path, uint32_t size);
 void setLabel(char drive, const std::string& label);
+// Free space of a drive as DOS reports it; without it the query fails.
+void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
+                  uint16_t sectorsPerCluster, uint16_t bytesPerSector);
 void setEquipment(uint16_t word);
 void failChangeDirInto(const std::string& path);  // the directory cannot be entered
 std::vector<std::string> commandsRun();
+// The longest command line this machine's interpreter takes.
+int commandLineMax();
 
 // Keys and typed words, one byte a key; at the end keys give a blank and
 // words give nothing.
