@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCase{"/d:B..D", ".BCD......................", 1},
         DriveCase{"/d:E..C", "..........................", 4},
         DriveCase{"/d:AC..E", "A.CDE.....................", 2},
-        DriveCase{"/d:..C", ".BC.......................", 0}));
+        DriveCase{"/d:..C", ".BC.......................", 0},
+        DriveCase{"/d:A..B", ".B........................", 0}));
 
 TEST(PathSpec, ParseDriveSwitch_QuestionLeavesOutDisketteDrivesUnlessYes)
 {

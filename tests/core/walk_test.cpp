@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"D:\\M\\H*.TXT", "/a:x"}, ".h.a   D:\\M\\HID.TXT\nrh.a   D:\\M\\HR.TXT\n\n0 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/t:12-24-93"}, "D:\\M\\HID.TXT\nD:\\M\\OLD.TXT\n\n2 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/t:24.12.93"}, "\n0 E11 0 Bytes\n"},
+        MatchCase{{"D:\\M\\*.TXT", "/t:12-24-9"}, "\n0 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/t:12-24-93", "/a:h"}, ".h.a   D:\\M\\HID.TXT\n\n1 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/status"}, "\n4 E11 0 Bytes\n"}));
 
@@ -266,6 +267,39 @@ TEST(Walk, DispatchMatch_QuitAtThePauseEndsWith5)
     EXPECT_EQ(fake::current(), 'C');
 }
 
+struct TreePauseCase {
+    std::vector<std::string> args;
+    int pauses;
+};
+
+class TreePauses : public ::testing::TestWithParam<TreePauseCase> {};
+
+// 24 subdirectories: the 23rd tree line is D22, the start line not counted.
+TEST_P(TreePauses, PrintTreeLine_PausesAfterThe23rdLineOnlyOnTheConsole)
+{
+    setUp();
+    char name[16];
+    for (int i = 0; i < 24; i++) {
+        std::snprintf(name, sizeof name, "D:\\T\\D%02d", i);
+        fake::addDir(name);
+    }
+    fake::setKeys(" ");
+    fake::keysOnlyWhenWaited(true);
+    std::vector<std::string> args = {"D:\\T", "/tree", "/m"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(run(args), 0);
+    std::string out = lines(fake::output());
+    EXPECT_EQ(testmsg::count(out, "<more>"), GetParam().pauses) << out;
+    if (GetParam().pauses > 0) {
+        EXPECT_NE(out.find("D:\\T\\D22\n<more>"), std::string::npos) << out;
+    } else {
+        EXPECT_NE(fake::file("C:\\WORK\\T.LST").find("D:\\T\\D23\n"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, TreePauses,
+                         ::testing::Values(TreePauseCase{{}, 1}, TreePauseCase{{"/f:T.LST"}, 0}));
+
 TEST(Walk, ListFile_OutputFileGetsTheSameLines)
 {
     setUp();
@@ -309,5 +343,35 @@ TEST(Walk, PrintTreeLine_PlainAndGraphicTrees)
               "\xC0\xC4\xC4\xC4" "UTIL\n"
               "      \nE15 D:   5 E12\n\n\n");
 }
+
+struct GraphicTreeCase {
+    std::vector<std::string> dirs;
+    std::string tree;  // the lines after the start line
+};
+
+class GraphicTrees : public ::testing::TestWithParam<GraphicTreeCase> {};
+
+TEST_P(GraphicTrees, PrintTreeLine_LastSiblingLeavesBlanksBelowIt)
+{
+    setUp();
+    for (const std::string& d : GetParam().dirs) fake::addDir(d);
+    EXPECT_EQ(run({"D:\\", "/tree", "/g"}), 0);
+    std::string out = lines(fake::output());
+    EXPECT_EQ(out.substr(0, out.find("      \nE15")), "D:\\\n" + GetParam().tree) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, GraphicTrees,
+    ::testing::Values(
+        GraphicTreeCase{{"D:\\DOS", "D:\\TEXT\\OLD", "D:\\TEXT\\NEW"},
+                        "\xC3\xC4\xC4\xC4" "DOS\n"
+                        "\xC0\xC4\xC4\xC4" "TEXT\n"
+                        "    \xC3\xC4\xC4\xC4" "NEW\n"
+                        "    \xC0\xC4\xC4\xC4" "OLD\n"},
+        GraphicTreeCase{{"D:\\A\\B\\X", "D:\\A\\B\\Y"},
+                        "\xC0\xC4\xC4\xC4" "A\n"
+                        "    \xC0\xC4\xC4\xC4" "B\n"
+                        "        \xC3\xC4\xC4\xC4" "X\n"
+                        "        \xC0\xC4\xC4\xC4" "Y\n"}));
 
 }  // namespace
