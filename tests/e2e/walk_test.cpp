@@ -124,6 +124,17 @@ TEST_F(Walk, Trax_OutputFileIsADosTextFileWithOneBackup)
     EXPECT_EQ(c.read("OUT.bak"), "older\r\n");
 }
 
+TEST_F(Walk, MakeBackup_ReadOnlyOldBackupIsReplacedByTheNextRun)
+{
+    c.file("OUT.LST", "older\r\n");
+    ASSERT_EQ(trax({"C:\\S\\A\\*.TXT", "/f:OUT.LST"}).code, 0);
+    ASSERT_EQ(chmod((c.path() + "/OUT.bak").c_str(), 0444), 0);
+    e2e::Result r = trax({"C:\\S\\B\\*.TXT", "/f:OUT.LST"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(c.read("OUT.bak"), "C:\\S\\A\\F1.TXT\r\nC:\\S\\A\\A1\\F2.TXT\r\n");
+    EXPECT_EQ(c.read("OUT.LST"), "C:\\S\\B\\F3.TXT\r\n");
+}
+
 TEST_F(Walk, Trax_OutputWithoutMatchesLeavesOnlyTheBackup)
 {
     c.file("OUT.LST", "older\r\n");

@@ -29,9 +29,9 @@ TEST(Cp437, ToUtf8_GivesTheBoxAndLetterCharacters)
         const char* utf8;
     };
     const std::vector<Case> cases = {
-        {0xC4, "\u2500"}, {0xB0, "\u2591"}, {0xB2, "\u2593"}, {0x81, "\u00FC"},
-        {0xE1, "\u00DF"}, {0xDA, "\u250C"}, {0x9E, "\u20A7"}, {0xFF, "\u00A0"},
-        {'A', "A"},       {'\n', "\n"},
+        {0x80, "\u00C7"}, {0xC4, "\u2500"}, {0xB0, "\u2591"}, {0xB2, "\u2593"},
+        {0x81, "\u00FC"}, {0xE1, "\u00DF"}, {0xDA, "\u250C"}, {0x9E, "\u20A7"},
+        {0xFF, "\u00A0"}, {'A', "A"},       {'\n', "\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8Of(c.byte), c.utf8) << std::hex << int(c.byte);
@@ -84,8 +84,8 @@ TEST(ConsolePrint, Utf8Console_WritesHighBytesAsUtf8AndTheRestUnchanged)
 {
     hosttest::CaughtOutput out;
     host::setConsoleEncoding(host::ENCODING_UTF8);
-    consolePrint("%c%c [%s] %d\n\r\a\f", 0xC4, 0xB2, "x\x81", 42);
-    EXPECT_EQ(out.text(), "\u2500\u2593 [x\u00FC] 42\n\r\a\f");
+    consolePrint("%c%c [%s] %d\n\r\a\f\x80", 0xC4, 0xB2, "x\x81", 42);
+    EXPECT_EQ(out.text(), "\u2500\u2593 [x\u00FC] 42\n\r\a\f\u00C7");
 }
 
 TEST(ConsolePrint, OtherConsole_WritesTheBytesAsTheyAre)
