@@ -55,7 +55,7 @@ COMMAND_LINE = Group(
         Case("Enter at a pause shows one line, Space a page", [], "\n ",
              raw="M00\n\a" + HELP_PAGE + "<more>" + WIPE + "help 23\n<more>" + WIPE
                  + "".join("help %d\n" % i for i in range(24, 31)),
-             code=1, host="command_line_test.cpp Trax_HelpPausesTakeKeysFromRedirectedInput"),
+             code=1, host="command_line_test.cpp ShowHelp_PausesTakeKeysFromRedirectedInput"),
         Case("bad switch at position 2", ["C:\\*.*", "/lx"], "",
              out="M01 (Pos.2: /lx)\n\a" + WHOLE_HELP, code=1,
              host="command_line_test.cpp CommandLines /lx"),
@@ -94,16 +94,16 @@ COMMAND_LINE = Group(
              host="command_line_test.cpp CommandLines /L /M"),
         Case("output file that cannot be opened", ["C:\\*.*", "/f:NODIR\\OUT.TXT"], "",
              raw="SYS0001: M05 (NODIR\\OUT.TXT)\n\a", code=1,
-             host="command_line_test.cpp Trax_OutputFileThatCannotBeOpenedIsSys0001"),
+             host="command_line_test.cpp OpenStreams_OutputFileThatCannotBeOpenedIsSys0001"),
         Case("list file that cannot be opened", ["C:\\*.*", "/list:NONE.LST"], "",
              raw="SYS0010: M09 (NONE.LST)\n\a", code=10,
-             host="command_line_test.cpp Trax_ListFileThatCannotBeOpenedIsSys0010"),
+             host="command_line_test.cpp OpenStreams_ListFileThatCannotBeOpenedIsSys0010"),
         # Last: it leaves OUT.TXT in C:'s root.
         Case("status file is a DOS text file", ["C:\\*.XYZ", "/f:OUT.TXT", "/a", "/status"], "",
              out="\n0 E11 0 Bytes\n", code=0,
              patterns={"C:\\OUT.TXT": STAMP + r"E13 \\\*\.XYZ /f:OUT\.TXT /a /status \r\nE14 C:\\\r\n"
                                       r"\r\n\r\n0 E11 0 Bytes\r\n\r\n\r\n"},
-             host="command_line_test.cpp Trax_StatusFileIsADosTextFile"),
+             host="command_line_test.cpp StatusMode_HeaderAndTotalsAreDosTextLines"),
     ],
 )
 
@@ -115,7 +115,7 @@ MESSAGE_FILE = Group(
     cases=[
         Case("missing message file is SYS0011 with its DOS name", ["C:\\*.*"], "",
              raw="SYS0011: Error: file does not exist... (C:\\TRAX.MSG)\n\a", code=11,
-             host="command_line_test.cpp Trax_MissingMessageFileIsSys0011WithItsDosName"),
+             host="command_line_test.cpp LoadMessages_MissingFileIsSys0011WithItsDosName"),
     ],
 )
 
@@ -130,12 +130,12 @@ ROOT = Group(
              ["C:\\*.*"], "",
              out="C:\\B.TXT\nC:\\Z.TXT\nC:\\A\\A.TXT\nC:\\SUB\\X.TXT\nC:\\SUB\\Y\\Y.TXT\n"
                  "\n5 E11 11 Bytes\n",
-             host="walk_test.cpp Trax_ListsEachDirectoryBeforeItsSubdirectories, from the root"),
+             host="walk_test.cpp WalkDrives_ListsEachDirectoryBeforeItsSubdirectories, from the root"),
         Case("long listing from the root: size, date, padded name, one separator",
              ["C:\\*.TXT", "/l", "/e:0"], "",
              out="       1    06-01-94   C:\\B.TXT       \n"
                  "       2    06-01-94   C:\\Z.TXT       \n\n2 E11 3 Bytes\n",
-             host="walk_test.cpp Trax_LongFormShowsSizeDateAndPaddedName, from the root"),
+             host="walk_test.cpp ListFile_LongFormShowsSizeDateAndPaddedName, from the root"),
     ],
 )
 for name in ROOT.drives["C"].files:
@@ -157,51 +157,51 @@ WALK = Group(
         Case("each directory before its subdirectories", ["C:\\S\\*.TXT"], "",
              out="C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
                  "\n4 E11 10 Bytes\n",
-             host="walk_test.cpp Trax_ListsEachDirectoryBeforeItsSubdirectories"),
+             host="walk_test.cpp WalkDrives_ListsEachDirectoryBeforeItsSubdirectories"),
         Case("a relative path starts in the current directory", ["*.TXT", "/e:0"], "",
              cwd="C:\\S\\A", out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
              host="walk_test.cpp: a relative path starts in the current directory"),
         Case("/l shows size, date and the padded name", ["C:\\S\\B\\*.*", "/l"], "",
              has=("       4    12-24-93   C:\\S\\B\\F3.TXT      \n",),
-             host="walk_test.cpp Trax_LongFormShowsSizeDateAndPaddedName"),
+             host="walk_test.cpp ListFile_LongFormShowsSizeDateAndPaddedName"),
         Case("/t: matches the listed date", ["C:\\S\\*.*", "/t:03-05-101"], "",
              out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
-             host="walk_test.cpp Trax_DateFilterMatchesTheListedDate"),
+             host="walk_test.cpp MatchFiles_DateFilterMatchesTheListedDate"),
         Case("/a: tags the files that have the attribute", ["C:\\S\\B\\*.*", "/a:a"], "",
              out="...a   C:\\S\\B\\F3.TXT\n...a   C:\\S\\B\\OTHER.DOC\n\n2 E11 5 Bytes\n",
-             host="walk_test.cpp Trax_HiddenFilesAreFoundAndTaggedByTheAttributeFilter, "
+             host="walk_test.cpp MatchFiles_HiddenFilesAreFoundAndTaggedByTheAttributeFilter, "
                   "with the archive bit: DOSBox's files have no other"),
         Case("/d: walks every selected drive", ["C:\\S\\*.TXT", "/d:CD", "/e:0"], "",
              out="C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n",
-             host="walk_test.cpp Trax_WalksEverySelectedDrive"),
+             host="walk_test.cpp WalkDrives_VisitsEverySelectedDrive"),
         Case("a missing start directory is reported", ["D:\\NONE\\*.*"], "",
              out="M06 (D:\\NONE)\n\a\n0 E11 0 Bytes\n",
-             host="walk_test.cpp Trax_MissingStartDirectoryIsReported"),
+             host="walk_test.cpp WalkDrives_MissingStartDirectoryIsReported"),
         Case("Esc on redirected input aborts with 5", ["C:\\S\\*.TXT"], "\x1b",
              code=5, has=("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n",),
-             host="walk_test.cpp Trax_EscOnRedirectedInputAbortsWith5"),
+             host="walk_test.cpp PollKey_EscOnRedirectedInputAbortsWith5"),
         Case("/m pauses, and goes on at the end of input", ["C:\\P\\*.*", "/m"], "",
              has=("C:\\P\\F122.TXT\n<more>\r                       \r", "\n30 E11 0 Bytes\n"),
-             host="walk_test.cpp Trax_PauseGoesOnAtTheEndOfInput"),
+             host="walk_test.cpp PausePrompt_GoesOnAtTheEndOfInput"),
         Case("a list file runs the walk once per line", ["C:\\NONE\\*.*", "/list:LIST.TXT"], "",
              out="\\S\\A\\*.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\n"
                  "\\X\\*.TXT\nM06 (C:\\X)\n\aD:\\X\\ON_D.TXT\n\n3 E11 6 Bytes\n",
-             host="walk_test.cpp Trax_ListFileRunsTheWalkOncePerLine"),
+             host="walk_test.cpp WalkListFile_RunsTheWalkOncePerLine"),
         Case("/tree on the console", ["C:\\S", "/tree"], "",
              out="C:\\S\nC:\\S\\A\nC:\\S\\A\\A1\nC:\\S\\B\n      \nE15 C:   3 E12\n\n\n",
-             host="walk_test.cpp Trax_TreeWithBoxLinesToTheOutputFile, plain, on the console"),
+             host="walk_test.cpp PrintTreeLine_BoxLinesGoToTheOutputFile, plain, on the console"),
         Case("/tree /g into an output file", ["C:\\S", "/tree", "/g", "/f:TREE.TXT"], "",
              holds={"C:\\TREE.TXT": ("C:\\S\r\n\xC3\xC4\xC4\xC4A\r\n\xB3   \xC0\xC4\xC4\xC4A1\r\n"
                                      "\xC0\xC4\xC4\xC4B\r\n\r\nE15 C:   3 E12\r\n",)},
-             host="walk_test.cpp Trax_TreeWithBoxLinesToTheOutputFile"),
+             host="walk_test.cpp PrintTreeLine_BoxLinesGoToTheOutputFile"),
         Case("/f: writes a DOS text file and keeps one backup", ["C:\\S\\*.TXT", "/f:OUT.LST"], "",
              files={"C:\\OUT.LST": "C:\\S\\F0.TXT\r\nC:\\S\\A\\F1.TXT\r\nC:\\S\\A\\A1\\F2.TXT\r\n"
                                    "C:\\S\\B\\F3.TXT\r\n",
                     "C:\\OUT.BAK": "older\r\n"},
-             host="walk_test.cpp Trax_OutputFileIsADosTextFileWithOneBackup"),
+             host="walk_test.cpp OpenStreams_OutputFileIsADosTextFileWithOneBackup"),
         Case("/f: without matches leaves only the backup", ["C:\\S\\*.XYZ", "/f:NONE.LST"], "",
              files={"C:\\NONE.BAK": "older\r\n"}, absent=("C:\\NONE.LST",),
-             host="walk_test.cpp Trax_OutputWithoutMatchesLeavesOnlyTheBackup"),
+             host="walk_test.cpp CloseStreams_OutputWithoutMatchesLeavesOnlyTheBackup"),
     ],
 )
 
@@ -213,17 +213,17 @@ VIEWS = Group(
              match=DISK_LINE % ("C", "WORKDSK    ") + DISK_LINE % ("D", "           "),
              dos={"match": DISK_LINE % ("C", "WORKDSK    ") + DISK_LINE % ("D", "D_DRIVE    "),
                   "why": UNLABELLED},
-             host="disk_test.cpp Trax_DiskReportShowsFreeTotalAndTheLabelWithoutItsDot"),
+             host="disk_test.cpp ReportDisk_ShowsFreeTotalAndTheLabelWithoutItsDot"),
         Case("/disk /g: a bar of 37 shades", ["C:\\", "/disk", "/g"], "",
              match="\nE15 C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)",
-             host="disk_test.cpp Trax_DiskReportBarHas37Shades"),
+             host="disk_test.cpp ReportDisk_BarHas37Shades"),
         Case("/i: the disk line follows the listing", ["C:\\*.TXT", "/i", "/p:101"], "",
              match="C:\\\\A.TXT\n\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)"
                    "  [ 0-9]{2,3}%\n\n\n1 E11 1 Bytes\n",
-             host="disk_test.cpp Trax_DriveInfoFollowsTheListing"),
+             host="disk_test.cpp ReportDisk_DriveInfoFollowsTheListing"),
         Case("/disk /f: the lines go to the output file", ["C:\\", "/disk", "/f:DISK.LST"], "",
              lacks=("E15 C:",), holds={"C:\\DISK.LST": ("\r\nE15 C: ",)},
-             host="disk_test.cpp Trax_DiskLinesGoToTheOutputFile"),
+             host="disk_test.cpp ReportDisk_LinesGoToTheOutputFile"),
     ],
 )
 
@@ -241,7 +241,7 @@ TREE_SIZES = Group(
                  "      \nE15 C:   4 E12\n"
                  "            3 E11 8 Bytes\n"
                  "\n\n",
-             host="disk_test.cpp Trax_TreeWithSizesCountsEachDirectorysOwnFiles"),
+             host="disk_test.cpp PrintTreeLine_SizesCountEachDirectorysOwnFiles"),
     ],
 )
 

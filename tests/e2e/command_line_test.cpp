@@ -59,7 +59,7 @@ struct LineCase {
 
 class CommandLines : public CommandLine, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(CommandLines, Trax_PrintsItsMessageAndEndsWithItsCode)
+TEST_P(CommandLines, ParseOptions_PrintsItsMessageAndEndsWithItsCode)
 {
     e2e::Result r = trax(GetParam().args, GetParam().input);
     EXPECT_EQ(lines(r.out), GetParam().out);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"C:\\*.*"}, "", "\n0 E11 0 Bytes\n", 0},
         LineCase{{"c:\\*.*", "/L", "/M"}, "", "\n0 E11 0 Bytes\n", 0}));
 
-TEST_F(CommandLine, Trax_HelpPausesTakeKeysFromRedirectedInput)
+TEST_F(CommandLine, ShowHelp_PausesTakeKeysFromRedirectedInput)
 {
     // Enter at the first pause shows one line, Space goes back to pages.
     e2e::Result r = trax({}, "\n ");
@@ -95,7 +95,7 @@ TEST_F(CommandLine, Trax_HelpPausesTakeKeysFromRedirectedInput)
     EXPECT_EQ(r.code, 1);
 }
 
-TEST_F(CommandLine, Trax_StatusFileIsADosTextFile)
+TEST_F(CommandLine, StatusMode_HeaderAndTotalsAreDosTextLines)
 {
     e2e::Result r = trax({"C:\\*.XYZ", "/f:OUT.TXT", "/a", "/status"});
     EXPECT_EQ(r.code, 0);
@@ -107,7 +107,7 @@ TEST_F(CommandLine, Trax_StatusFileIsADosTextFile)
     EXPECT_EQ(out.find("\n\n"), std::string::npos) << "a line end without its CR";
 }
 
-TEST_F(CommandLine, Trax_FailedCloseOfTheLastStreamEndsWith255)
+TEST_F(CommandLine, CloseStreams_FailedCloseOfTheLastStreamEndsWith255)
 {
     std::filesystem::create_symlink("/dev/full", tree.path() + "/FULL.TXT");
     e2e::Result r = trax({"C:\\*.XYZ", "/f:FULL.TXT", "/a", "/status"});
@@ -115,21 +115,21 @@ TEST_F(CommandLine, Trax_FailedCloseOfTheLastStreamEndsWith255)
     EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
 }
 
-TEST_F(CommandLine, Trax_OutputFileThatCannotBeOpenedIsSys0001)
+TEST_F(CommandLine, OpenStreams_OutputFileThatCannotBeOpenedIsSys0001)
 {
     e2e::Result r = trax({"C:\\*.*", "/f:NODIR\\OUT.TXT"});
     EXPECT_EQ(r.out, "SYS0001: M05 (NODIR\\OUT.TXT)\n\a");
     EXPECT_EQ(r.code, 1);
 }
 
-TEST_F(CommandLine, Trax_ListFileThatCannotBeOpenedIsSys0010)
+TEST_F(CommandLine, OpenStreams_ListFileThatCannotBeOpenedIsSys0010)
 {
     e2e::Result r = trax({"C:\\*.*", "/list:NONE.LST"});
     EXPECT_EQ(r.out, "SYS0010: M09 (NONE.LST)\n\a");
     EXPECT_EQ(r.code, 10);
 }
 
-TEST(MessageFile, Trax_MissingMessageFileIsSys0011WithItsDosName)
+TEST(MessageFile, LoadMessages_MissingFileIsSys0011WithItsDosName)
 {
     Program bare(nullptr);
     TempDir tree;
@@ -142,7 +142,7 @@ TEST(MessageFile, Trax_MissingMessageFileIsSys0011WithItsDosName)
     EXPECT_EQ(r.code, 11);
 }
 
-TEST(MessageFile, Trax_FindsItsMessageFileOutsideEveryDrive)
+TEST(MessageFile, LoadMessages_FindsTheFileOutsideEveryDrive)
 {
     Program program(e2e::testMessages().c_str());
     TempDir tree;
@@ -155,7 +155,7 @@ TEST(MessageFile, Trax_FindsItsMessageFileOutsideEveryDrive)
     EXPECT_EQ(r.code, 0);
 }
 
-TEST(MessageFile, Trax_InstalledProgramFindsItsMessagesInShare)
+TEST(MessageFile, LoadMessages_InstalledProgramFindsTheFileInShare)
 {
     Program program(e2e::testMessages().c_str(), true);
     TempDir tree;
@@ -168,7 +168,7 @@ TEST(MessageFile, Trax_InstalledProgramFindsItsMessagesInShare)
     EXPECT_EQ(r.code, 0);
 }
 
-TEST(MessageFile, Trax_ConsoleIsUtf8OnlyWhenTheLocaleSaysSo)
+TEST(MessageFile, ConsolePrint_IsUtf8OnlyWhenTheLocaleSaysSo)
 {
     // e11 holds the code page 437 bytes of "Füße" and a box line.
     Program program("e11 F\x81\xE1" "e \xC4\xB3\n");
@@ -189,7 +189,7 @@ struct DriveMapCase {
 
 class BadDriveMaps : public ::testing::TestWithParam<DriveMapCase> {};
 
-TEST_P(BadDriveMaps, Trax_MalformedDriveMapIsOneLineOnStandardErrorAndCode1)
+TEST_P(BadDriveMaps, DriveMap_MalformedIsOneLineOnStandardErrorAndCode1)
 {
     Program program(e2e::testMessages().c_str());
     TempDir tree;

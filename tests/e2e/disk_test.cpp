@@ -32,7 +32,7 @@ protected:
 
 Program* Views::program;
 
-TEST_F(Views, Trax_DiskReportShowsFreeTotalAndTheLabelWithoutItsDot)
+TEST_F(Views, ReportDisk_ShowsFreeTotalAndTheLabelWithoutItsDot)
 {
     e2e::Result r = trax({"C:\\", "/disk", "/d:CD"});
     EXPECT_EQ(r.code, 0);
@@ -42,14 +42,14 @@ TEST_F(Views, Trax_DiskReportShowsFreeTotalAndTheLabelWithoutItsDot)
     EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
 }
 
-TEST_F(Views, Trax_DiskReportBarHas37Shades)
+TEST_F(Views, ReportDisk_BarHas37Shades)
 {
     e2e::Result r = trax({"C:\\", "/disk", "/g"});
     std::regex line("\nE15 C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)");
     EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
 }
 
-TEST_F(Views, Trax_DriveInfoFollowsTheListing)
+TEST_F(Views, ReportDisk_DriveInfoFollowsTheListing)
 {
     c.file("A.TXT", "a");
     e2e::Result r = trax({"C:\\*.TXT", "/i", "/p:101"});
@@ -57,14 +57,14 @@ TEST_F(Views, Trax_DriveInfoFollowsTheListing)
     EXPECT_TRUE(std::regex_search(lines(r.out), shape)) << r.out;
 }
 
-TEST_F(Views, Trax_DiskLinesGoToTheOutputFile)
+TEST_F(Views, ReportDisk_LinesGoToTheOutputFile)
 {
     e2e::Result r = trax({"C:\\", "/disk", "/f:DISK.LST"});
     EXPECT_EQ(lines(r.out).find("E15 C:"), std::string::npos) << r.out;
     EXPECT_NE(c.read("DISK.LST").find("\r\nE15 C: "), std::string::npos);
 }
 
-TEST_F(Views, Trax_TreeWithSizesCountsEachDirectorysOwnFiles)
+TEST_F(Views, PrintTreeLine_SizesCountEachDirectorysOwnFiles)
 {
     c.file("DOS/A.COM", "12345");
     c.file("DOS/B.COM", "12");

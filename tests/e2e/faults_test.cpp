@@ -158,7 +158,7 @@ std::ostream& operator<<(std::ostream& os, const StreamCase& c) { return os << c
 
 class StreamFaults : public Faults, public ::testing::WithParamInterface<StreamCase> {};
 
-TEST_P(StreamFaults, Trax_EndsWithItsCodeKeepsTheOldFileAndTouchesNothingElse)
+TEST_P(StreamFaults, Streams_FailureEndsWithItsCodeKeepsTheOldFileAndTouchesNothingElse)
 {
     const StreamCase& t = GetParam();
     root.file("c/OUT.LST", "old list\r\n");
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"c/OUT.LST", "C:\\W\\A.TXT\r\n"}, {"c/OUT.bak", "old list\r\n"}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(Faults, Trax_LongLogLostOnAFullDiskMidWalkIsNoSuccess)
+TEST_F(Faults, CloseStreams_LongLogLostOnAFullDiskMidWalkIsNoSuccess)
 {
     // More log than one buffer: the first write already fails, mid-walk.
     for (int i = 0; i < 300; i++) root.file("c/W/FILE" + std::to_string(100 + i) + ".TXT", "x");
@@ -238,7 +238,7 @@ TEST_F(Faults, Trax_LongLogLostOnAFullDiskMidWalkIsNoSuccess)
     EXPECT_EQ(root.read("c/TRAX.LOG"), "");
 }
 
-TEST_F(Faults, Trax_EveryWriteLostOnAFullDiskIsNoSuccess)
+TEST_F(Faults, CloseStreams_EveryWriteLostOnAFullDiskIsNoSuccess)
 {
     root.file("c/W/A.TXT", "a");
     EXPECT_EQ(trax("full:*", {"C:\\W\\*.TXT", "/f:OUT.LST"}).code, 255);
@@ -265,7 +265,7 @@ class HomeFaults : public Faults, public ::testing::WithParamInterface<HomeCase>
 // relative name it was given: after the walk has left C:\HOME for C:\WORK
 // and D:\WORK.  Only C:\HOME\OUT.LST may go: the same name in every
 // directory the walk went through stays.
-TEST_P(HomeFaults, Trax_EndsInTheStartDriveAndDirectory)
+TEST_P(HomeFaults, HomeDirectory_RunEndsInTheStartDriveAndDirectory)
 {
     const HomeCase& t = GetParam();
     root.dir("c/HOME");
@@ -387,7 +387,7 @@ class Vanishing : public Faults, public ::testing::WithParamInterface<VanishCase
 // B.TXT goes right after the search that matched it (the second look at
 // it: the walk reads a directory's subdirectories before it matches its
 // files).  Its command fails; the walk goes on to the files after it.
-TEST_P(Vanishing, Trax_FileGoneBeforeItsCommandDoesNotStopTheWalk)
+TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
 {
     const VanishCase& t = GetParam();
     root.file("c/W/A.TXT", "a");

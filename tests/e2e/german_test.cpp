@@ -129,7 +129,7 @@ protected:
 
 Program* German::program;
 
-TEST_F(German, Trax_LongListingShowsDayMonthYear)
+TEST_F(German, ListFile_LongFormShowsDayMonthYear)
 {
     c.file("BRIEF.TXT", "1234");
     setDay(c.path() + "/BRIEF.TXT", 1993, 12, 24);
@@ -139,7 +139,7 @@ TEST_F(German, Trax_LongListingShowsDayMonthYear)
     EXPECT_NE(lines(r.out).find("\n1 Dateien 4 Bytes\n"), std::string::npos) << r.out;
 }
 
-TEST_F(German, Trax_DateFilterTakesTheGermanDate)
+TEST_F(German, MatchFiles_DateFilterTakesTheGermanDate)
 {
     c.file("ALT.TXT", "a");
     c.file("NEU.TXT", "n");
@@ -151,7 +151,7 @@ TEST_F(German, Trax_DateFilterTakesTheGermanDate)
 const std::string DELETE_ALL_QUESTION =
     "ALLE Dateien l\x94schen in C:\\ und die geleerten Verzeichnisse entfernen? (Ja/Nein)\a";
 
-TEST_F(German, Trax_DeleteAllGoesOnWithJaAndWritesTheBatchFile)
+TEST_F(German, DeleteAll_GoesOnWithJaAndWritesTheBatchFile)
 {
     c.file("ALT.TXT", "a");
     e2e::Result r = trax({"C:\\*.*", "/f:X.BAT", "/c:del!"}, "ja\n");
@@ -164,7 +164,7 @@ TEST_F(German, Trax_DeleteAllGoesOnWithJaAndWritesTheBatchFile)
         << c.read("TRAX.LOG");
 }
 
-TEST_F(German, Trax_DeleteAllEndsWithNeinAndWritesNothing)
+TEST_F(German, DeleteAll_EndsWithNeinAndWritesNothing)
 {
     c.file("ALT.TXT", "a");
     e2e::Result r = trax({"C:\\*.*", "/f:X.BAT", "/c:del!"}, "nein\n");
@@ -175,7 +175,7 @@ TEST_F(German, Trax_DeleteAllEndsWithNeinAndWritesNothing)
     EXPECT_TRUE(c.has("ALT.TXT"));
 }
 
-TEST_F(German, Trax_UmlautIsUtf8OnAUtf8ConsoleAndItsByteOtherwise)
+TEST_F(German, ConsolePrint_UmlautIsUtf8OnAUtf8ConsoleAndItsByteOtherwise)
 {
     e2e::Result utf8 = trax({"C:\\*.*", "/x"}, "q", "C.UTF-8");
     EXPECT_EQ(utf8.code, 1);
@@ -187,7 +187,7 @@ TEST_F(German, Trax_UmlautIsUtf8OnAUtf8ConsoleAndItsByteOtherwise)
     EXPECT_EQ(plain.out.rfind("Ung\x81ltiges Argument (Pos.2: /x)\n\a", 0), 0u) << plain.out;
 }
 
-TEST_F(German, Trax_HelpPausesAfter22LinesWithTheGermanPrompt)
+TEST_F(German, ShowHelp_PausesAfter22LinesWithTheGermanPrompt)
 {
     e2e::Result r = trax({}, "q");
     EXPECT_EQ(r.code, 1);

@@ -37,7 +37,7 @@ protected:
 
 Program* Names::program;
 
-TEST_F(Names, Trax_LongNameIsListedUnderItsAliasAndFoundByIt)
+TEST_F(Names, ShortName_LongNameIsListedUnderItsAliasAndFoundByIt)
 {
     c.file("LongFileName.txt", "12345");
     c.file("Long Directory/Inner File.txt", "12");
@@ -49,7 +49,7 @@ TEST_F(Names, Trax_LongNameIsListedUnderItsAliasAndFoundByIt)
     EXPECT_EQ(lines(r.out), "C:\\LONGDI~1\\INNERF~1.TXT\n\n1 E11 2 Bytes\n");
 }
 
-TEST_F(Names, Trax_NamesHoldingCommandSyntaxAreListedWithoutIt)
+TEST_F(Names, ShortName_NamesHoldingCommandSyntaxAreListedWithoutIt)
 {
     c.file("a&b.txt", "1");
     c.file("x y.txt", "2");
@@ -60,7 +60,7 @@ TEST_F(Names, Trax_NamesHoldingCommandSyntaxAreListedWithoutIt)
               "C:\\A_B~1.TXT\nC:\\P_Q_R~1.TXT\nC:\\SAY_HI~1.TXT\nC:\\XY~1.TXT\n\n4 E11 4 Bytes\n");
 }
 
-TEST_F(Names, Trax_DotFileIsFoundByTheHiddenFilterAndTagged)
+TEST_F(Names, Attributes_DotFileIsFoundByTheHiddenFilterAndTagged)
 {
     c.file(".profile", "abc");
     c.file("SEEN.TXT", "s");
@@ -68,7 +68,7 @@ TEST_F(Names, Trax_DotFileIsFoundByTheHiddenFilterAndTagged)
     EXPECT_EQ(lines(r.out), ".h.a   C:\\PROFIL~1\n\n1 E11 3 Bytes\n");
 }
 
-TEST_F(Names, Trax_ReadOnlyHiddenByDosattribIsTagged)
+TEST_F(Names, Attributes_ReadOnlyHiddenByDosattribIsTagged)
 {
     c.file("KEPT.TXT", "kept");
     c.file("PLAIN.TXT", "p");
@@ -80,7 +80,7 @@ TEST_F(Names, Trax_ReadOnlyHiddenByDosattribIsTagged)
     EXPECT_EQ(lines(r.out), "rh.a   C:\\KEPT.TXT\n\n1 E11 4 Bytes\n");
 }
 
-TEST_F(Names, Trax_AliasesAreTheSameInEveryRunAndEveryCreationOrder)
+TEST_F(Names, ShortName_AliasesAreTheSameInEveryRunAndEveryCreationOrder)
 {
     // Each file's size tells which host name an alias stands for.
     const std::vector<std::string> names = {"report-2023-final.txt", "report-2023-draft.txt",

@@ -46,7 +46,7 @@ std::string head(int page)
            "E27: " + std::to_string(page) + " - E17 C:\\A.TXT\r\n\r\n" + std::string(77, '-') + "\r\n";
 }
 
-TEST_F(Printing, Trax_PrintsPagesOf58LinesOnTheChosenPort)
+TEST_F(Printing, PrintFile_PagesOf58LinesOnTheChosenPort)
 {
     std::string text;
     for (int i = 1; i <= 58; i++) text += "line " + std::to_string(i) + "\n";
@@ -61,14 +61,14 @@ TEST_F(Printing, Trax_PrintsPagesOf58LinesOnTheChosenPort)
     EXPECT_NE(lines(r.out).find("E18  C:\\A.TXT ...[ok]\n"), std::string::npos) << r.out;
 }
 
-TEST_F(Printing, Trax_PortThatIsNotReadyRefusesTheRun)
+TEST_F(Printing, ChoosePrinter_PortThatIsNotReadyRefusesTheRun)
 {
     e2e::Result r = trax({"C:\\*.*", "/lpt1"}, "");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.substr(0, 14), "M08 (LPT1)\n\ahe");
 }
 
-TEST_F(Printing, Trax_PrinterChoiceListsThePortsAndTakesTheAnswer)
+TEST_F(Printing, ChoosePrinter_XListsThePortsAndTakesTheAnswer)
 {
     c.file("B.TXT", "last line without a line end");
     e2e::Result r = trax({"C:\\B.TXT", "/lptx"}, "3\nyes\n");
@@ -77,7 +77,7 @@ TEST_F(Printing, Trax_PrinterChoiceListsThePortsAndTakesTheAnswer)
     EXPECT_NE(ports.read("lpt3.out").find("last line without a line end<EOF>\f\r\n"), std::string::npos);
 }
 
-TEST_F(Printing, Trax_CapitalXIsReadAsPortZero)
+TEST_F(Printing, ChoosePrinter_CapitalXIsReadAsPortZero)
 {
     e2e::Result r = trax({"C:\\*.*", "/lptX"}, "");
     EXPECT_EQ(r.code, 1);

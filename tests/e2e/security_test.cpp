@@ -106,7 +106,7 @@ const std::vector<std::string> HOSTILE = {"a;rm -rf x &.txt",   "$(touch PWNED).
                                           "x|touch PWNED.txt", "b>PWNED.txt",        "c\"&del x\".txt",
                                           "d^&echo.txt"};
 
-TEST_P(HostileNames, Trax_FileNamesNeverBecomeCommandSyntax)
+TEST_P(HostileNames, ExecuteCommand_FileNamesNeverBecomeCommandSyntax)
 {
     const NameCase& t = GetParam();
     for (const std::string& name : HOSTILE) root.file("c/" + name, "content of " + name + "\n");
@@ -178,7 +178,7 @@ std::ostream& operator<<(std::ostream& os, const ClimbCase& c) { return os << c.
 
 class Climbing : public Security, public ::testing::WithParamInterface<ClimbCase> {};
 
-TEST_P(Climbing, Trax_DotDotAndHostPathsStayInsideTheDrive)
+TEST_P(Climbing, DrivePaths_DotDotAndHostPathsStayInsideTheDrive)
 {
     const ClimbCase& t = GetParam();
     root.file("c/IN.TXT", "in");
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A directory is never entered through a link, wherever it leads: a link
 // to the host's root or out of the drive is not walked, not listed, and
 // not emptied by a delete-all, which leaves the link itself in place too.
-TEST_F(Security, Trax_LinksToDirectoriesAreNeverWalked)
+TEST_F(Security, WalkDrives_LinksToDirectoriesAreNeverWalked)
 {
     root.file("c/T/IN.TXT", "in");
     fs::create_directory_symlink("/", root.path() + "/c/T/ROOT");
@@ -233,7 +233,7 @@ TEST_F(Security, Trax_LinksToDirectoriesAreNeverWalked)
 
 // A link to a file stands for the file, but DEL removes the link, never
 // what it leads to.
-TEST_F(Security, Trax_DelOfALinkRemovesTheLinkNotItsTarget)
+TEST_F(Security, Del_OfALinkRemovesTheLinkNotItsTarget)
 {
     fs::create_symlink(root.path() + "/outside/KEEP.TXT", root.path() + "/c/LINK.TXT");
     e2e::Result r = trax({"C:\\LINK.TXT", "/c:del!"});
@@ -278,7 +278,7 @@ std::ostream& operator<<(std::ostream& os, const AnswerCase& c) { return os << c
 
 class DeleteAllAnswers : public Security, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(DeleteAllAnswers, Trax_DeleteAllThatIsNotConfirmedTouchesNothing)
+TEST_P(DeleteAllAnswers, DeleteAll_NotConfirmedTouchesNothing)
 {
     for (const char* drive : {"c", "d"}) {
         root.file(std::string(drive) + "/TEMP/A.TXT", "a");
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(E2E, DeleteAllAnswers,
 
 // The same question answered yes empties both drives: the test above
 // would see a run that deletes.
-TEST_F(Security, Trax_DeleteAllConfirmedEmptiesEveryDriveItNamed)
+TEST_F(Security, DeleteAll_ConfirmedEmptiesEveryDriveItNamed)
 {
     for (const char* drive : {"c", "d"}) {
         root.file(std::string(drive) + "/TEMP/A.TXT", "a");

@@ -25,7 +25,7 @@ e2e::Result report(const std::string& profile)
     return e2e::run(program, how);
 }
 
-TEST(SysReport, Trax_ExampleProfileRunsEverySection)
+TEST(SysReport, SystemReport_ExampleProfileRunsEverySection)
 {
     e2e::Result r = report(std::string(TRAX_SOURCE_DIR) + "/example/machine.ini");
     EXPECT_EQ(r.code, 0) << r.err;
@@ -36,7 +36,7 @@ TEST(SysReport, Trax_ExampleProfileRunsEverySection)
     EXPECT_EQ(out.find("Comparison Failed"), std::string::npos) << out;
 }
 
-TEST(SysReport, Trax_WithoutAProfileThereIsNoMemoryManager)
+TEST(SysReport, SystemReport_WithoutAProfileThereIsNoMemoryManager)
 {
     e2e::Result r = report("");
     EXPECT_EQ(r.code, 0) << r.err;
@@ -44,7 +44,7 @@ TEST(SysReport, Trax_WithoutAProfileThereIsNoMemoryManager)
     EXPECT_EQ(r.out.find("Error Code"), std::string::npos);
 }
 
-TEST(SysReport, Trax_MalformedProfileIsOneLineAndCode1)
+TEST(SysReport, MachineProfile_MalformedIsOneLineAndCode1)
 {
     TempDir dir;
     dir.file("bad.ini", "[bios]\nequipment = twelve\n");

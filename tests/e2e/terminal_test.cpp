@@ -338,7 +338,7 @@ class Signals : public Terminal, public ::testing::WithParamInterface<SignalCase
 // the output file, when there is one, holding a beginning of what the run
 // wrote, everything but what was still in trax's buffer (at most 4 KiB);
 // and a question that was not answered touches nothing.
-TEST_P(Signals, Trax_SignalPutsTheTerminalBackAndEndsTheProcessByIt)
+TEST_P(Signals, Terminal_SignalPutsTheModeBackAndEndsTheProcessByIt)
 {
     auto [place, sig, mode] = GetParam();
     std::vector<std::string> args = setUpPlace(place);
@@ -413,7 +413,7 @@ std::string keyCaseName(const std::tuple<KeyCase, Mode>& c)
 class Keys : public Terminal, public ::testing::WithParamInterface<std::tuple<KeyCase, Mode>> {};
 
 // Ended by its own keys, trax puts the terminal back just the same.
-TEST_P(Keys, Trax_KeyThatEndsTheRunPutsTheTerminalBack)
+TEST_P(Keys, Terminal_KeyThatEndsTheRunPutsTheModeBack)
 {
     auto [key, mode] = GetParam();
     std::vector<std::string> args = setUpPlace(key.place);

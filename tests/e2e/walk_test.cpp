@@ -51,7 +51,7 @@ protected:
 
 Program* Walk::program;
 
-TEST_F(Walk, Trax_ListsEachDirectoryBeforeItsSubdirectories)
+TEST_F(Walk, WalkDrives_ListsEachDirectoryBeforeItsSubdirectories)
 {
     e2e::Result r = trax({"C:\\S\\*.TXT"});
     EXPECT_EQ(lines(r.out),
@@ -60,7 +60,7 @@ TEST_F(Walk, Trax_ListsEachDirectoryBeforeItsSubdirectories)
     EXPECT_EQ(r.code, 0);
 }
 
-TEST_F(Walk, Trax_RelativeSpecificationStartsInTheCurrentDirectory)
+TEST_F(Walk, WalkDrives_RelativeSpecificationStartsInTheCurrentDirectory)
 {
     Invocation how;
     how.args = {"*.TXT", "/e:0"};
@@ -70,42 +70,42 @@ TEST_F(Walk, Trax_RelativeSpecificationStartsInTheCurrentDirectory)
     EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
 }
 
-TEST_F(Walk, Trax_LongFormShowsSizeDateAndPaddedName)
+TEST_F(Walk, ListFile_LongFormShowsSizeDateAndPaddedName)
 {
     setDay(c.path() + "/S/B/F3.TXT", 1993, 12, 24);
     e2e::Result r = trax({"C:\\S\\B\\*.*", "/l"});
     EXPECT_NE(lines(r.out).find("       4    12-24-93   C:\\S\\B\\F3.TXT      \n"), std::string::npos) << r.out;
 }
 
-TEST_F(Walk, Trax_DateFilterMatchesTheListedDate)
+TEST_F(Walk, MatchFiles_DateFilterMatchesTheListedDate)
 {
     setDay(c.path() + "/S/A/F1.TXT", 2001, 3, 5);
     e2e::Result r = trax({"C:\\S\\*.*", "/t:03-05-101"});
     EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
 }
 
-TEST_F(Walk, Trax_WalksEverySelectedDrive)
+TEST_F(Walk, WalkDrives_VisitsEverySelectedDrive)
 {
     d.file("S/ON_D.TXT", "dd");
     e2e::Result r = trax({"C:\\S\\*.TXT", "/d:CD", "/e:0"});
     EXPECT_EQ(lines(r.out), "C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n");
 }
 
-TEST_F(Walk, Trax_MissingStartDirectoryIsReported)
+TEST_F(Walk, WalkDrives_MissingStartDirectoryIsReported)
 {
     e2e::Result r = trax({"D:\\NONE\\*.*"});
     EXPECT_EQ(lines(r.out), "M06 (D:\\NONE)\n\a\n0 E11 0 Bytes\n");
     EXPECT_EQ(r.code, 0);
 }
 
-TEST_F(Walk, Trax_EscOnRedirectedInputAbortsWith5)
+TEST_F(Walk, PollKey_EscOnRedirectedInputAbortsWith5)
 {
     e2e::Result r = trax({"C:\\S\\*.TXT"}, "\x1b");
     EXPECT_EQ(r.code, 5);
     EXPECT_NE(r.out.find("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n"), std::string::npos) << r.out;
 }
 
-TEST_F(Walk, Trax_PauseGoesOnAtTheEndOfInput)
+TEST_F(Walk, PausePrompt_GoesOnAtTheEndOfInput)
 {
     for (int i = 0; i < 30; i++) c.file("P/F" + std::to_string(100 + i) + ".TXT");
     e2e::Result r = trax({"C:\\P\\*.*", "/m"});
@@ -114,7 +114,7 @@ TEST_F(Walk, Trax_PauseGoesOnAtTheEndOfInput)
     EXPECT_NE(r.out.find("\n30 E11 0 Bytes\n"), std::string::npos);
 }
 
-TEST_F(Walk, Trax_OutputFileIsADosTextFileWithOneBackup)
+TEST_F(Walk, OpenStreams_OutputFileIsADosTextFileWithOneBackup)
 {
     c.file("OUT.LST", "older\r\n");
     e2e::Result r = trax({"C:\\S\\*.TXT", "/f:OUT.LST"});
@@ -135,7 +135,7 @@ TEST_F(Walk, MakeBackup_ReadOnlyOldBackupIsReplacedByTheNextRun)
     EXPECT_EQ(c.read("OUT.LST"), "C:\\S\\B\\F3.TXT\r\n");
 }
 
-TEST_F(Walk, Trax_OutputWithoutMatchesLeavesOnlyTheBackup)
+TEST_F(Walk, CloseStreams_OutputWithoutMatchesLeavesOnlyTheBackup)
 {
     c.file("OUT.LST", "older\r\n");
     EXPECT_EQ(trax({"C:\\S\\*.XYZ", "/f:OUT.LST"}).code, 0);
@@ -143,7 +143,7 @@ TEST_F(Walk, Trax_OutputWithoutMatchesLeavesOnlyTheBackup)
     EXPECT_EQ(c.read("OUT.bak"), "older\r\n");
 }
 
-TEST_F(Walk, Trax_ListFileRunsTheWalkOncePerLine)
+TEST_F(Walk, WalkListFile_RunsTheWalkOncePerLine)
 {
     d.file("X/ON_D.TXT", "d");
     c.file("LIST.TXT", "C:\\S\\A\\*.TXT\r\n\r\nD:\\X\\*.TXT\r\n");
@@ -154,7 +154,7 @@ TEST_F(Walk, Trax_ListFileRunsTheWalkOncePerLine)
               "\n3 E11 6 Bytes\n");
 }
 
-TEST_F(Walk, Trax_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
+TEST_F(Walk, MatchFiles_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
 {
     c.file("H/.HIDDEN", "h");
     c.file("H/SEEN.TXT", "s");
@@ -165,7 +165,7 @@ TEST_F(Walk, Trax_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
     EXPECT_NE(out.find("\n1 E11 1 Bytes\n"), std::string::npos) << out;
 }
 
-TEST_F(Walk, Trax_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
+TEST_F(Walk, WalkDrives_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
 {
     std::filesystem::create_directory_symlink(c.path() + "/S", c.path() + "/S/B/LOOP");
     std::filesystem::create_symlink(c.path() + "/S/F0.TXT", c.path() + "/S/B/LINK.TXT");
@@ -173,7 +173,7 @@ TEST_F(Walk, Trax_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
     EXPECT_EQ(lines(r.out), "C:\\S\\B\\F3.TXT\nC:\\S\\B\\LINK.TXT\n\n2 E11 5 Bytes\n");
 }
 
-TEST_F(Walk, Trax_TreeWithBoxLinesToTheOutputFile)
+TEST_F(Walk, PrintTreeLine_BoxLinesGoToTheOutputFile)
 {
     e2e::Result r = trax({"C:\\S", "/tree", "/g", "/f:TREE.TXT"});
     EXPECT_EQ(r.code, 0);
