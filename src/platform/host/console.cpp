@@ -396,6 +396,15 @@ static ReadResult readInput(int timeoutMs, bool lineInput)
     unsigned char chunk[INPUT_BYTES];
     ssize_t got = hostsys::readFd(input.fd, chunk, room);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (timeoutMs < 0) {
+            /* A descriptor that does not block: wait for it here rather
+            ** than have the caller read it again and again. */
+            struct pollfd p = {input.fd, POLLIN, 0};
+            if (hostsys::pollFds(&p, 1, -1) < 0 && errno != EINTR) {
+                input.ended = true;
+                return READ_END;
+            }
+        }
         return READ_NONE;
     }
     if (got == 0 && lineInput && inputIsTerminal()) {
