@@ -72,6 +72,7 @@ void detectFileCommand()
         }
         if (startsWithNoCase(text, "del")) {
             settings.fileCommand = 1;
+            settings.deleteCommand = 1;
             if (strncmp(filePattern, "*.*", 3) == 0) {
                 settings.deleteAll = 1;
             }
@@ -81,8 +82,15 @@ void detectFileCommand()
     }
 }
 
-/* The command interpreter takes at most this many characters. */
-static const int16_t COMMAND_MAX = 127;
+/* The longest command line the core builds: two full paths and the
+** template's three parts.  The interpreter's own limit may be lower. */
+static const int16_t COMMAND_BUFFER = 2 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE;
+
+static int16_t commandLimit()
+{
+    int16_t limit = commandLineMax();
+    return limit > 0 && limit < COMMAND_BUFFER - 1 ? limit : (int16_t)(COMMAND_BUFFER - 1);
+}
 
 /* Shown, with the command, for a file whose command would not fit. */
 static const char* const TOO_LONG = "Command line too long, not run:";
@@ -144,10 +152,26 @@ static int16_t buildCommandLine(char* line, int16_t size)
     return (int16_t)(strlen(full) < (size_t)size);
 }
 
+/* A file command's log line reaches its file before the next command
+** starts, so a run stopped at any moment has logged every command it ran
+** but the last.  A log that cannot take its line stops the run. */
+static void logCommand(const char* commandLine)
+{
+    streamPrint(logFile, "%s\n", commandLine);
+    if (streamFlush(logFile) != 0) {
+        abortForLostOutput();
+    }
+}
+
+/* The run's own files (log, output, list) are never handed to a command:
+** a delete-all over their directory leaves them, and the log, whole. */
 void executeCommand()
 {
-    char commandLine[COMMAND_MAX + 1];
-    if (!buildCommandLine(commandLine, (int16_t)sizeof commandLine)) {
+    if (isRunFile(curDir, fileRecord.fileName)) {
+        return;
+    }
+    char commandLine[COMMAND_BUFFER];
+    if (!buildCommandLine(commandLine, (int16_t)(commandLimit() + 1))) {
         consolePrint("%s %s\\%s\n\a", TOO_LONG, curDir, fileRecord.fileName);
         return;
     }
@@ -158,8 +182,12 @@ void executeCommand()
     if (settings.fileCommand) {
         consolePrint("%s\n", commandLine);
     }
+    /* Console output that was lost ends the run before the next command. */
+    if (lastKey == KEY_ESC || !consoleWorks(1)) {
+        return;
+    }
     runCommand(commandLine);
     if (settings.fileCommand && logFile != 0) {
-        streamPrint(logFile, "%s\n", commandLine);
+        logCommand(commandLine);
     }
 }

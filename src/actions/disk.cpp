@@ -2,8 +2,8 @@
 ** disk.cpp - the disk report of /disk and /i: free and total space, the
 ** label, and the free share or a usage bar of each drive.
 **
-** All figures are unsigned 32-bit numbers, computed as DOS computed them:
-** a product is cut to its low 32 bits.
+** All figures are unsigned 64-bit numbers: no drive's size wraps, and the
+** kilobyte figures print whole (their width of 10 is the least).
 */
 #include "actions/disk.h"
 
@@ -20,12 +20,14 @@ static const int16_t BAR_WIDTH = 37;
 DiskFigures diskFigures(const DiskSpace* space)
 {
     DiskFigures f;
-    uint32_t clusterBytes = (uint32_t)space->bytesPerSector * space->sectorsPerCluster;
+    uint64_t clusterBytes = (uint64_t)space->bytesPerSector * space->sectorsPerCluster;
+    uint32_t freeClusters = space->freeClusters < space->totalClusters ? space->freeClusters
+                                                                         : space->totalClusters;
     f.total = clusterBytes * space->totalClusters;
-    f.used = clusterBytes * (uint16_t)(space->totalClusters - space->freeClusters);
+    f.used = clusterBytes * (space->totalClusters - freeClusters);
     f.free = clusterBytes * space->freeClusters;
     f.percentKnown = (int16_t)(f.total / 100 != 0);
-    f.freePercent = f.percentKnown ? (int32_t)(100 - f.used / (f.total / 100)) : 0;
+    f.freePercent = f.percentKnown ? (int32_t)(100 - (int64_t)(f.used / (f.total / 100))) : 0;
     return f;
 }
 
@@ -87,8 +89,9 @@ void reportDisk(int16_t drive)
             usageBar(&f, bar);
             DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(15), letter, bar, label);
         } else {
-            DISK_PRINT("\n%s %c: %10ld KB %s %10ld KB  (Label: %-11s)", eText(15), letter,
-                       (long)(f.free / 1024), eText(16), (long)(f.total / 1024), label);
+            DISK_PRINT("\n%s %c: %10llu KB %s %10llu KB  (Label: %-11s)", eText(15), letter,
+                       (unsigned long long)(f.free / 1024), eText(16),
+                       (unsigned long long)(f.total / 1024), label);
         }
         uint16_t limit = (uint16_t)settings.percentLimit;
         if (f.percentKnown && f.freePercent >= 0 && f.freePercent < (int32_t)limit) {

@@ -10,9 +10,9 @@
 
 /* The figures of one drive, in bytes. */
 struct DiskFigures {
-    uint32_t total;
-    uint32_t used;
-    uint32_t free;
+    uint64_t total;
+    uint64_t used;
+    uint64_t free;
     int32_t freePercent;  /* 100 - used / (total / 100) */
     int16_t percentKnown; /* 0 for a drive under 100 bytes: no share to form */
 };

@@ -34,17 +34,16 @@ void dispatchMatch()
     }
 }
 
-/* File sizes are shown unsigned: a file of 2 GiB or more must not show a
-** negative size. */
+/* File sizes are shown whole and unsigned: 8 is the least width. */
 static void writeLine(TextStream* s, const char* separator)
 {
     const FileRecord* f = &fileRecord;
-    unsigned long size = f->fileSize;
+    unsigned long long size = f->fileSize;
     if (settings.longList && s != 0) {
-        streamPrint(s, separator[0] ? "%8lu    %8s   %s%s\\%-12s\n" : "%8lu    %8s   %s%s%-12s\n",
+        streamPrint(s, separator[0] ? "%8llu    %8s   %s%s\\%-12s\n" : "%8llu    %8s   %s%s%-12s\n",
                     size, f->fileDate, f->attrText, curDir, f->fileName);
     } else if (settings.longList) {
-        consolePrint(separator[0] ? "%8lu    %8s   %s%s\\%-12s\n" : "%8lu    %8s   %s%s%-12s\n",
+        consolePrint(separator[0] ? "%8llu    %8s   %s%s\\%-12s\n" : "%8llu    %8s   %s%s%-12s\n",
                      size, f->fileDate, f->attrText, curDir, f->fileName);
     } else if (s != 0) {
         streamPrint(s, separator[0] ? "%s%s\\%s\n" : "%s%s%s\n", f->attrText, curDir, f->fileName);

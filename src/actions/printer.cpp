@@ -163,7 +163,13 @@ void printFile(const char* name)
     streamClose(file);
     streamPrint(printOut, "<EOF>");
     streamPrint(printOut, "\f\n");
-    streamClose(printOut);
+    /* A printout that did not reach the printer (a full disk, a failing
+    ** print queue) is the printer's failure, never [ok]. */
+    int16_t lost = streamClose(printOut);
     printOut = 0;
+    if (lost != 0) {
+        consolePrint("\nSYS0007: %s (LPT%d)\n\a", mText(8), settings.printerPort);
+        errorExit(7);
+    }
     consolePrint("[ok]\n");
 }

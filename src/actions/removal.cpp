@@ -33,10 +33,11 @@ int16_t removeSubdir(const char* name)
 
 /* A drive root has no parent and is never removed.  After an abort the walk
 ** ends wherever it was, so the directory it stands in is not the start
-** directory: nothing is removed then. */
+** directory: nothing is removed then.  Nor when the last drive's start
+** directory was not there to walk: no directory of that walk is known. */
 void removeStartDir()
 {
-    if (lastKey == KEY_ESC) {
+    if (lastKey == KEY_ESC || !startWalked) {
         return;
     }
     int16_t removed = 0;

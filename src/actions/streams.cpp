@@ -25,6 +25,88 @@ const char* const LOG_FILE_NAME = "\\TRAX.LOG";
 /* The log stream that openStreams opened, whatever logFile points at later. */
 static TextStream* logOpened;
 
+/* The full paths of the files the run holds open: output, log, list.
+** Taken when they are opened; full paths do not move during the run. */
+enum { RUN_OUTPUT, RUN_LOG, RUN_LIST, RUN_FILES };
+static char runFiles[RUN_FILES][PATH_MAX_DOS];
+
+/* Appends the components of a backslash path to the full path in `out`:
+** "." stays, ".." goes back one component, never past the root. */
+static void appendComponents(char* out, int16_t size, const char* text)
+{
+    while (*text != 0) {
+        while (*text == '\\') {
+            text++;
+        }
+        const char* end = text;
+        while (*end != 0 && *end != '\\') {
+            end++;
+        }
+        size_t n = (size_t)(end - text);
+        if (n == 2 && text[0] == '.' && text[1] == '.') {
+            char* last = strrchr(out, '\\');
+            if (last != 0) {
+                *last = 0;
+            }
+        } else if (n > 0 && !(n == 1 && text[0] == '.')) {
+            char component[PATH_MAX_DOS];
+            copyText(component, text, (int16_t)(n < sizeof component ? n + 1 : sizeof component));
+            appendText(out, "\\", size);
+            appendText(out, component, size);
+        }
+        text = end;
+    }
+}
+
+void fullDosPath(const char* name, char* out, int16_t size)
+{
+    int16_t here = currentDrive();
+    char drive = (char)('A' + here - 1);
+    const char* rest = name;
+    char first = upperChar(name[0]);
+    if (first >= 'A' && first <= 'Z' && name[1] == ':') {
+        drive = first;
+        rest = name + 2;
+    }
+    char base[PATH_MAX_DOS] = "";
+    if (rest[0] != '\\') {
+        int16_t number = (int16_t)(drive - 'A' + 1);
+        if (number == here) {
+            currentDir(base);
+        } else if (setDrive(number) == 0) {
+            currentDir(base);
+            setDrive(here);
+        }
+    }
+    char text[3] = {drive, ':', 0};
+    copyText(out, text, size);
+    if (base[0] != 0 && base[1] == ':') {
+        appendComponents(out, size, base + 2);
+    }
+    appendComponents(out, size, rest);
+    if (out[2] == 0) {
+        appendText(out, "\\", size);
+    }
+    upperText(out);
+}
+
+static void holdRunFile(int16_t which, const char* name)
+{
+    fullDosPath(name, runFiles[which], PATH_MAX_DOS);
+}
+
+int16_t isRunFile(const char* dir, const char* name)
+{
+    char path[PATH_MAX_DOS];
+    joinPath(path, (int16_t)sizeof path, dir, name);
+    for (int16_t i = 0; i < RUN_FILES; i++) {
+        if (runFiles[i][0] != 0 && equalsNoCase(path, runFiles[i])) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void backupName(const char* name, char* out, int16_t size)
 {
     copyText(out, name, size);
@@ -67,12 +149,15 @@ static TextStream* openOrFail(const char* name, const char* mode)
 void openStreams()
 {
     const char* mode = settings.appendMode ? "at" : "wt";
+    memset(runFiles, 0, sizeof runFiles);
     if (settings.outputMode == 1 || settings.outputMode == 3) {
         outFile = openOrFail(settings.outName, mode);
+        holdRunFile(RUN_OUTPUT, settings.outName);
     }
     if (settings.fileCommand && settings.outputMode > 0) {
         logOpened = openOrFail(LOG_FILE_NAME, mode);
         logFile = logOpened;
+        holdRunFile(RUN_LOG, LOG_FILE_NAME);
     }
     if (settings.listInput) {
         listIn = streamOpen(settings.listName, "rt");
@@ -80,6 +165,7 @@ void openStreams()
             consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
             errorExit(10);
         }
+        holdRunFile(RUN_LIST, settings.listName);
     }
 }
 
@@ -141,7 +227,7 @@ int16_t closeStreams()
             if (fileCount > 0) {
                 streamPrint(logOpened, "\n");
             }
-            streamPrint(logOpened, "%d %s\n", fileCount, eText(11));
+            streamPrint(logOpened, "%lu %s\n", (unsigned long)fileCount, eText(11));
         }
         if (streamClose(logOpened) != 0) {
             result = -1;
@@ -155,6 +241,7 @@ int16_t closeStreams()
         }
         listIn = 0;
     }
+    memset(runFiles, 0, sizeof runFiles);
     return result;
 }
 
@@ -168,4 +255,5 @@ void closeAllStreams()
         }
     }
     logFile = 0;
+    memset(runFiles, 0, sizeof runFiles);
 }

@@ -31,6 +31,14 @@ void writeStampLine(TextStream* s);
 /* The log header: stamp line, the command line, the start directory. */
 void writeRunHeader(int16_t argc, char** args);
 
+/* 1 when the file `name` in directory `dir` (a full path) is one of the
+** run's open files: its output, log or list file. */
+int16_t isRunFile(const char* dir, const char* name);
+
+/* The full DOS path of `name` (drive, backslash, directories, upper case,
+** no "." or ".."), against the current drive and directories. */
+void fullDosPath(const char* name, char* out, int16_t size);
+
 /* Closes the streams at the normal end of a run: 0, or -1 when the last
 ** close failed. */
 int16_t closeStreams();

@@ -73,12 +73,13 @@ void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level
     }
     if (outFile != 0) {
         if (settings.longList) {
-            streamPrint(outFile, "%11ld  %5d  ", (long)dirBytes, dirFiles);
+            streamPrint(outFile, "%11llu  %5lu  ", (unsigned long long)dirBytes,
+                        (unsigned long)dirFiles);
         }
         streamPrint(outFile, "%s\n", line);
     } else {
         if (settings.longList) {
-            consolePrint("%11ld  %5d  ", (long)dirBytes, dirFiles);
+            consolePrint("%11llu  %5lu  ", (unsigned long long)dirBytes, (unsigned long)dirFiles);
         }
         consolePrint("%s\n", line);
     }

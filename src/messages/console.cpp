@@ -8,6 +8,7 @@
 #include "run/text.h"
 
 int16_t lastKey;
+int16_t outputLost;
 
 /* The pause prompt's line is wiped with this many blanks. */
 static const char* const WIPE = "\r                       \r";
@@ -87,10 +88,28 @@ void showHelp(int16_t exitCode)
     endProcess(exitCode);
 }
 
+void abortForLostOutput()
+{
+    outputLost = 1;
+    lastKey = KEY_ESC;
+}
+
+int16_t consoleWorks(int16_t flush)
+{
+    if (consoleLost(flush)) {
+        abortForLostOutput();
+        return 0;
+    }
+    return 1;
+}
+
 /* An abort stays an abort: a key typed after Esc, or left over from the
 ** line that answered q, must not take it back. */
 void pollKey()
 {
+    if (!consoleWorks(0)) {
+        return;
+    }
     if (keyPressed()) {
         int16_t key = readKey();
         if (lastKey != KEY_ESC) {

@@ -25,7 +25,20 @@ int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp);
 /* Pages the help text of the message file and ends the run with `exitCode`. */
 TRAX_NORETURN void showHelp(int16_t exitCode);
 
-/* Reads a waiting key into lastKey; never waits. */
+/* 1 once the run's output was lost: console output that could not be
+** written, or a log line that did not reach its file.  The run is then
+** aborted as by Esc and ends with 255. */
+extern int16_t outputLost;
+
+/* 0 once console output was lost (then also the abort above); with
+** `flush` 1 everything printed so far is written out first. */
+int16_t consoleWorks(int16_t flush);
+
+/* Aborts the run for output that was lost. */
+void abortForLostOutput();
+
+/* Reads a waiting key into lastKey; never waits.  Lost console output
+** aborts the run. */
 void pollKey();
 
 #endif

@@ -66,7 +66,7 @@ struct FindRecord {
     uint8_t attribute;    /* ATTR_* bits */
     uint16_t time;        /* DOS packed time: bits 0-4 seconds/2, 5-10 min, 11-15 hour */
     uint16_t date;        /* DOS packed date: bits 0-4 day, 5-8 month, 9-15 year-1980 */
-    uint32_t size;        /* bytes */
+    uint64_t size;        /* bytes */
     char name[13];        /* upper case, NAME.EXT, zero-terminated */
     uint8_t search[24];   /* the platform's own search state; the core never reads it */
 };
@@ -96,10 +96,12 @@ int16_t currentDrive();
 ** no such drive exists (the current drive is then unchanged). */
 int16_t setDrive(int16_t drive);
 
-/* Free space of a drive, as DOS function 36h reports it. */
+/* Free space of a drive, as DOS function 36h reports it.  The cluster
+** counts are 32-bit, so that a drive larger than FAT16's 65,535 clusters
+** reports its real size. */
 struct DiskSpace {
-    uint16_t totalClusters;
-    uint16_t freeClusters;
+    uint32_t totalClusters;
+    uint32_t freeClusters;
     uint16_t sectorsPerCluster;
     uint16_t bytesPerSector;
 };
@@ -127,6 +129,10 @@ int16_t removeDir(const char* path);
 /* Runs `command` through the command interpreter, in the current directory.
 ** Returns the interpreter's exit status. */
 int16_t runCommand(const char* command);
+
+/* The longest command line the command interpreter takes, in characters
+** (127 for COMMAND.COM's command tail). */
+int16_t commandLineMax();
 
 /* ================================================================ 6. Clock */
 
@@ -166,6 +172,12 @@ int16_t readWord(char* buf, int16_t size);
 /* Formatted console output (printf formats, code page 437 text). */
 void consolePrint(const char* fmt, ...) TRAX_PRINTF(1, 2);
 
+/* Non-zero once console output could not be written (a full disk, a closed
+** or broken pipe, a standard output that was closed at start).  With
+** `flush` 1 the output still held is written out first, so the answer
+** covers everything printed so far. */
+int16_t consoleLost(int16_t flush);
+
 /* Formats into a buffer (printf formats); the text is cut to size - 1 and
 ** always terminated.  Returns the length written. */
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...) TRAX_PRINTF(3, 4);
@@ -185,8 +197,12 @@ TextStream* streamOpen(const char* name, const char* mode);
 ** when anything was read, 0 at the end of the stream or on error. */
 int16_t streamReadLine(TextStream* s, char* buf, int16_t size);
 
-/* Formatted write.  Errors show up at streamClose. */
+/* Formatted write.  Errors show up at streamFlush and streamClose. */
 void streamPrint(TextStream* s, const char* fmt, ...) TRAX_PRINTF(2, 3);
+
+/* Hands everything written so far to the file or device.  0 on success,
+** -1 when anything written was lost. */
+int16_t streamFlush(TextStream* s);
 
 /* Flushes and closes.  0 on success, -1 when anything written was lost. */
 int16_t streamClose(TextStream* s);

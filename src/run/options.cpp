@@ -182,7 +182,7 @@ static void readSwitch(char* arg, int16_t position, int16_t argc)
 
 /* The drives the deleteAll question names: every marked drive the walk
 ** will visit, so that no drive is emptied without being named. */
-static void askDeleteAll()
+int16_t askDeleteAll()
 {
     upperText(startDir);
     int16_t hasDrive = (int16_t)(startDir[0] != 0 && startDir[1] == ':');
@@ -197,9 +197,7 @@ static void askDeleteAll()
         }
     }
     consolePrint(" %s\a", eText(6));
-    if (!askYesNo()) {
-        errorExit(0);
-    }
+    return askYesNo();
 }
 
 static void checkSettings()
@@ -213,8 +211,8 @@ static void checkSettings()
         consolePrint("%s (LPT%d)\n\a", mText(8), settings.printerPort);
         showHelp(1);
     }
-    if (settings.deleteAll) {
-        askDeleteAll();
+    if (settings.deleteAll && !askDeleteAll()) {
+        errorExit(0);
     }
 }
 

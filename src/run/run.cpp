@@ -71,13 +71,23 @@ void resetRunState()
     homeDrive = 0;
     homeRecorded = 0;
     lastKey = 0;
+    outputLost = 0;
     resetWalkState();
     resetExpandedMemory();
 }
 
+/* 1 when the walk of the current path spec would run a del command over
+** every file: such a walk is asked for first. */
+static int16_t deletesEverything()
+{
+    return (int16_t)(settings.deleteCommand && settings.outputMode == 2 &&
+                     strncmp(filePattern, "*.*", 3) == 0);
+}
+
 /* One walk per line of the list file.  Each line's walk visits the drives
 ** the command line selected and the drive the line names itself, never a
-** drive that only an earlier line named. */
+** drive that only an earlier line named.  A line that would delete every
+** file asks the delete-all question first; no skips it. */
 static void walkListFile()
 {
     char commandLineMask[DRIVES];
@@ -89,6 +99,13 @@ static void walkListFile()
         }
         memcpy(DriveMask, commandLineMask, sizeof DriveMask);
         parsePathSpec(line);
+        if (deletesEverything() && !askDeleteAll()) {
+            consolePrint("\n");
+            if (lastKey == KEY_ESC) {
+                break;
+            }
+            continue;
+        }
         if (settings.fileCommand && settings.outputMode > 0) {
             streamPrint(logFile, "%s\n", line);
         } else {
@@ -114,10 +131,11 @@ static void reportAbort(int16_t argc, char** argv)
 
 static void printTotals()
 {
-    consolePrint("\n%d %s %ld Bytes\n", fileCount, eText(11), (long)totalBytes);
+    consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)fileCount, eText(11),
+                 (unsigned long long)totalBytes);
     if (settings.statusMode && outFile != 0) {
-        streamPrint(outFile, "%d %s %ld Bytes\n\n\n", fileCount, eText(11),
-                    (long)totalBytes);
+        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)fileCount, eText(11),
+                    (unsigned long long)totalBytes);
     }
 }
 
@@ -141,13 +159,18 @@ int16_t traxMain(int16_t argc, char** argv)
     }
     restoreHome();
     int16_t aborted = (int16_t)(lastKey == KEY_ESC);
-    if (aborted) {
+    if (aborted && !outputLost) {
         reportAbort(argc, argv);
     }
     if (!settings.treeMode && !settings.diskMode && settings.sysMode != 2) {
         printTotals();
     }
     int16_t closed = closeStreams();
+    /* Lost output fails the run even where it ended well otherwise: the
+    ** last of it may be in the totals just printed. */
+    if (outputLost || !consoleWorks(1)) {
+        return 255;
+    }
     if (aborted) {
         return 5;
     }

@@ -14,6 +14,7 @@ struct Settings {
     int16_t charClass;        /* the file pattern holds a [..] character class */
     int16_t commandPartCount; /* /c: number of parts of the command template */
     int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
+    int16_t deleteCommand;    /* /c: the template is a del command */
     int16_t deleteAll;        /* /c: del with the pattern *.*: emptied directories go too */
     int16_t attrFilter;       /* /a: the attribute filter is on */
     int16_t attrWanted;       /* /a: number of attribute letters given */
@@ -46,6 +47,10 @@ extern Settings settings;
 
 /* Puts every field back to its start value. */
 void resetSettings();
+
+/* Asks whether all files of the walk's drives and start directory are to
+** be deleted, naming each of them; 1 for yes.  q aborts the run. */
+int16_t askDeleteAll();
 
 /* Reads the command line into settings; returns only when it was accepted.
 ** argv[0] is the program's path and is not read here. */

@@ -9,7 +9,7 @@
 #include "sysreport/report.h"
 
 static int16_t totalKnown;
-static int16_t totalPages;
+static int32_t totalPages;
 static int16_t emsMajor;
 static int16_t emsMinor;
 
@@ -52,22 +52,22 @@ static uint32_t emsPageFrame()
     return (r.ax >> 8) == 0 ? (uint32_t)r.bx << 16 : 0;
 }
 
-/* Page counts: -1 for a failed call.  The first successful count is kept
-** as the total. */
-static int16_t emsFreePages()
+/* Page counts (0 to 65535, taken unsigned): -1 for a failed call.  The
+** first successful count is kept as the total. */
+static int32_t emsFreePages()
 {
     CpuRegs r = emsFunction(0x42);
     if (r.carry) {
         return -1;
     }
     if (!totalKnown) {
-        totalPages = (int16_t)r.dx;
+        totalPages = (int32_t)r.dx;
         totalKnown = 1;
     }
-    return (int16_t)r.bx;
+    return (int32_t)r.bx;
 }
 
-static int16_t emsTotalPages()
+static int32_t emsTotalPages()
 {
     if (!totalKnown && emsFreePages() == -1) {
         return -1;
@@ -84,8 +84,8 @@ static void emsVersion()
     }
 }
 
-/* KB figures are widened to 32 bits, so that 2048 pages or more show
-** right. */
+/* Page counts and KB figures are 32-bit, so that any count of 16 KB pages
+** the manager gives shows whole. */
 void expandedMemoryReport()
 {
     static char pText[11][TEXT_WIDTH];
@@ -105,8 +105,8 @@ void expandedMemoryReport()
     emsVersion();
     /* The fraction is one BCD digit: version 3.2 shows as 3.20. */
     consolePrint("  %s  %2d.%02d\n", pText[10], emsMajor, emsMinor * 10);
-    consolePrint("  %s    %3d\n", pText[5], emsTotalPages());
-    consolePrint("  %s    %3d\n", pText[6], emsFreePages());
+    consolePrint("  %s    %3ld\n", pText[5], (long)emsTotalPages());
+    consolePrint("  %s    %3ld\n", pText[6], (long)emsFreePages());
     uint32_t frame = emsPageFrame();
     if (frame == 0) {
         consolePrint("  %s\n", pText[9]);

@@ -44,8 +44,9 @@ void machineSettingsReport()
     consolePrint("\n%s\n\n", sText[0]);
     consolePrint("  %s  %c:\n", sText[1], 'A' + drive - 1);
     if (spaceKnown) {
-        uint32_t freeBytes = (uint32_t)space.freeClusters * space.sectorsPerCluster * space.bytesPerSector;
-        consolePrint("  %s  %ld Bytes\n", sText[2], (long)(int32_t)freeBytes);
+        uint64_t freeBytes =
+            (uint64_t)space.freeClusters * space.sectorsPerCluster * space.bytesPerSector;
+        consolePrint("  %s  %llu Bytes\n", sText[2], (unsigned long long)freeBytes);
     } else {
         /* No figure to give: say so rather than show a made-up number. */
         consolePrint("  %s  %s Bytes\n", sText[2], "?");

@@ -53,13 +53,6 @@ static void attributeText(uint8_t attr, char* text)
     if (attr & ATTR_ARCHIVE) text[3] = 'a';
 }
 
-/* Byte totals are 32-bit counters that wrap, as DOS's did; the sum is
-** taken unsigned so that the wrap is well defined. */
-static int32_t addBytes(int32_t total, uint32_t size)
-{
-    return (int32_t)((uint32_t)total + size);
-}
-
 static int16_t isCounted()
 {
     int16_t attr = settings.attrFilter;
@@ -91,12 +84,12 @@ int16_t makeFileRecord(const FindRecord* entry)
     if (settings.treeMode) {
         dirFiles++;
         treeFiles++;
-        dirBytes = addBytes(dirBytes, entry->size);
-        totalBytes = addBytes(totalBytes, entry->size);
+        dirBytes += entry->size;
+        totalBytes += entry->size;
     } else if (isCounted()) {
         fileCount++;
         lineCount++;
-        totalBytes = addBytes(totalBytes, entry->size);
+        totalBytes += entry->size;
     } else if (settings.attrFilter && settings.dateFilter) {
         attrMatches = 0;
         dateMatch = 0;

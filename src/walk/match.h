@@ -12,7 +12,7 @@
 struct FileRecord {
     char attrText[8];  /* "rhsa   " style, or empty without /a: */
     char fileDate[10]; /* the date as formatDate writes it */
-    uint32_t fileSize; /* bytes */
+    uint64_t fileSize; /* bytes */
     char fileName[13]; /* NAME.EXT */
 };
 

@@ -31,13 +31,14 @@ char curDir[PATH_MAX_DOS];
 char volumeLabel[NAME_SIZE];
 int16_t labelFound;
 int16_t removePending;
+int16_t startWalked;
 
-int16_t fileCount;
-int32_t totalBytes;
+uint32_t fileCount;
+uint64_t totalBytes;
 int16_t lineCount;
-int16_t treeFiles;
-int16_t dirFiles;
-int32_t dirBytes;
+uint32_t treeFiles;
+uint32_t dirFiles;
+uint64_t dirBytes;
 
 static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
 static int16_t spinnerIndex;
@@ -51,6 +52,7 @@ void resetWalkState()
     volumeLabel[0] = 0;
     labelFound = 0;
     removePending = 0;
+    startWalked = 0;
     spinnerIndex = 0;
     fileCount = 0;
     totalBytes = 0;
@@ -105,6 +107,7 @@ void walkDrives()
             continue;
         }
         int16_t missing = (int16_t)(changeDir(startDir) != 0);
+        startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
             consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
         }
@@ -137,12 +140,13 @@ static void printStartLine(char drive)
     upperText(start);
     if (outFile != 0) {
         if (settings.longList) {
-            streamPrint(outFile, "%11ld  %5d  ", (long)dirBytes, dirFiles);
+            streamPrint(outFile, "%11llu  %5lu  ", (unsigned long long)dirBytes,
+                        (unsigned long)dirFiles);
         }
         streamPrint(outFile, "%c:%s\n", drive, start);
     } else {
         if (settings.longList) {
-            consolePrint("%11ld  %5d  ", (long)dirBytes, dirFiles);
+            consolePrint("%11llu  %5lu  ", (unsigned long long)dirBytes, (unsigned long)dirFiles);
         }
         consolePrint("%c:%s\n", drive, start);
     }
@@ -284,18 +288,23 @@ int16_t readSubdirs(const char* pattern)
 static void printDriveSummary(char drive)
 {
     if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
-        consolePrint("%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
+                    eText(12));
+        consolePrint("%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount, eText(12));
         if (settings.longList) {
-            streamPrint(outFile, "        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
-            consolePrint("        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
+            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                        (unsigned long long)totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                         (unsigned long long)totalBytes);
             streamPrint(outFile, "\n");
             consolePrint("\n");
         }
     } else {
-        consolePrint("      \n%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        consolePrint("      \n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
+                     eText(12));
         if (settings.longList) {
-            consolePrint("        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                         (unsigned long long)totalBytes);
             consolePrint("\n");
         }
     }

@@ -27,13 +27,16 @@ extern char curDir[PATH_MAX_DOS];               /* full path of the current dire
 extern char volumeLabel[NAME_SIZE];             /* the drive's label, as found */
 extern int16_t labelFound;                      /* 1 when the last reading met the label */
 extern int16_t removePending;                   /* the subdirectory just left is to go */
+extern int16_t startWalked;                     /* the last drive entered had its start directory walked */
 
-extern int16_t fileCount;   /* files counted (directories shown in tree mode) */
-extern int32_t totalBytes;  /* bytes of the files counted */
+/* Counts are 32-bit and byte figures 64-bit, both unsigned, so that no
+** figure of a real tree wraps; they print as %lu and %llu. */
+extern uint32_t fileCount;  /* files counted (directories shown in tree mode) */
+extern uint64_t totalBytes; /* bytes of the files counted */
 extern int16_t lineCount;   /* listing lines since the last pause */
-extern int16_t treeFiles;   /* tree mode: files examined on this drive */
-extern int16_t dirFiles;    /* tree mode: files of the directory whose line comes next */
-extern int32_t dirBytes;    /* tree mode: their bytes */
+extern uint32_t treeFiles;  /* tree mode: files examined on this drive */
+extern uint32_t dirFiles;   /* tree mode: files of the directory whose line comes next */
+extern uint64_t dirBytes;   /* tree mode: their bytes */
 
 /* Puts the walk's state back to its start values (for a run in process). */
 void resetWalkState();

@@ -215,16 +215,36 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"D:\\M\\*.TXT", "/t:12-24-93", "/a:h"}, ".h.a   D:\\M\\HID.TXT\n\n1 E11 0 Bytes\n"},
         MatchCase{{"D:\\M\\*.TXT", "/status"}, "\n4 E11 0 Bytes\n"}));
 
-TEST(Walk, MatchFiles_ByteTotalWrapsAt32Bits)
+// Sizes and byte totals are 64-bit: a file past 4 GiB shows its size, and
+// totals of such files show whole, in every view that prints them.
+struct BigCase {
+    std::vector<std::string> args;
+    std::string out;
+};
+
+class BigFigures : public ::testing::TestWithParam<BigCase> {};
+
+TEST_P(BigFigures, SizesAndTotalsPastFourGiBPrintWhole)
 {
     setUp();
     fake::setFile("D:\\BIG\\A.DAT");
     fake::setFile("D:\\BIG\\B.DAT");
-    fake::setSize("D:\\BIG\\A.DAT", 0xFFFFFFFFu);
-    fake::setSize("D:\\BIG\\B.DAT", 0xFFFFFFFFu);
-    EXPECT_EQ(run({"D:\\BIG\\*.*", "/status"}), 0);
-    EXPECT_EQ(lines(fake::output()), "\n2 E11 -2 Bytes\n");
+    fake::setSize("D:\\BIG\\A.DAT", 3ull << 30);
+    fake::setSize("D:\\BIG\\B.DAT", 5ull << 30);
+    EXPECT_EQ(run(GetParam().args), 0);
+    EXPECT_EQ(lines(fake::output()), GetParam().out);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, BigFigures,
+    ::testing::Values(
+        BigCase{{"D:\\BIG\\*.*", "/status"}, "\n2 E11 8589934592 Bytes\n"},
+        BigCase{{"D:\\BIG\\*.*", "/l"},
+                "3221225472    01-01-95   D:\\BIG\\A.DAT       \n"
+                "5368709120    01-01-95   D:\\BIG\\B.DAT       \n\n2 E11 8589934592 Bytes\n"},
+        BigCase{{"D:\\*.*", "/tree", "/l"},
+                "          0      0  D:\\\n 8589934592      2  D:\\BIG\n      \n"
+                "E15 D:   1 E12\n            2 E11 8589934592 Bytes\n\n\n"}));
 
 TEST(Walk, MatchFiles_GermanDatesPutTheDayFirst)
 {

@@ -76,6 +76,13 @@ void formats()
     FORMAT("WORKDSK    ", "%-11s", "WORKDSK");
     FORMAT("       4", "%8lu", 4UL);
     FORMAT("4294967295", "%8lu", 4294967295UL);
+    FORMAT("14841624325", "%llu", 14841624325ULL);
+    FORMAT("18446744073709551615", "%llu", 18446744073709551615ULL);
+    FORMAT("    8589934592", "%14llu", 8589934592ULL);
+    FORMAT("      4096", "%10llu", 4096ULL);
+    FORMAT("-4294967296", "%lld", -4294967296LL);
+    FORMAT("100000000", "%llX", 0x100000000ULL);
+    FORMAT("7 70000 F", "%lu %llu %s", 7UL, 70000ULL, "F");
     FORMAT("          0", "%11ld", 0L);
     FORMAT("         -5", "%11ld", -5L);
     FORMAT("    255968", "%10ld", 255968L);

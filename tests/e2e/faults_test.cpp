@@ -208,12 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OutputOnAFullDisk", "full:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 255,
                    "\n2 E11 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
                    {{"c/OUT.LST", ""}, {"c/OUT.bak", "old list\r\n"}}},
-        // A log that could not be written is no success, though every
-        // command ran.
+        // A log that cannot take a command's line stops the run before the
+        // next command, and is no success.
         StreamCase{"LogWriteFails", "write:TRAX.LOG=EIO", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
-                   "del C:\\W\\A.TXT\ndel C:\\W\\SUB\\B.TXT\n",
-                   {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT", "-c/W/SUB/B.TXT"},
-                   {{"c/TRAX.LOG", ""}, {"c/TRAX.bak", "old log\r\n"}}},
+                   "del C:\\W\\A.TXT\n\n1 E11 1 Bytes\n",
+                   {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT"},
+                   {{"c/TRAX.LOG", ""}, {"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
         StreamCase{"LogCloseFails", "close:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
                    "\n2 E11 3 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT", "-c/W/SUB/B.TXT"}, {}},
@@ -227,14 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"c/OUT.LST", "C:\\W\\A.TXT\r\n"}, {"c/OUT.bak", "old list\r\n"}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(Faults, CloseStreams_LongLogLostOnAFullDiskMidWalkIsNoSuccess)
+TEST_F(Faults, CloseStreams_LogLostOnAFullDiskMidWalkStopsTheRunAndIsNoSuccess)
 {
-    // More log than one buffer: the first write already fails, mid-walk.
+    // Each command's line goes to the log before the next command: the
+    // first one already finds the disk full, and nothing more is deleted.
     for (int i = 0; i < 300; i++) root.file("c/W/FILE" + std::to_string(100 + i) + ".TXT", "x");
     e2e::Result r = trax("full:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"});
     EXPECT_EQ(r.code, 255) << lines(r.out);
-    EXPECT_NE(lines(r.out).find("\n300 E11 300 Bytes\n"), std::string::npos) << lines(r.out);
-    EXPECT_FALSE(fs::exists(c() + "/W/FILE399.TXT"));
+    EXPECT_NE(lines(r.out).find("\n1 E11 1 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_FALSE(fs::exists(c() + "/W/FILE100.TXT"));
+    EXPECT_TRUE(fs::exists(c() + "/W/FILE101.TXT"));
+    EXPECT_TRUE(fs::exists(c() + "/W/FILE399.TXT"));
     EXPECT_EQ(root.read("c/TRAX.LOG"), "");
 }
 

@@ -244,24 +244,24 @@ TEST_F(Security, Del_OfALinkRemovesTheLinkNotItsTarget)
 
 // ------------------------------------------------------------ command length
 
-// The interpreter takes 127 characters: a longer command is shown and
-// refused, never cut to a command that would do something else.
-TEST_F(Security, ExecuteCommand_CommandLongerThan127CharactersIsRefusedNotCut)
+// A command longer than the interpreter takes (on Linux: what the core
+// builds for two full paths and more) is shown and refused, never cut to a
+// command that would do something else; one that fits beside it runs.
+TEST_F(Security, ExecuteCommand_CommandLongerThanTheInterpreterTakesIsRefusedNotCut)
 {
-    std::string deep12, deep14;
-    for (int i = 0; i < 14; i++) (i < 12 ? deep12 : deep14) += "AAAAAAAA/";
-    deep14 = deep12 + deep14;
-    root.file("c/" + deep12 + "FITS.TMP", "f");     // del C:\ + 12 * 9 + FITS.TMP: 123 characters
-    root.file("c/" + deep14 + "TOOLONG.TMP", "t");  // 144 characters
-    e2e::Result r = trax({"C:\\*.TMP", "/c:del!"});
+    std::string deep;
+    for (int i = 0; i < 25; i++) deep += "AAAAAAAA/";
+    root.file("c/A/FITS.TMP", "f");
+    root.file("c/" + deep + "LONG.TMP", "t");  // C:\ + 25 * 9 + LONG.TMP: 236 characters, three times
+    e2e::Result r = trax({"C:\\*.TMP", "/c:echo ! ! !"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_FALSE(fs::exists(root.path() + "/c/" + deep12 + "FITS.TMP"));
-    EXPECT_EQ(root.read("c/" + deep14 + "TOOLONG.TMP"), "t");
-    std::string path14 = "C:\\" + deep14 + "TOOLONG.TMP";
-    std::replace(path14.begin(), path14.end(), '/', '\\');
-    EXPECT_NE(lines(r.out).find("Command line too long, not run: " + path14 + "\n"), std::string::npos)
+    EXPECT_NE(lines(r.out).find("C:\\A\\FITS.TMP C:\\A\\FITS.TMP C:\\A\\FITS.TMP\n"), std::string::npos)
         << lines(r.out);
-    EXPECT_EQ(root.read("c/TRAX.LOG").find("TOOLONG"), std::string::npos) << "a command not run is not logged";
+    std::string path = "C:\\" + deep + "LONG.TMP";
+    std::replace(path.begin(), path.end(), '/', '\\');
+    EXPECT_NE(lines(r.out).find("Command line too long, not run: " + path + "\n"), std::string::npos)
+        << lines(r.out);
+    EXPECT_EQ(lines(r.out).find(path + " "), std::string::npos) << "never run, not even in part";
 }
 
 // ------------------------------------------------------------ delete-all

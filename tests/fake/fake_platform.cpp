@@ -39,7 +39,10 @@ struct Machine {
     Stream streams[8];
     std::map<std::string, uint8_t> attrs;
     std::map<std::string, uint16_t> dates;
-    std::map<std::string, uint32_t> sizes;
+    std::map<std::string, uint64_t> sizes;
+    int16_t commandLineMax = 127;
+    size_t consoleRoom = SIZE_MAX;  // console bytes that can still be written
+    bool consoleLost = false;
     std::map<char, std::string> labels;
     std::map<char, DiskSpace> space;
     std::set<std::string> noEntry;
@@ -163,7 +166,7 @@ std::string file(const std::string& path) { return m.files[fullPath(path)]; }
 void failCloseOf(const std::string& path) { m.failClose.insert(fullPath(path)); }
 void setAttr(const std::string& path, uint8_t attr) { m.attrs[fullPath(path)] = attr; }
 void setDate(const std::string& path, uint16_t date) { m.dates[fullPath(path)] = date; }
-void setSize(const std::string& path, uint32_t size) { m.sizes[fullPath(path)] = size; }
+void setSize(const std::string& path, uint64_t size) { m.sizes[fullPath(path)] = size; }
 void setLabel(char drive, const std::string& label) { m.labels[drive] = label; }
 void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
                   uint16_t sectorsPerCluster, uint16_t bytesPerSector)
@@ -185,6 +188,8 @@ void keysOnlyWhenWaited(bool on) { m.keysOnWait = on; }
 std::string keysLeft() { return m.keys.substr(m.keyPos); }
 void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
+void setCommandLineMax(int16_t max) { m.commandLineMax = max; }
+void loseConsoleAfter(size_t bytes) { m.consoleRoom = bytes; }
 std::string output() { return m.console; }
 
 int runCore(void (*fn)())
@@ -245,7 +250,7 @@ bool dosMatches(const std::string& pattern, const std::string& name)
     return fieldMatches(pb, nb, 8) && fieldMatches(pe, ne, 3);
 }
 
-FindRecord recordOf(const std::string& name, uint8_t attr, uint16_t date, uint32_t size)
+FindRecord recordOf(const std::string& name, uint8_t attr, uint16_t date, uint64_t size)
 {
     FindRecord r{};
     r.attribute = attr;
@@ -292,7 +297,7 @@ int16_t findFirst(const char* pattern, uint16_t, FindRecord* rec)
         if (parentOf(f) != dir || !dosMatches(pat, lastOf(f))) continue;
         uint8_t attr = m.attrs.count(f) ? m.attrs[f] : ATTR_ARCHIVE;
         uint16_t date = m.dates.count(f) ? m.dates[f] : 0x1E21;
-        uint32_t size = m.sizes.count(f) ? m.sizes[f] : uint32_t(content.size());
+        uint64_t size = m.sizes.count(f) ? m.sizes[f] : uint64_t(content.size());
         named.push_back(recordOf(lastOf(f), attr, date, size));
     }
     std::sort(named.begin(), named.end(),
@@ -376,6 +381,8 @@ int16_t removeDir(const char* path)
     m.knownDirs.erase(full);
     return 0;
 }
+int16_t commandLineMax() { return m.commandLineMax; }
+
 // Records every command; "del X" also deletes X unless it is read-only.
 int16_t runCommand(const char* command)
 {
@@ -416,9 +423,19 @@ void consolePrint(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    write(fmt, ap, m.console);
+    std::string text;
+    write(fmt, ap, text);
     va_end(ap);
+    if (m.consoleLost) return;
+    if (text.size() > m.consoleRoom) {
+        m.consoleLost = true;
+        return;
+    }
+    m.consoleRoom -= text.size();
+    m.console += text;
 }
+
+int16_t consoleLost(int16_t) { return m.consoleLost; }
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
 {
@@ -471,6 +488,13 @@ void streamPrint(TextStream* ts, const char* fmt, ...)
     va_start(ap, fmt);
     write(fmt, ap, s.data);
     va_end(ap);
+}
+
+int16_t streamFlush(TextStream* ts)
+{
+    Stream& s = *reinterpret_cast<Stream*>(ts);
+    if (s.writing) m.files[s.name] = s.data;
+    return 0;
 }
 
 int16_t streamClose(TextStream* ts)

@@ -30,7 +30,7 @@ void failOpenOf(const std::string& path);   // it cannot be opened
 // 1 January 1995, their content's size.
 void setAttr(const std::string& path, uint8_t attr);
 void setDate(const std::string& path, uint16_t dosDate);
-void setSize(const std::string& path, uint32_t size);
+void setSize(const std::string& path, uint64_t size);
 void setLabel(char drive, const std::string& label);
 // Free space of a drive as DOS reports it; without it the query fails.
 void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
@@ -58,6 +58,10 @@ void setParent(uint16_t psp, uint16_t parent);
 void setShellEnvironmentParagraphs(uint16_t paragraphs);
 void setMemoryAnswer(uint16_t error, uint16_t value);
 void setProgramPath(const std::string& path);
+// The longest command line the interpreter takes (127 unless set).
+void setCommandLineMax(int16_t max);
+// Console output past this many bytes is lost, and consoleLost says so.
+void loseConsoleAfter(size_t bytes);
 
 // The console so far (runTrax starts it anew).
 std::string output();

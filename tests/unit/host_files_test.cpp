@@ -90,19 +90,23 @@ TEST(DosDateTime, HostTimes_BecomeLocalDosWordsWithinTheDosRange)
     }
 }
 
-TEST(DiskSpace, Scale_KeepsClustersWithinSixteenBitsAndTheFreeRatio)
+// The figures are the file system's own, past FAT16's 2 GB: 512-byte
+// sectors, one a cluster while 32-bit counts hold them.
+TEST(DiskSpace, Scale_GivesTheRealFiguresInThirtyTwoBitClusterCounts)
 {
     struct Case {
         uint64_t total, free;
-        uint16_t totalClusters, freeClusters, sectorsPerCluster;
+        uint32_t totalClusters, freeClusters;
+        uint16_t sectorsPerCluster;
     };
     const uint64_t MiB = 1024 * 1024;
     const std::vector<Case> cases = {
         {10 * MiB, 5 * MiB, 20480, 10240, 1},
-        {100 * MiB, 25 * MiB, 51200, 12800, 4},
-        {2048 * MiB - 1, 0, 65535, 0, 64},
-        {1024 * 1024 * MiB, 512 * 1024 * MiB, 65535, 32767, 64},
-        {1024 * 1024 * MiB, 1024 * 1024 * MiB, 65535, 65535, 64},
+        {100 * MiB, 25 * MiB, 204800, 51200, 1},
+        {270000 * MiB, 81000 * MiB, 552960000, 165888000, 1},
+        {2048 * MiB * 1024, 512 * MiB * 1024, 2147483648u, 536870912u, 2},
+        {4096 * MiB * 1024 * 1024, 4096 * MiB * 1024 * 1024, 2147483648u, 2147483648u, 4096},
+        {uint64_t(1) << 60, uint64_t(1) << 59, 4294967295u, 2147483647u, 32768}, /* the ratio kept */
         {0, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {

@@ -521,14 +521,15 @@ TEST_F(Shell, Run_RefusesWhatItCannotRun)
     } cases[] = {
         {"nosuchcommand a b", "Bad command or file name\n"},
         {"C:\\NONE.EXE", "Bad command or file name\n"},
-        {"echo " + std::string(123, 'x'), "Command line too long\n"},
+        {"echo " + std::string(host::SHELL_LINE_MAX - 4, 'x'), "Command line too long\n"},
         {"echo a | sort", "Pipes are not supported\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), 1) << c.line;
         EXPECT_EQ(shown, c.said) << c.line;
     }
-    EXPECT_EQ(run("echo " + std::string(118, 'x') + ">NUL"), 0); /* 127 characters */
+    /* the longest line taken, far past COMMAND.COM's 127 characters */
+    EXPECT_EQ(run("echo " + std::string(host::SHELL_LINE_MAX - 9, 'x') + ">NUL"), 0);
 }
 
 /* ---------------------------------------------------------- host programs */

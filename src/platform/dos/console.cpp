@@ -28,6 +28,7 @@ namespace {
 const int16_t CONSOLE_BUFFER = 256;
 char consoleBuffer[CONSOLE_BUFFER];
 int16_t consoleUsed;
+int16_t consoleFailed; /* a write of standard output lost bytes */
 
 void putConsole(char c)
 {
@@ -63,9 +64,19 @@ int16_t dos::writeHandle(uint16_t handle, const char* data, uint16_t count)
 void dos::consoleFlush()
 {
     if (consoleUsed > 0) {
-        writeHandle(1, consoleBuffer, (uint16_t)consoleUsed);
+        if (writeHandle(1, consoleBuffer, (uint16_t)consoleUsed) != consoleUsed) {
+            consoleFailed = 1; /* an error, or a full disk */
+        }
         consoleUsed = 0;
     }
+}
+
+int16_t consoleLost(int16_t flush)
+{
+    if (flush) {
+        dos::consoleFlush();
+    }
+    return consoleFailed;
 }
 
 void dos::consoleWrite(const char* text, uint16_t count)

@@ -1,8 +1,9 @@
 /*
 ** format.cpp - the printf formats of the seam, and formatText.
 **
-** What the core's formats use: %s %c %d %i %u %x %X and %%, the size l
-** (long and int are both 32 bits here), the flags '-' (left), '0' (zeros),
+** What the core's formats use: %s %c %d %i %u %x %X and %%, the sizes l
+** (long and int are both 32 bits here) and ll (64 bits: sizes and byte
+** totals), the flags '-' (left), '0' (zeros),
 ** '+' and ' ' (sign), a width and a precision, each a number or '*'.  For
 ** numbers the precision is the least count of digits, for %s the most
 ** characters shown.  An unknown conversion is written as it stands.
@@ -57,11 +58,11 @@ void formatString(FormatSink* sink, const Conversion& conv, const char* text)
 }
 
 /* A number: its digits in `base`, a sign, and the padding of the conversion. */
-void formatNumber(FormatSink* sink, const Conversion& conv, uint32_t magnitude, int16_t negative,
+void formatNumber(FormatSink* sink, const Conversion& conv, uint64_t magnitude, int16_t negative,
                   uint16_t base, int16_t upper)
 {
     const char* digitChars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[12];
+    char digits[24];
     int16_t n = 0;
     do {
         digits[n++] = digitChars[magnitude % base];
@@ -147,24 +148,28 @@ void formatTo(FormatSink* sink, const char* fmt, va_list args)
             p++;
             conv.precision = readCount(&p, &ap);
         }
+        int16_t longs = 0;
         while (*p == 'l' || *p == 'h') {
-            p++; /* long and int are the same size; short comes as int */
+            longs = (int16_t)(longs + (*p == 'l')); /* short comes as int */
+            p++;
         }
+        int16_t wide = (int16_t)(longs >= 2); /* ll: 64 bits; long and int are the same size */
         switch (*p) {
         case 'd':
         case 'i': {
-            int32_t v = va_arg(ap, int32_t);
-            uint32_t magnitude = v < 0 ? (uint32_t)0 - (uint32_t)v : (uint32_t)v;
+            int64_t v = wide ? va_arg(ap, int64_t) : (int64_t)va_arg(ap, int32_t);
+            uint64_t magnitude = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
             formatNumber(sink, conv, magnitude, (int16_t)(v < 0), 10, 0);
             break;
         }
         case 'u':
-            formatNumber(sink, conv, va_arg(ap, uint32_t), 0, 10, 0);
+            formatNumber(sink, conv, wide ? va_arg(ap, uint64_t) : va_arg(ap, uint32_t), 0, 10, 0);
             break;
         case 'x':
         case 'X':
             conv.sign = 0;
-            formatNumber(sink, conv, va_arg(ap, uint32_t), 0, 16, (int16_t)(*p == 'X'));
+            formatNumber(sink, conv, wide ? va_arg(ap, uint64_t) : va_arg(ap, uint32_t), 0, 16,
+                         (int16_t)(*p == 'X'));
             break;
         case 'c': {
             char c = (char)va_arg(ap, int);

@@ -338,6 +338,11 @@ const char* const TAIL_SWITCH = " /C ";
 
 } // namespace
 
+int16_t commandLineMax()
+{
+    return TAIL_MAX;
+}
+
 int16_t runCommand(const char* command)
 {
     char interpreter[PROGRAM_PATH_MAX];

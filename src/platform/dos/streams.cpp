@@ -203,6 +203,25 @@ void streamPrint(TextStream* s, const char* fmt, ...)
     va_end(args);
 }
 
+int16_t streamFlush(TextStream* s)
+{
+    if (!validStream(s)) {
+        return -1;
+    }
+    if (!s->writing) {
+        return 0;
+    }
+    flushStream(s);
+    /* DOS keeps written bytes in its buffers until the handle is closed or
+    ** committed (AH=68h, DOS 3.3): commit them, so that they reach the disk
+    ** whatever happens next. */
+    DosRegs r = dos::regs();
+    r.ax = 0x6800;
+    r.bx = s->handle;
+    dos::dos21(&r);
+    return s->failed ? -1 : 0;
+}
+
 /* ============================================================== reading */
 
 namespace {

@@ -186,6 +186,7 @@ const size_t OUTPUT_BYTES = 4096;
 struct Output {
     int fd = 1;
     int isTerminal = -1; /* not yet known */
+    bool lost = false;   /* a write failed: what follows is dropped */
     size_t len = 0;
     char buf[OUTPUT_BYTES];
 };
@@ -206,12 +207,23 @@ void setConsoleOutput(int fd)
     consoleFlush();
     output.fd = fd;
     output.isTerminal = -1;
+    output.lost = false;
 }
 
+void setConsoleOutputLost()
+{
+    output.lost = true;
+    output.len = 0;
+}
+
+/* A write that fails (a full disk, a closed or broken pipe) loses this
+** output and all that follows; consoleLost tells the core. */
 void consoleFlush()
 {
     if (output.len > 0) {
-        hostsys::writeFd(output.fd, output.buf, output.len); /* a lost console write is not reported */
+        if (!output.lost && hostsys::writeFd(output.fd, output.buf, output.len) < 0) {
+            output.lost = true;
+        }
         output.len = 0;
     }
 }
@@ -250,6 +262,14 @@ void consoleWrite(const char* bytes, size_t n)
 }
 
 } // namespace host
+
+int16_t consoleLost(int16_t flush)
+{
+    if (flush) {
+        host::consoleFlush();
+    }
+    return host::output.lost ? 1 : 0;
+}
 
 void consolePrint(const char* fmt, ...)
 {
@@ -376,6 +396,15 @@ static ReadResult readInput(int timeoutMs, bool lineInput)
     unsigned char chunk[INPUT_BYTES];
     ssize_t got = hostsys::readFd(input.fd, chunk, room);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (timeoutMs < 0) {
+            /* A descriptor that does not block: wait for it here rather
+            ** than have the caller read it again and again. */
+            struct pollfd p = {input.fd, POLLIN, 0};
+            if (hostsys::pollFds(&p, 1, -1) < 0 && errno != EINTR) {
+                input.ended = true;
+                return READ_END;
+            }
+        }
         return READ_NONE;
     }
     if (got == 0 && lineInput && inputIsTerminal()) {

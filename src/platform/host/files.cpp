@@ -133,12 +133,12 @@ uint8_t attributesOf(const std::string& hostName, const struct stat& st)
     return attr;
 }
 
-uint32_t dosSize(const struct stat& st)
+uint64_t dosSize(const struct stat& st)
 {
     if (!S_ISREG(st.st_mode) || st.st_size < 0) {
         return 0;
     }
-    return st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return static_cast<uint64_t>(st.st_size);
 }
 
 void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out)
@@ -149,24 +149,24 @@ void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out)
     out->bytesPerSector = 512;
     uint64_t clusterBytes = 512;
     uint16_t sectors = 1;
-    while (totalBytes / clusterBytes > 0xFFFF && sectors < 64) {
+    while (totalBytes / clusterBytes > 0xFFFFFFFFu && sectors < 0x8000) {
         sectors = static_cast<uint16_t>(sectors * 2);
         clusterBytes *= 2;
     }
     out->sectorsPerCluster = sectors;
     uint64_t total = totalBytes / clusterBytes;
-    if (total <= 0xFFFF) {
-        out->totalClusters = static_cast<uint16_t>(total);
-        out->freeClusters = static_cast<uint16_t>(freeBytes / clusterBytes);
+    if (total <= 0xFFFFFFFFu) {
+        out->totalClusters = static_cast<uint32_t>(total);
+        out->freeClusters = static_cast<uint32_t>(freeBytes / clusterBytes);
         return;
     }
     /* Too big even with the largest cluster: the counts keep the ratio. */
-    out->totalClusters = 0xFFFF;
-    while (totalBytes >= (uint64_t(1) << 47)) {
-        totalBytes >>= 1; /* keeps free * 0xFFFF within 64 bits */
+    out->totalClusters = 0xFFFFFFFFu;
+    while (totalBytes > 0xFFFFFFFFu) {
+        totalBytes >>= 1; /* keeps free * 0xFFFFFFFF within 64 bits */
         freeBytes >>= 1;
     }
-    out->freeClusters = static_cast<uint16_t>(freeBytes * 0xFFFF / totalBytes);
+    out->freeClusters = static_cast<uint32_t>(freeBytes * 0xFFFFFFFFu / totalBytes);
 }
 
 /* ======================================================= 3. The search table */
@@ -177,7 +177,7 @@ struct Found {
     uint8_t attribute;
     uint16_t time;
     uint16_t date;
-    uint32_t size;
+    uint64_t size;
     char name[13];
 };
 
@@ -308,7 +308,7 @@ struct EntryData {
     uint8_t attribute = 0;
     uint16_t time = 0;
     uint16_t date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
 };
 
 struct DataSlot {

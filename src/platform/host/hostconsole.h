@@ -46,6 +46,10 @@ void consoleWrite(const char* bytes, size_t n);
 
 void consoleFlush();
 
+/* Counts every console output as lost from now on (standard output was
+** closed when the program started). */
+void setConsoleOutputLost();
+
 /* ------------------------------------------------------------ input */
 
 /* Where keys come from (standard input unless a test says other); forgets

@@ -43,11 +43,11 @@ void dosDateTime(time_t t, uint16_t* date, uint16_t* time);
 ** the entry (through a link). */
 uint8_t attributesOf(const std::string& hostName, const struct stat& st);
 
-/* A file size as DOS holds it: sizes past 4 GiB - 1 are 4 GiB - 1. */
-uint32_t dosSize(const struct stat& st);
+/* A file size as the search gives it: the whole size of a regular file. */
+uint64_t dosSize(const struct stat& st);
 
-/* Free space in DOS form: 512-byte sectors, clusters of at most 32768 bytes,
-** cluster counts within 16 bits keeping the free/total ratio. */
+/* Free space in DOS form: 512-byte sectors, clusters as small as 32-bit
+** cluster counts allow, so the figures are the file system's own. */
 void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out);
 
 /* Drops every kept search. */

@@ -34,8 +34,10 @@ namespace host {
 
 /* ================================================= 1. Reading a command line */
 
-/* The longest command line COMMAND.COM takes. */
-const size_t SHELL_LINE_MAX = 127;
+/* The longest command line the interpreter takes.  COMMAND.COM's 127
+** characters come from the DOS command tail; here a line only has to hold
+** what trax builds (a command with two full DOS paths) and more. */
+const size_t SHELL_LINE_MAX = 1023;
 
 struct Redirections {
     std::string input;   /* "< NAME"; empty when none */

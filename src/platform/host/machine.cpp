@@ -144,6 +144,11 @@ static std::string interpreterProgram()
     return path.host;
 }
 
+int16_t commandLineMax()
+{
+    return static_cast<int16_t>(host::SHELL_LINE_MAX);
+}
+
 int16_t runCommand(const char* command)
 {
     host::consoleFlush();

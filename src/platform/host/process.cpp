@@ -15,6 +15,7 @@
 
 #include "platform/host/hostconsole.h"
 #include "platform/host/hostdrives.h"
+#include "platform/host/hoststartup.h"
 #include "platform/host/profile.h"
 #include "platform/platform.h"
 
@@ -30,6 +31,8 @@ std::vector<char*> argumentPointers;
 
 void host::hostStart(int argc, char** argv, ProgramEntry entry)
 {
+    guardStandardDescriptors();
+    catchBrokenPipes();
     setlocale(LC_ALL, "");
     char err[512];
     if (configureDrives(getenv("TRAX_DRIVES"), err, sizeof err) != 0) {
@@ -41,6 +44,7 @@ void host::hostStart(int argc, char** argv, ProgramEntry entry)
         exit(1);
     }
     installTerminalGuards();
+    anchorProgramSearch();
 
     /* Arguments reach the program as a DOS command line would: code page
     ** 437 text, argument 0 the program's DOS path. */

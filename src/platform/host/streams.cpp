@@ -262,6 +262,22 @@ void streamPrint(TextStream* s, const char* fmt, ...)
     va_end(args);
 }
 
+int16_t streamFlush(TextStream* s)
+{
+    if (!validStream(s)) {
+        return -1;
+    }
+    if (!s->writing) {
+        return 0;
+    }
+    if (s->kind == Kind::File || s->kind == Kind::Printer) {
+        flushStream(s);
+    } else if (s->kind == Kind::Con) {
+        host::consoleFlush();
+    }
+    return s->failed ? -1 : 0;
+}
+
 /* ======================================================= 5. Reading */
 
 /* The next byte of a read stream without taking it; -1 at the end. */
