@@ -166,6 +166,11 @@ int16_t readWord(char* buf, int16_t size);
 /* Formatted console output (printf formats, code page 437 text). */
 void consolePrint(const char* fmt, ...) TRAX_PRINTF(1, 2);
 
+/* 1 when console output reaches a terminal, where a person watches it (on
+** DOS: standard output is a character device), 0 when it goes into a file
+** or a pipe. */
+int16_t consoleIsTerminal();
+
 /* Formats into a buffer (printf formats); the text is cut to size - 1 and
 ** always terminated.  Returns the length written. */
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...) TRAX_PRINTF(3, 4);

@@ -39,8 +39,28 @@ int16_t treeFiles;
 int16_t dirFiles;
 int32_t dirBytes;
 
+/* The spinner turns on the console line after each step of the walk, only
+** where a person watches: into a file or a pipe it would be noise. */
 static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
 static int16_t spinnerIndex;
+static int16_t frameStands; /* 1 while a frame was drawn and not yet wiped */
+
+static void drawSpinner(char drive)
+{
+    if (consoleIsTerminal()) {
+        consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
+        spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
+        frameStands = 1;
+    }
+}
+
+void wipeSpinner()
+{
+    if (frameStands) {
+        consolePrint("      \r");
+        frameStands = 0;
+    }
+}
 
 void resetWalkState()
 {
@@ -52,6 +72,7 @@ void resetWalkState()
     labelFound = 0;
     removePending = 0;
     spinnerIndex = 0;
+    frameStands = 0;
     fileCount = 0;
     totalBytes = 0;
     lineCount = 0;
@@ -121,7 +142,7 @@ void walkDrives()
             reportDisk((int16_t)(i + 1));
         }
     }
-    consolePrint("      \r");
+    wipeSpinner();
 }
 
 /* ===================================================== one drive's tree */
@@ -214,8 +235,7 @@ static void walkStep(char drive)
     } else if (depth > 0) {
         goUp();
     }
-    consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
-    spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
+    drawSpinner(drive);
     pollKey();
 }
 
@@ -293,7 +313,10 @@ static void printDriveSummary(char drive)
             consolePrint("\n");
         }
     } else {
-        consolePrint("      \n%s %c: %3d %s\n", eText(15), drive, fileCount, eText(12));
+        /* The blanks cover the spinner's frame, when one stands. */
+        consolePrint("%s\n%s %c: %3d %s\n", frameStands ? "      " : "", eText(15), drive,
+                     fileCount, eText(12));
+        frameStands = 0;
         if (settings.longList) {
             consolePrint("        %5d %s %ld Bytes", treeFiles, eText(11), (long)totalBytes);
             consolePrint("\n");

@@ -33,6 +33,7 @@ struct Machine {
     size_t keyPos = 0;
     bool keysOnWait = false;
     std::string console;
+    bool consoleTerminal = true;
     uint8_t printer[3] = {0x01, 0x01, 0x01};
     std::string programPath = "C:\\TOOLS\\TRAX.EXE";
     Stream streams[8];
@@ -178,6 +179,7 @@ std::string keysLeft() { return m.keys.substr(m.keyPos); }
 void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
 std::string output() { return m.console; }
+void setConsoleTerminal(bool terminal) { m.consoleTerminal = terminal; }
 
 int runCore(void (*fn)())
 {
@@ -405,6 +407,8 @@ void consolePrint(const char* fmt, ...)
     write(fmt, ap, m.console);
     va_end(ap);
 }
+
+int16_t consoleIsTerminal() { return m.consoleTerminal ? 1 : 0; }
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
 {

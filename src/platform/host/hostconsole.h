@@ -46,6 +46,14 @@ void consoleWrite(const char* bytes, size_t n);
 
 void consoleFlush();
 
+/* true when console output goes to a terminal. */
+bool outputIsTerminal();
+
+/* At the end of the run: on a terminal, ends the line that the last output
+** left open (the cursor inside it, or text after a carriage return), so
+** that the shell's prompt starts on a line of its own; then flushes. */
+void consoleEndLine();
+
 /* ------------------------------------------------------------ input */
 
 /* Where keys come from (standard input unless a test says other); forgets
