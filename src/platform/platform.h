@@ -214,6 +214,12 @@ void dosVersion(DosVersion* out);
 /* The program's own full path in DOS form (C:\\TOOLS\\TRAX.EXE). */
 const char* programPath();
 
+/* The name to show the user for the DOS path `path`, into `buf` (cut to
+** size - 1): the path itself, or its host name where the path lies on no
+** drive the user knows of (the program's own directory may lie outside
+** every drive). */
+void userPathName(const char* path, char* buf, int16_t size);
+
 /* Environment string `index` (NAME=value), 0 past the last one. */
 const char* environmentString(int16_t index);
 

@@ -110,6 +110,8 @@ std::string parentOf(const std::string& full)
 
 std::string lastOf(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
 
+void write(const char* fmt, va_list ap, std::string& to) TRAX_PRINTF(1, 0);
+
 void write(const char* fmt, va_list ap, std::string& to)
 {
     char buf[4096];
@@ -409,6 +411,13 @@ void consolePrint(const char* fmt, ...)
 }
 
 int16_t consoleIsTerminal() { return m.consoleTerminal ? 1 : 0; }
+
+void userPathName(const char* path, char* buf, int16_t size)
+{
+    if (size > 0) {
+        snprintf(buf, size_t(size), "%s", path);
+    }
+}
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
 {
