@@ -28,7 +28,7 @@ run="$build/fuzz-run"
 
 mkdir -p "$build"
 log="$build/fuzz-build.log"
-if ! { CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTRAX_FUZZ=ON -DTRAX_TESTS=OFF &&
+if ! { CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DTRAX_FUZZ=ON -DTRAX_TESTS=OFF -DTRAX_WERROR=ON &&
        cmake --build "$build" --target trax_fuzzers -j "$(nproc)"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "fuzz: the build failed; see $log" >&2

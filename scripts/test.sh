@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds trax twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer), warnings as errors, and runs every test in
+# both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
-cmake -S . -B build -DTRAX_TESTS=ON
+cmake -S . -B build -DTRAX_TESTS=ON -DTRAX_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
-cmake -S . -B build-asan -DTRAX_TESTS=ON -DTRAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build-asan -DTRAX_TESTS=ON -DTRAX_WERROR=ON -DTRAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"

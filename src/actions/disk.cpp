@@ -73,7 +73,7 @@ static void shownLabel(char* label)
 
 void reportDisk(int16_t drive)
 {
-    consolePrint("      \r");
+    wipeSpinner();
     char label[NAME_SIZE];
     shownLabel(label);
     char letter = (char)('A' + drive - 1);

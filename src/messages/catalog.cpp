@@ -93,11 +93,18 @@ static void readCatalogLine(const char* line)
     }
 }
 
+const char* shownMessageFileName()
+{
+    static char shown[PATH_MAX_DOS];
+    userPathName(messageFileName, shown, (int16_t)sizeof shown);
+    return shown;
+}
+
 void loadMessages()
 {
     TextStream* file = streamOpen(messageFileName, "rt");
     if (file == 0) {
-        consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, messageFileName);
+        consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, shownMessageFileName());
         endProcess(11);
     }
     memset(catalog.mText, 0, sizeof catalog.mText);
@@ -116,7 +123,7 @@ void readSection(char letter, char* table, int16_t width, int16_t count,
 {
     TextStream* file = streamOpen(messageFileName, "rt");
     if (file == 0) {
-        consolePrint("%s (%s)\n\a", failText, messageFileName);
+        consolePrint("%s (%s)\n\a", failText, shownMessageFileName());
         errorExit(11);
     }
     char line[MESSAGE_LINE_MAX + 1];

@@ -36,6 +36,9 @@ inline const char* eText(int16_t key) { return catalog.eText[key]; }
 /* Text shown, with the file name, when the message file is missing. */
 extern const char* const MISSING_MESSAGE_FILE;
 
+/* messageFileName as messages show it to the user (userPathName). */
+const char* shownMessageFileName();
+
 /* Reads messageFileName into the catalog; ends the run with 11 when the
 ** file cannot be opened. */
 void loadMessages();

@@ -63,7 +63,7 @@ void showHelp(int16_t exitCode)
 {
     TextStream* file = streamOpen(messageFileName, "rt");
     if (file == 0) {
-        consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, messageFileName);
+        consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, shownMessageFileName());
         endProcess(11);
     }
     int16_t shown = 0;

@@ -177,6 +177,10 @@ void consolePrint(const char* fmt, ...) TRAX_PRINTF(1, 2);
 ** `flush` 1 the output still held is written out first, so the answer
 ** covers everything printed so far. */
 int16_t consoleLost(int16_t flush);
+/* 1 when console output reaches a terminal, where a person watches it (on
+** DOS: standard output is a character device), 0 when it goes into a file
+** or a pipe. */
+int16_t consoleIsTerminal();
 
 /* Formats into a buffer (printf formats); the text is cut to size - 1 and
 ** always terminated.  Returns the length written. */
@@ -224,6 +228,12 @@ void dosVersion(DosVersion* out);
 
 /* The program's own full path in DOS form (C:\\TOOLS\\TRAX.EXE). */
 const char* programPath();
+
+/* The name to show the user for the DOS path `path`, into `buf` (cut to
+** size - 1): the path itself, or its host name where the path lies on no
+** drive the user knows of (the program's own directory may lie outside
+** every drive). */
+void userPathName(const char* path, char* buf, int16_t size);
 
 /* Environment string `index` (NAME=value), 0 past the last one. */
 const char* environmentString(int16_t index);

@@ -139,6 +139,15 @@ static void printTotals()
     }
 }
 
+int16_t traxHelp(int16_t argc, char** argv)
+{
+    (void)argc;
+    resetRunState();
+    buildMessageFileName(argv[0]);
+    loadMessages();
+    showHelp(0);
+}
+
 int16_t traxMain(int16_t argc, char** argv)
 {
     resetRunState();

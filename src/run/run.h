@@ -35,4 +35,8 @@ void resetRunState();
 /* The whole run; the result is the exit code. */
 int16_t traxMain(int16_t argc, char** argv);
 
+/* Loads the message file beside the program (argument 0) and pages its
+** help; ends the process with 0, or 11 when there is no message file. */
+TRAX_NORETURN int16_t traxHelp(int16_t argc, char** argv);
+
 #endif

@@ -40,8 +40,28 @@ uint32_t treeFiles;
 uint32_t dirFiles;
 uint64_t dirBytes;
 
+/* The spinner turns on the console line after each step of the walk, only
+** where a person watches: into a file or a pipe it would be noise. */
 static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
 static int16_t spinnerIndex;
+static int16_t frameStands; /* 1 while a frame was drawn and not yet wiped */
+
+static void drawSpinner(char drive)
+{
+    if (consoleIsTerminal()) {
+        consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
+        spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
+        frameStands = 1;
+    }
+}
+
+void wipeSpinner()
+{
+    if (frameStands) {
+        consolePrint("      \r");
+        frameStands = 0;
+    }
+}
 
 void resetWalkState()
 {
@@ -54,6 +74,7 @@ void resetWalkState()
     removePending = 0;
     startWalked = 0;
     spinnerIndex = 0;
+    frameStands = 0;
     fileCount = 0;
     totalBytes = 0;
     lineCount = 0;
@@ -124,7 +145,7 @@ void walkDrives()
             reportDisk((int16_t)(i + 1));
         }
     }
-    consolePrint("      \r");
+    wipeSpinner();
 }
 
 /* ===================================================== one drive's tree */
@@ -218,8 +239,7 @@ static void walkStep(char drive)
     } else if (depth > 0) {
         goUp();
     }
-    consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
-    spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
+    drawSpinner(drive);
     pollKey();
 }
 
@@ -300,8 +320,10 @@ static void printDriveSummary(char drive)
             consolePrint("\n");
         }
     } else {
-        consolePrint("      \n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
-                     eText(12));
+        /* The blanks cover the spinner's frame, when one stands. */
+        consolePrint("%s\n%s %c: %3lu %s\n", frameStands ? "      " : "", eText(15), drive,
+                     (unsigned long)fileCount, eText(12));
+        frameStands = 0;
         if (settings.longList) {
             consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
                          (unsigned long long)totalBytes);

@@ -44,6 +44,9 @@ void resetWalkState();
 /* Walks every selected drive from firstDrive to Z:. */
 void walkDrives();
 
+/* Blanks the spinner's frame on the console line, when one stands there. */
+void wipeSpinner();
+
 /* Reads the subdirectory names of `pattern` into SubdirTable, from index
 ** subdirBase on, and notes the volume label.  Returns how many there are. */
 int16_t readSubdirs(const char* pattern);

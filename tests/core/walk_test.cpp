@@ -54,6 +54,49 @@ TEST(Walk, WalkDrives_SpinnerTurnsOncePerStepAndIsWipedAtTheEnd)
     EXPECT_EQ(fake::output(), "D:\\S\\F.TXT\nD:[/]\r      \r\n1 E11 0 Bytes\n");
 }
 
+// Into a file or a pipe the console holds the lines, messages and totals
+// and nothing of the spinner: not a frame, not a wipe, for every view that
+// walks (and the disk line, which wiped the spinner before it).
+TEST(Walk, WalkDrives_NoSpinnerOrWipeWhenTheConsoleIsNoTerminal)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"D:\\S\\*.TXT"},
+         "D:\\S\\F0.TXT\nD:\\S\\A\\F1.TXT\nD:\\S\\A\\A1\\F2.TXT\nD:\\S\\B\\F3.TXT\n"
+         "\n4 E11 10 Bytes\n"},
+        {{"D:\\S\\*.TXT", "/status"}, "\n4 E11 10 Bytes\n"},
+        {{"D:\\S", "/tree"}, "D:\\S\nD:\\S\\A\nD:\\S\\A\\A1\nD:\\S\\B\n\nE15 D:   3 E12\n\n\n"},
+    };
+    for (const Case& c : cases) {
+        setUp();
+        standardTree();
+        fake::setConsoleTerminal(false);
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(fake::output(), c.expected) << c.args[0] << " " << c.args.back();
+    }
+    // The disk line of /i after a walk, and /disk alone.
+    for (const char* sw : {"/i", "/disk"}) {
+        setUp();
+        standardTree();
+        fake::setConsoleTerminal(false);
+        EXPECT_EQ(run({"D:\\S\\*.TXT", sw}), 0);
+        EXPECT_EQ(fake::output().find('\r'), std::string::npos) << sw << ": " << fake::output();
+        EXPECT_NE(fake::output().find("E15 D:"), std::string::npos) << sw << ": " << fake::output();
+    }
+}
+
+// On a terminal the disk line is never blanked: the wipe comes only after
+// a frame of the spinner, so /disk, which walks nothing, writes none.
+TEST(Walk, ReportDisk_WipesOnlyAFrameThatStands)
+{
+    setUp();
+    EXPECT_EQ(run({"D:\\", "/disk"}), 0);
+    EXPECT_EQ(fake::output().find('\r'), std::string::npos) << fake::output();
+}
+
 TEST(Walk, WalkDrives_DepthLimitStopsBelowIt)
 {
     setUp();

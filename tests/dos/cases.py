@@ -188,7 +188,7 @@ WALK = Group(
                  "\\X\\*.TXT\nM06 (C:\\X)\n\aD:\\X\\ON_D.TXT\n\n3 E11 6 Bytes\n",
              host="walk_test.cpp WalkListFile_RunsTheWalkOncePerLine"),
         Case("/tree on the console", ["C:\\S", "/tree"], "",
-             out="C:\\S\nC:\\S\\A\nC:\\S\\A\\A1\nC:\\S\\B\n      \nE15 C:   3 E12\n\n\n",
+             out="C:\\S\nC:\\S\\A\nC:\\S\\A\\A1\nC:\\S\\B\n\nE15 C:   3 E12\n\n\n",
              host="walk_test.cpp PrintTreeLine_BoxLinesGoToTheOutputFile, plain, on the console"),
         Case("/tree /g into an output file", ["C:\\S", "/tree", "/g", "/f:TREE.TXT"], "",
              holds={"C:\\TREE.TXT": ("C:\\S\r\n\xC3\xC4\xC4\xC4A\r\n\xB3   \xC0\xC4\xC4\xC4A1\r\n"
@@ -238,7 +238,7 @@ TREE_SIZES = Group(
                  "          0      0  C:\\TEXT\n"
                  "          0      0  C:\\TEXT\\NEW\n"
                  "          1      1  C:\\TEXT\\OLD\n"
-                 "      \nE15 C:   4 E12\n"
+                 "\nE15 C:   4 E12\n"
                  "            3 E11 8 Bytes\n"
                  "\n\n",
              host="disk_test.cpp PrintTreeLine_SizesCountEachDirectorysOwnFiles"),

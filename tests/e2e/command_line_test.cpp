@@ -2,7 +2,10 @@
 // map, with the tests' own message file beside it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 
 #include "harness.h"
 
@@ -85,6 +88,49 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"C:\\*.*"}, "", "\n0 E11 0 Bytes\n", 0},
         LineCase{{"c:\\*.*", "/L", "/M"}, "", "\n0 E11 0 Bytes\n", 0}));
 
+// The switches a Linux user tries first, as the sole argument: the help
+// (paged as without arguments, but asked for: 0) and the version.  With no
+// drive map and the shell in /, nothing may walk the file system.
+TEST(LinuxSwitches, Trax_HelpAndVersionAsTheSoleArgument)
+{
+    Program program(e2e::testMessages().c_str());
+    const std::string version =
+        "TRAX.EXE Version 4.00a  -  B.Quarm\ntrax " + std::string(TRAX_VERSION) + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"--help"}, "", WHOLE_HELP, 0},
+        {{"-h"}, "", WHOLE_HELP, 0},
+        {{"--help"}, "q", HELP_PAGE + "<more>" + WIPE + "\r                       ", 0},
+        {{"--version"}, "", version, 0},
+    };
+    for (const Case& c : cases) {
+        Invocation how;
+        how.args = c.args;
+        how.input = c.input;
+        how.cwd = "/";
+        e2e::Result r = e2e::run(program, how);
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.code, c.code) << c.args[0] << r.err;
+    }
+}
+
+// Anywhere else they are what they are on DOS: a path spec, or a switch
+// trax does not know.
+TEST_F(CommandLine, Trax_HelpAndVersionAmongOtherArgumentsAreNoSwitches)
+{
+    tree.file("--HELP");
+    e2e::Result r = trax({"--help", "/l"});
+    EXPECT_NE(lines(r.out).find("\n1 E11 0 Bytes\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.code, 0);
+    r = trax({"C:\\*.*", "--version"});
+    EXPECT_EQ(r.out, "M01 (Pos.2: --version)\n\a" + WHOLE_HELP);
+    EXPECT_EQ(r.code, 1);
+}
+
 TEST_F(CommandLine, ShowHelp_PausesTakeKeysFromRedirectedInput)
 {
     // Enter at the first pause shows one line, Space goes back to pages.
@@ -166,6 +212,83 @@ TEST(MessageFile, LoadMessages_InstalledProgramFindsTheFileInShare)
     e2e::Result r = e2e::run(program, how);
     EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
     EXPECT_EQ(r.code, 0);
+}
+
+// A program outside every drive shows in a letter the user never mapped:
+// the messages about its message file name the file's host path instead.
+TEST(MessageFile, Trax_MessageFileOutsideEveryDriveIsNamedByItsHostPath)
+{
+    Program bare(nullptr);
+    TempDir tree;
+    Invocation how;
+    how.args = {"C:\\*.*"};
+    how.env["TRAX_DRIVES"] = "C=" + tree.path();
+    how.cwd = tree.path();
+    std::string hostPath = std::filesystem::canonical(bare.dir()).string() + "/TRAX.MSG";
+    e2e::Result r = e2e::run(bare, how);
+    EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
+    EXPECT_EQ(r.code, 11);
+    r = e2e::run(bare, Invocation{{"--help"}, how.env, "", tree.path()});
+    EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
+    EXPECT_EQ(r.code, 11);
+
+    // M09: the file is gone when the system report reads its sections (a
+    // command run for the one file of the walk removes it).
+    Program program(e2e::testMessages().c_str());
+    hostPath = std::filesystem::canonical(program.dir()).string() + "/TRAX.MSG";
+    tree.file("A.TXT");
+    tree.file("rm.sh", "#!/bin/sh\nrm -f '" + hostPath + "'\n");
+    chmod((tree.path() + "/rm.sh").c_str(), 0755);
+    how.args = {"C:\\A.TXT", "/c:x !", "/sys"};
+    how.env["COMSPEC"] = tree.path() + "/rm.sh";
+    r = e2e::run(program, how);
+    EXPECT_NE(r.out.find("M09 (" + hostPath + ")\n\a"), std::string::npos) << r.out;
+    EXPECT_EQ(r.code, 11);
+}
+
+// An installed trax speaks the language of the locale: the first of
+// LC_ALL, LC_MESSAGES and LANG that is set picks share/trax/de/TRAX.MSG
+// when it names German; a message file beside the program still wins.
+TEST(MessageFile, Trax_InstalledProgramPicksItsMessagesByTheLocale)
+{
+    std::string english = e2e::testMessages();
+    std::string german = english;
+    german.replace(german.find("m00 M00"), 7, "m00 D00");
+    Program installed(english.c_str(), true);
+    TempDir tree;
+    tree.file("de/TRAX.MSG", german);
+    std::filesystem::create_directories(installed.dir() + "/share/trax/de");
+    std::filesystem::copy_file(tree.path() + "/de/TRAX.MSG", installed.dir() + "/share/trax/de/TRAX.MSG");
+    Program beside(english.c_str());
+    Program noGerman(english.c_str(), true);
+    struct Case {
+        const Program* program;
+        std::map<std::string, std::string> env;
+        const char* first;
+    } cases[] = {
+        {&installed, {{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}, "D00"},
+        {&installed, {{"LC_ALL", "de_DE.UTF-8"}}, "D00"},
+        {&installed, {{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT@euro"}, {"LANG", "en_GB.UTF-8"}}, "D00"},
+        {&installed, {{"LC_ALL", ""}, {"LANG", "de"}}, "D00"},
+        {&installed, {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, "M00"},
+        {&installed, {{"LC_ALL", ""}, {"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "M00"},
+        {&installed, {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, "M00"},
+        {&installed, {{"LC_ALL", ""}, {"LANG", "dexx_XX"}}, "M00"},
+        {&installed, {{"LC_ALL", ""}}, "M00"},
+        {&beside, {{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}, "M00"},
+        {&noGerman, {{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}, "M00"},
+    };
+    for (const Case& c : cases) {
+        Invocation how;
+        how.env = c.env;
+        how.env["TRAX_DRIVES"] = "C=" + tree.path();
+        how.cwd = tree.path();
+        e2e::Result r = e2e::run(*c.program, how);
+        std::string env;
+        for (auto& [k, v] : c.env) env += k + "=" + v + " ";
+        EXPECT_EQ(r.out.substr(0, 5), std::string(c.first) + "\n\a") << env;
+        EXPECT_EQ(r.code, 1) << env;
+    }
 }
 
 TEST(MessageFile, ConsolePrint_IsUtf8OnlyWhenTheLocaleSaysSo)

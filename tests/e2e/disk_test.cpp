@@ -71,13 +71,13 @@ TEST_F(Views, PrintTreeLine_SizesCountEachDirectorysOwnFiles)
     c.file("TEXT/OLD/X.TXT", "x");
     c.dir("TEXT/NEW");
     e2e::Result r = trax({"C:\\", "/tree", "/l"});
-    EXPECT_EQ(lines(r.out),
+    EXPECT_EQ(r.out,
               "          0      0  C:\\\n"
               "          7      2  C:\\DOS\n"
               "          0      0  C:\\TEXT\n"
               "          0      0  C:\\TEXT\\NEW\n"
               "          1      1  C:\\TEXT\\OLD\n"
-              "      \nE15 C:   4 E12\n"
+              "\nE15 C:   4 E12\n"
               "            3 E11 8 Bytes\n"
               "\n\n");
 }

@@ -440,4 +440,58 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Mode::Cooked, Mode::Raw)),
     [](const auto& p) { return keyCaseName(p.param); });
 
+// ----------------------------------------------------------- progress and line ends
+
+// On a terminal the walk shows its spinner (through a pipe it shows none,
+// Walk.Trax_IntoAPipeNoSpinnerFrameOrWipe).
+TEST_F(Terminal, Trax_OnATerminalTheSpinnerTurns)
+{
+    c.file("S/A/F1.TXT");
+    c.file("S/B/F2.TXT");
+    OnTerminal t(*program, how({"C:\\S\\*.TXT"}), startMode(Mode::Cooked));
+    int status = 0;
+    ASSERT_TRUE(t.end(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << statusText(status);
+    EXPECT_NE(t.shown().find("C:[/]\r"), std::string::npos) << t.shown();
+    EXPECT_NE(t.shown().find("      \r"), std::string::npos) << t.shown();
+}
+
+// Whatever trax shows last, the shell's prompt starts at the beginning of
+// a line of its own: a line the run leaves open is ended (the terminal
+// turns "\n" into CR LF), and a closed one gets no empty line after it.
+TEST_F(Terminal, Trax_EndsTheLineItsLastOutputLeftOpen)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys;      // typed once the run waits
+        std::string ending;    // what the terminal shows last
+        int code;
+    };
+    for (int i = 0; i < 30; i++) c.file("P/F" + std::to_string(100 + i) + ".TXT");
+    const Case cases[] = {
+        // The disk line has no line end of its own, and stays whole.
+        {{"C:\\", "/disk"}, "", "KB  (Label:            )\r\n", 0},
+        {{"C:\\", "/disk", "/g"}, "", ")\r\n", 0},
+        // q at the pause leaves the cursor behind the wiped prompt.
+        {{"C:\\P\\*.TXT", "/m"}, "q", "\r                       \r\n", 5},
+        // A listing ends with its totals' line end, and nothing more.
+        {{"C:\\P\\F100.TXT"}, "", "\r\n1 E11 0 Bytes\r\n", 0},
+    };
+    for (const Case& k : cases) {
+        OnTerminal t(*program, how(k.args), startMode(Mode::Cooked));
+        if (!k.keys.empty()) {
+            ASSERT_TRUE(t.readUntilShown("<more>")) << t.shown();
+            ASSERT_TRUE(t.waitRaw());
+            t.type(k.keys);
+        }
+        int status = 0;
+        ASSERT_TRUE(t.end(&status)) << k.args[1];
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == k.code) << statusText(status);
+        const std::string& shown = t.shown();
+        ASSERT_GE(shown.size(), k.ending.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - k.ending.size()), k.ending)
+            << k.args.back() << ": " << testing::PrintToString(shown);
+    }
+}
+
 }  // namespace

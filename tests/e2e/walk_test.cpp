@@ -98,6 +98,31 @@ TEST_F(Walk, WalkDrives_MissingStartDirectoryIsReported)
     EXPECT_EQ(r.code, 0);
 }
 
+// Into a pipe the console holds exactly the listing lines, the messages
+// and the totals: no spinner frame and no wipe, in any view; a question
+// still stands there.
+TEST_F(Walk, Trax_IntoAPipeNoSpinnerFrameOrWipe)
+{
+    e2e::Result r = trax({"C:\\S\\*.TXT"});
+    EXPECT_EQ(r.out,
+              "C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
+              "\n4 E11 10 Bytes\n");
+    r = trax({"C:\\S\\*.TXT", "/status"});
+    EXPECT_EQ(r.out, "\n4 E11 10 Bytes\n");
+    const std::vector<std::vector<std::string>> views = {
+        {"C:\\S\\*.*", "/l"}, {"C:\\S", "/tree", "/g"}, {"C:\\S\\*.TXT", "/i"},
+        {"C:\\", "/disk", "/d:CD"}, {"C:\\S\\*.TXT", "/d:CD", "/list:NONE.LST"},
+    };
+    for (const auto& args : views) {
+        r = trax(args);
+        EXPECT_EQ(r.out.find('\r'), std::string::npos) << args[1] << ":\n" << r.out;
+        EXPECT_EQ(r.out.find(":["), std::string::npos) << args[1] << ":\n" << r.out;
+    }
+    r = trax({"C:\\S\\*.*", "/c:del!"}, "no\n");
+    EXPECT_EQ(r.out, "E05 C:\\S E06\a");
+    EXPECT_EQ(r.code, 0);
+}
+
 TEST_F(Walk, PollKey_EscOnRedirectedInputAbortsWith5)
 {
     e2e::Result r = trax({"C:\\S\\*.TXT"}, "\x1b");

@@ -34,6 +34,7 @@ struct Machine {
     size_t keyPos = 0;
     bool keysOnWait = false;
     std::string console;
+    bool consoleTerminal = true;
     uint8_t printer[3] = {0x01, 0x01, 0x01};
     std::string programPath = "C:\\TOOLS\\TRAX.EXE";
     Stream streams[8];
@@ -114,6 +115,8 @@ std::string parentOf(const std::string& full)
 
 std::string lastOf(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
 
+void write(const char* fmt, va_list ap, std::string& to) TRAX_PRINTF(1, 0);
+
 void write(const char* fmt, va_list ap, std::string& to)
 {
     char buf[4096];
@@ -191,6 +194,7 @@ void setProgramPath(const std::string& path) { m.programPath = path; }
 void setCommandLineMax(int16_t max) { m.commandLineMax = max; }
 void loseConsoleAfter(size_t bytes) { m.consoleRoom = bytes; }
 std::string output() { return m.console; }
+void setConsoleTerminal(bool terminal) { m.consoleTerminal = terminal; }
 
 int runCore(void (*fn)())
 {
@@ -436,6 +440,14 @@ void consolePrint(const char* fmt, ...)
 }
 
 int16_t consoleLost(int16_t) { return m.consoleLost; }
+int16_t consoleIsTerminal() { return m.consoleTerminal ? 1 : 0; }
+
+void userPathName(const char* path, char* buf, int16_t size)
+{
+    if (size > 0) {
+        snprintf(buf, size_t(size), "%s", path);
+    }
+}
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
 {

@@ -65,6 +65,9 @@ void loseConsoleAfter(size_t bytes);
 
 // The console so far (runTrax starts it anew).
 std::string output();
+// Whether the console is a terminal (it is unless a test says other);
+// into a file or a pipe the walk draws no spinner.
+void setConsoleTerminal(bool terminal);
 
 // Runs traxMain with these arguments (argument 0 is the program path);
 // the result is the exit code, whether traxMain returned or ended the run.

@@ -97,6 +97,20 @@ void consolePrint(const char* fmt, ...)
     dos::consoleFlush();
 }
 
+/* IOCTL device information of handle 1: bit 7 is set for a character
+** device (the console, NUL, a printer), clear for a file.  Asked once. */
+int16_t consoleIsTerminal()
+{
+    static int16_t known = -1;
+    if (known < 0) {
+        DosRegs r = dos::regs();
+        r.ax = 0x4400;
+        r.bx = 1;
+        known = (int16_t)(!dos::dos21(&r) && (r.dx & 0x80) != 0);
+    }
+    return known;
+}
+
 /* =============================================== 2. What standard input is */
 
 namespace {

@@ -183,6 +183,19 @@ const char* programPath()
     return programPathText;
 }
 
+/* On DOS every path lies on a drive the user knows. */
+void userPathName(const char* path, char* buf, int16_t size)
+{
+    int16_t n = 0;
+    while (n < size - 1 && path[n] != 0) {
+        buf[n] = path[n];
+        n++;
+    }
+    if (size > 0) {
+        buf[n] = 0;
+    }
+}
+
 /* ========================================================= 3. Environment */
 
 namespace {

@@ -194,6 +194,35 @@ struct Output {
 Output output;
 bool exitHookSet = false;
 
+/* The console line as the terminal shows it: the characters written since
+** the last line end and the cursor's column, so that the end of the run
+** knows whether a line is left open. */
+const size_t LINE_MODEL_COLUMNS = 512;
+std::string shownLine;
+size_t cursorColumn = 0;
+
+void followLine(unsigned char c)
+{
+    if (c == '\n') {
+        shownLine.clear();
+        cursorColumn = 0;
+    } else if (c == '\r') {
+        cursorColumn = 0;
+    } else if (c == '\b') {
+        cursorColumn = cursorColumn > 0 ? cursorColumn - 1 : 0;
+    } else if (c == '\a') {
+        /* a bell moves nothing */
+    } else if (cursorColumn < LINE_MODEL_COLUMNS) {
+        if (cursorColumn < shownLine.size()) {
+            shownLine[cursorColumn] = static_cast<char>(c);
+        } else {
+            shownLine.resize(cursorColumn, ' ');
+            shownLine.push_back(static_cast<char>(c));
+        }
+        cursorColumn++;
+    }
+}
+
 } // namespace
 
 static void atExitHook()
@@ -208,6 +237,8 @@ void setConsoleOutput(int fd)
     output.fd = fd;
     output.isTerminal = -1;
     output.lost = false;
+    shownLine.clear();
+    cursorColumn = 0;
 }
 
 void setConsoleOutputLost()
@@ -246,6 +277,7 @@ void consoleWrite(const char* bytes, size_t n)
     bool utf8 = consoleUsesUtf8();
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
+        followLine(c);
         if (utf8 && c >= 0x80) {
             char seq[4];
             putOutput(seq, static_cast<size_t>(cp437ToUtf8(c, seq)));
@@ -253,12 +285,26 @@ void consoleWrite(const char* bytes, size_t n)
             putOutput(bytes + i, 1);
         }
     }
+    if (outputIsTerminal()) {
+        consoleFlush(); /* a person watches: show it now */
+    }
+}
+
+void consoleEndLine()
+{
+    bool ink = shownLine.find_first_not_of(' ') != std::string::npos;
+    if ((ink || cursorColumn > 0) && outputIsTerminal()) {
+        consoleWrite("\n", 1);
+    }
+    consoleFlush();
+}
+
+bool outputIsTerminal()
+{
     if (output.isTerminal < 0) {
         output.isTerminal = hostsys::isTerminal(output.fd) ? 1 : 0;
     }
-    if (output.isTerminal == 1) {
-        consoleFlush(); /* a person watches: show it now */
-    }
+    return output.isTerminal == 1;
 }
 
 } // namespace host
@@ -278,6 +324,8 @@ void consolePrint(const char* fmt, ...)
     host::formatTo([](const char* bytes, size_t n) { host::consoleWrite(bytes, n); }, fmt, args);
     va_end(args);
 }
+
+int16_t consoleIsTerminal() { return host::outputIsTerminal() ? 1 : 0; }
 
 int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
 {

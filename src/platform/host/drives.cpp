@@ -32,6 +32,7 @@
 #include "platform/host/dosattr.h"
 #include "platform/host/hostfiles.h"
 #include "platform/host/hostsys.h"
+#include "platform/host/msgfile.h"
 #include "platform/host/names.h"
 #include "platform/platform.h"
 
@@ -1202,22 +1203,6 @@ static void placeProgramAlone(const std::string& root, const std::string& name)
     }
 }
 
-/* true when `dir` holds the program's message file: its name with the
-** extension MSG, in any case. */
-static bool holdsMessageFile(const std::string& dir, const std::string& program)
-{
-    std::string base = upperName(program);
-    size_t dot = base.rfind('.');
-    std::string wanted = (dot == std::string::npos ? base : base.substr(0, dot)) + ".MSG";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (upperName(entry.path().filename().string()) == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 static void findProgramPath()
 {
     char exe[PATH_MAX];
@@ -1230,10 +1215,8 @@ static void findProgramPath()
     std::string name = path.substr(slash + 1);
     /* An installed program keeps its message file in ../share/trax: the
     ** program is then shown in that directory, where the file is found. */
-    char shared[PATH_MAX];
-    if (!holdsMessageFile(dir, name) &&
-        hostsys::realPath((dir + "/../share/trax").c_str(), shared) != nullptr &&
-        holdsMessageFile(shared, name)) {
+    std::string shared = sharedMessageDir(dir, name);
+    if (!shared.empty()) {
         placeProgramAlone(shared, name);
         return;
     }

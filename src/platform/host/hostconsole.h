@@ -49,6 +49,13 @@ void consoleFlush();
 /* Counts every console output as lost from now on (standard output was
 ** closed when the program started). */
 void setConsoleOutputLost();
+/* true when console output goes to a terminal. */
+bool outputIsTerminal();
+
+/* At the end of the run: on a terminal, ends the line that the last output
+** left open (the cursor inside it, or text after a carriage return), so
+** that the shell's prompt starts on a line of its own; then flushes. */
+void consoleEndLine();
 
 /* ------------------------------------------------------------ input */
 

@@ -83,7 +83,7 @@ const char* environmentString(int16_t index)
 
 void endProcess(int16_t code)
 {
-    host::consoleFlush();
+    host::consoleEndLine();
     host::restoreTerminal();
     exit(code & 0xFF);
 }
