@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "host_support.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/fs/names.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;

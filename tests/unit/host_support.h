@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 
 namespace hosttest {
 
