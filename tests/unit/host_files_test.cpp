@@ -284,7 +284,7 @@ TEST_F(Files, Attributes_OfDirectoriesDotNamesAndMissingEntries)
 {
     hosttest::writeFile(t.at(".hid"), "");
     uint8_t attr = 0;
-    ASSERT_EQ(getAttributes("C:\\HID~1", &attr), 0);
+    ASSERT_EQ(getAttributes(("C:\\" + host::aliasOf(".hid", 1)).c_str(), &attr), 0);
     EXPECT_EQ(attr, ATTR_HIDDEN | ATTR_ARCHIVE);
     ASSERT_EQ(getAttributes("C:\\SUB", &attr), 0);
     EXPECT_EQ(attr, ATTR_DIRECTORY);

@@ -41,11 +41,12 @@ bool aliasShape(const std::string& alias, const std::string& readable, const std
     size_t dot = alias.find('.');
     std::string base = alias.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : alias.substr(dot + 1);
-    if (base.size() != 8 || base.compare(0, readable.size(), readable) != 0 || base.substr(6) != "~1" ||
+    if (base.size() != readable.size() + 6 || base.compare(0, readable.size(), readable) != 0 ||
+        base.substr(base.size() - 2) != "~1" ||
         extension != ext) {
         return false;
     }
-    for (size_t i = readable.size(); i < 6; i++) {
+    for (size_t i = readable.size(); i < base.size() - 2; i++) {
         if (!isdigit(static_cast<unsigned char>(base[i])) && !isupper(static_cast<unsigned char>(base[i]))) {
             return false;
         }
@@ -158,11 +159,21 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     hosttest::makeDir(t.at("Long Directory"));
     hosttest::writeFile(t.at("Long Directory/z.c"), "");
     hosttest::writeFile(t.at("Long Directory/.hidden"), "");
-    EXPECT_EQ(found("C:\\*.*"), (Names{"LABEL", "A.TXT", "AB~1.TXT", "A~1.TXT", "B.TXT", "BASHRC~1",
-                                       "LONGDI~1", "LONGFI~1.TXT"}));
-    EXPECT_EQ(found("C:\\LONGDI~1\\*.*"), (Names{".", "..", "HIDDEN~1", "Z.C"}));
-    EXPECT_EQ(found("C:\\A*.TXT"), (Names{"A.TXT", "AB~1.TXT", "A~1.TXT"}));
-    EXPECT_EQ(found("c:\\longfi~1.*"), (Names{"LONGFI~1.TXT"}));
+    auto alias = [](const char* host) { return host::aliasOf(host, 1); };
+    Names all = {"A.TXT", alias("a b.txt"), alias("a.txt"), "B.TXT", alias(".bashrc"),
+                 alias("Long Directory"), alias("LongFileName.txt")};
+    std::sort(all.begin(), all.end());
+    all.insert(all.begin(), "LABEL");
+    EXPECT_EQ(found("C:\\*.*"), all);
+    Names inner = {alias(".hidden"), "Z.C"};
+    std::sort(inner.begin(), inner.end());
+    inner.insert(inner.begin(), {".", ".."});
+    EXPECT_EQ(found(("C:\\" + alias("Long Directory") + "\\*.*").c_str()), inner);
+    Names a = {"A.TXT", alias("a b.txt"), alias("a.txt")};
+    std::sort(a.begin(), a.end());
+    EXPECT_EQ(found("C:\\A*.TXT"), a);
+    EXPECT_EQ(found(("c:\\" + alias("LongFileName.txt")).c_str()), (Names{alias("LongFileName.txt")}))
+        << "an alias typed in full names its file";
 }
 
 TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
@@ -173,31 +184,41 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
     hosttest::writeFile(t.at("A.TXT"), "upper");
     hosttest::writeFile(t.at("a.txt"), "lower");
     struct Case {
-        const char* dos;
+        std::string dos;
         std::string host;
     };
+    const std::string dir = host::aliasOf("Long Directory", 1);
+    const std::string file = host::aliasOf("LongFileName.txt", 1);
+    auto lower = [](std::string s) {
+        for (char& ch : s) {
+            ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        }
+        return s;
+    };
     const std::vector<Case> cases = {
-        {"C:\\LONGDI~1\\FILE.TXT", t.at("Long Directory/file.txt")},
-        {"c:\\longdi~1\\file.txt", t.at("Long Directory/file.txt")},
-        {"C:\\LONGFI~1.TXT", t.at("LongFileName.txt")},
+        {"C:\\" + dir + "\\FILE.TXT", t.at("Long Directory/file.txt")},
+        {"c:\\" + lower(dir) + "\\file.txt", t.at("Long Directory/file.txt")},
+        {"C:\\" + file, t.at("LongFileName.txt")},
         {"C:\\a.txt", t.at("A.TXT")},
-        {"C:\\A~1.TXT", t.at("a.txt")},
-        {"C:\\LONGDI~1.", t.at("Long Directory")},
+        {"C:\\" + host::aliasOf("a.txt", 1), t.at("a.txt")},
+        {"C:\\" + dir + ".", t.at("Long Directory")},
+        {"C:\\Long Directory\\file.txt", t.at("Long Directory/file.txt")},
+        {"C:\\long directory\\FILE.TXT", t.at("Long Directory/file.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
         host::HostPath p;
-        ASSERT_EQ(host::resolveDosPath(c.dos, &p), host::RESOLVE_OK);
+        ASSERT_EQ(host::resolveDosPath(c.dos.c_str(), &p), host::RESOLVE_OK);
         EXPECT_TRUE(p.exists);
         EXPECT_EQ(p.host, c.host);
     }
-    ASSERT_EQ(changeDir("C:\\LONGDI~1"), 0);
+    ASSERT_EQ(changeDir(("C:\\" + dir).c_str()), 0);
     char cwd[260];
     currentDir(cwd);
-    EXPECT_STREQ(cwd, "C:\\LONGDI~1");
+    EXPECT_EQ(std::string(cwd), "C:\\" + dir);
     host::HostPath p;
     EXPECT_EQ(host::resolveDosPath("C:\\LongFileName.txt", &p), host::RESOLVE_OK);
-    EXPECT_FALSE(p.exists) << "a host name that is no DOS name names nothing";
+    EXPECT_TRUE(p.exists) << "a long host name names its entry";
 }
 
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)
@@ -256,6 +277,7 @@ protected:
     }
     void setValue(const std::string& path, const std::string& value)
     {
+        host::noteOutsideChange();
         ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
     }
     std::string value(const std::string& path)
@@ -266,6 +288,7 @@ protected:
     }
     uint8_t attributes(const char* dos)
     {
+        host::noteOutsideChange(); /* the value was set behind trax */
         uint8_t attr = 0xFF;
         EXPECT_EQ(getAttributes(dos, &attr), 0) << dos;
         return attr;
@@ -376,7 +399,7 @@ TEST_F(HostNames, RemoveDir_FailsWhileAHiddenFileIsInside)
     hosttest::writeFile(t.at("d/.keep"), "");
     EXPECT_NE(removeDir("C:\\D"), 0);
     EXPECT_TRUE(hosttest::hostExists(t.at("d/.keep")));
-    ASSERT_EQ(deleteFile("C:\\D\\KEEP~1"), 0);
+    ASSERT_EQ(deleteFile(("C:\\D\\" + host::aliasOf(".keep", 1)).c_str()), 0);
     EXPECT_EQ(removeDir("C:\\D"), 0);
     EXPECT_FALSE(hosttest::hostExists(t.at("d")));
     EXPECT_EQ(found("C:\\*.*", ATTR_DIRECTORY), Names{}) << "seen at once";
@@ -386,11 +409,12 @@ TEST_F(HostNames, RenameFile_ToAnAliasOfAnotherEntryNeverReplacesIt)
 {
     hosttest::writeFile(t.at("LongFileName.txt"), "long");
     hosttest::writeFile(t.at("short.txt"), "short");
-    EXPECT_NE(renameFile("C:\\SHORT.TXT", "C:\\LONGFI~1.TXT"), 0);
+    const std::string alias = "C:\\" + host::aliasOf("LongFileName.txt", 1);
+    EXPECT_NE(renameFile("C:\\SHORT.TXT", alias.c_str()), 0);
     EXPECT_EQ(hosttest::readFile(t.at("LongFileName.txt")), "long");
-    ASSERT_EQ(renameFile("C:\\LONGFI~1.TXT", "C:\\LONG.TXT"), 0);
+    ASSERT_EQ(renameFile(alias.c_str(), "C:\\LONG.TXT"), 0);
     EXPECT_EQ(hosttest::readFile(t.at("LONG.TXT")), "long");
-    EXPECT_EQ(found("C:\\*.TXT"), (Names{"LONG.TXT", "SHORT.TXT"}));
+    EXPECT_EQ(found("C:\\*.TXT"), (Names{"SHORT.TXT", "LONG.TXT"})) << "a new name comes after the others";
 }
 
 /* ---------------------------------------------------------- pseudo file systems */
@@ -425,7 +449,9 @@ TEST_F(HostNames, Listing_AnsweredFromTheLevelUntilAProgramRunsThenReadAgain)
     hosttest::writeFile(t.at("zz long name.txt"), "");
     Names first = found("C:\\*.TXT");
     ASSERT_EQ(first.size(), 2u);
-    hosttest::writeFile(t.at("aaa.txt"), "");
+    int fd = ::open(t.at("aaa.txt").c_str(), O_WRONLY | O_CREAT, 0644); /* behind trax */
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     ASSERT_EQ(unlink(t.at("one.txt").c_str()), 0);
     EXPECT_EQ(found("C:\\*.TXT"), first) << "the run's own view of the directory";
     host::noteOutsideChange();

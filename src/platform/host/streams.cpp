@@ -82,11 +82,12 @@ struct TextStream {
     unsigned char buf[STREAM_BUFFER];
 };
 
-static TextStream streams[host::STREAM_COUNT];
+static TextStream* const streams = new TextStream[host::STREAM_COUNT]; /* never destroyed */
 
 static bool validStream(const TextStream* s)
 {
-    for (const TextStream& t : streams) {
+    for (int i = 0; i < host::STREAM_COUNT; i++) {
+        const TextStream& t = streams[i];
         if (&t == s) {
             return t.inUse;
         }
@@ -118,7 +119,8 @@ TextStream* streamOpen(const char* name, const char* mode)
         return nullptr;
     }
     TextStream* s = nullptr;
-    for (TextStream& t : streams) {
+    for (int i = 0; i < host::STREAM_COUNT; i++) {
+        TextStream& t = streams[i];
         if (!t.inUse) {
             s = &t;
             break;

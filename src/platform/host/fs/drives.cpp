@@ -64,7 +64,9 @@ struct Drive {
     LevelRef cwd;             /* the current directory; null: the root */
 };
 
-Drive drives[DRIVE_COUNT];
+/* Never destroyed: levels close their descriptors through the host's call
+** table, which must not outlive them at exit. */
+Drive* const drives = new Drive[DRIVE_COUNT];
 int current = 2;
 std::string programPathText;
 
@@ -72,15 +74,15 @@ const std::string emptyText;
 
 /* Directories off the current paths that commands use, the most recently
 ** used first. */
-std::vector<LevelRef> sideLevels;
+std::vector<LevelRef>& sideLevels = *new std::vector<LevelRef>();
 const size_t SIDE_LEVELS = 8;
 
 } // namespace
 
 static void clearDrives()
 {
-    for (Drive& d : drives) {
-        d = Drive();
+    for (int i = 0; i < DRIVE_COUNT; i++) {
+        drives[i] = Drive();
     }
     sideLevels.clear();
     current = 2;

@@ -140,7 +140,7 @@ static void loadPseudoMounts()
 namespace {
 
 /* Every level alive, so that a program run can make them all suspect. */
-std::unordered_set<Level*> allLevels;
+std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* never destroyed */
 
 } // namespace
 

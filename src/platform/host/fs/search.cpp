@@ -59,7 +59,7 @@ struct SearchSlot {
     size_t lookedUpTo = 0;  /* entries before this were looked at as a batch */
 };
 
-SearchSlot slots[SEARCH_SLOTS];
+SearchSlot* const slots = new SearchSlot[SEARCH_SLOTS]; /* never destroyed (drives.cpp) */
 uint32_t nextId = 1;
 uint64_t useClock = 0;
 
