@@ -230,13 +230,17 @@ int deleteCommand(ShellContext& ctx)
     }
     int deleted = 0;
     int refused = 0;
+    int gone = 0;
     for (const FindRecord& f : found) {
         std::string path = search.dirPart + f.name;
         if (confirmEach && ask(ctx, path + ",    Delete (Y/N)?", "YN") != 'Y') {
             continue;
         }
-        if (deleteFile(path.c_str()) == 0) {
+        int result = deleteFile(path.c_str());
+        if (result == 0) {
             deleted++;
+        } else if (result == DOS_FILE_NOT_FOUND) {
+            gone++; /* gone since the search found it */
         } else {
             refused++;
         }
@@ -245,6 +249,8 @@ int deleteCommand(ShellContext& ctx)
     ** or a wildcard that deleted nothing, says why. */
     if (refused > 0 && (!hasWildcards(search.pattern) || deleted == 0)) {
         message(ACCESS_DENIED);
+    } else if (gone > 0 && deleted == 0) {
+        message(FILE_NOT_FOUND);
     }
     return 0;
 }
@@ -369,7 +375,7 @@ bool copyBytes(const std::string& source, CopyTarget* target, bool keepTimes)
     HostPath path;
     int fd = resolveDosPath(source.c_str(), &path) == RESOLVE_OK ? openEntry(path, OpenMode::Read) : -1;
     if (fd < 0) {
-        message(ACCESS_DENIED);
+        message(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
         return false;
     }
     std::vector<char> buf(65536);
@@ -687,7 +693,7 @@ int typeCommand(ShellContext& ctx)
     }
     int fd = path.kind == EntryKind::File ? openEntry(path, OpenMode::Read) : -1;
     if (fd < 0) {
-        message(ACCESS_DENIED);
+        message(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
         return 0;
     }
     /* Text up to a Ctrl-Z, CR LF shown as a line end. */

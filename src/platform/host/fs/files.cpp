@@ -72,6 +72,10 @@ static int openForReading(const HostPath& path, const Entry& e)
     int fd = hostsys::openAt(path.dir->fd, e.hostName.c_str(),
                              O_RDONLY | O_NONBLOCK | O_NOCTTY | (e.link ? 0 : O_NOFOLLOW));
     if (fd < 0) {
+        if (errno == ENOENT) {
+            removeEntry(*path.dir, static_cast<uint32_t>(path.index)); /* gone since it was read */
+            errno = ENOENT;
+        }
         return -1;
     }
     struct stat st;
