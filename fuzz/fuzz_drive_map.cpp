@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 
 namespace {
 

@@ -79,6 +79,14 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec);
 /* Goes on with the search `rec` was filled by.  0 while an entry was found. */
 int16_t findNext(FindRecord* rec);
 
+/* The subdirectories ("." and ".." left out) a search of `pattern` for
+** every attribute finds, in search order: the names from position `first`
+** on go into `names`, at most `room` of them.  Returns how many there are
+** in all (at most 32767), -1 when the directory cannot be searched.
+** `label` (13 bytes; may be null) gets the volume label when the search
+** meets it, else an empty text. */
+int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label);
+
 /* =============================================== 3. Drives and directories */
 
 /* Changes the current directory of the drive the path names (the current

@@ -275,32 +275,17 @@ int16_t goUp()
 int16_t readSubdirs(const char* pattern)
 {
     memset(SubdirTable, 0, sizeof SubdirTable);
-    int16_t count = 0;
-    labelFound = 0;
-    FindRecord entry;
-    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
-        return 0;
+    char label[NAME_SIZE];
+    int16_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_SLOTS, label);
+    labelFound = (int16_t)(label[0] != 0);
+    if (labelFound) {
+        copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);
+        upperText(volumeLabel);
     }
-    do {
-        if (entry.attribute & ATTR_DIRECTORY) {
-            if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) {
-                continue;
-            }
-            int16_t slot = (int16_t)(count - subdirBase);
-            if (slot >= 0 && slot < SUBDIR_SLOTS) {
-                copyText(SubdirTable[slot], entry.name, NAME_SIZE);
-                upperText(SubdirTable[slot]);
-            }
-            if (count < INT16_MAX) {
-                count++;
-            }
-        } else if (entry.attribute & ATTR_VOLUME) {
-            copyText(volumeLabel, entry.name, (int16_t)sizeof volumeLabel);
-            upperText(volumeLabel);
-            labelFound = 1;
-        }
-    } while (findNext(&entry) == 0);
-    return count;
+    for (int16_t i = 0; i < SUBDIR_SLOTS && SubdirTable[i][0] != 0; i++) {
+        upperText(SubdirTable[i]);
+    }
+    return count < 0 ? 0 : count;
 }
 
 /* =============================================================== summary */

@@ -153,12 +153,12 @@ TEST_F(CommandLine, StatusMode_HeaderAndTotalsAreDosTextLines)
     EXPECT_EQ(out.find("\n\n"), std::string::npos) << "a line end without its CR";
 }
 
-TEST_F(CommandLine, CloseStreams_FailedCloseOfTheLastStreamEndsWith255)
+TEST_F(CommandLine, OpenStreams_OutputIsNeverAppendedThroughALink)
 {
     std::filesystem::create_symlink("/dev/full", tree.path() + "/FULL.TXT");
     e2e::Result r = trax({"C:\\*.XYZ", "/f:FULL.TXT", "/a", "/status"});
-    EXPECT_EQ(r.code, 255);
-    EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "SYS0001: M05 (FULL.TXT)\n\a");
 }
 
 TEST_F(CommandLine, OpenStreams_OutputFileThatCannotBeOpenedIsSys0001)

@@ -387,9 +387,8 @@ std::ostream& operator<<(std::ostream& os, const VanishCase& c) { return os << c
 
 class Vanishing : public Faults, public ::testing::WithParamInterface<VanishCase> {};
 
-// B.TXT goes right after the search that matched it (the second look at
-// it: the walk reads a directory's subdirectories before it matches its
-// files).  Its command fails; the walk goes on to the files after it.
+// B.TXT goes right after the search that matched it looked at it.  Its
+// command fails; the walk goes on to the files after it.
 TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
 {
     const VanishCase& t = GetParam();
@@ -399,7 +398,7 @@ TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
     root.file("c/W/SUB/D.TXT", "d");
     root.dir("c/SAVE");
     Snapshot before = snapshot(root.path());
-    e2e::Result r = trax("vanish:B.TXT@2", t.args);
+    e2e::Result r = trax("vanish:B.TXT", t.args);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(lines(r.out).find(t.console), std::string::npos) << lines(r.out);
     EXPECT_NE(lines(r.out).find("\n4 E11 4 Bytes\n"), std::string::npos) << lines(r.out);

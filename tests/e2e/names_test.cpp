@@ -42,11 +42,15 @@ TEST_F(Names, ShortName_LongNameIsListedUnderItsAliasAndFoundByIt)
     c.file("LongFileName.txt", "12345");
     c.file("Long Directory/Inner File.txt", "12");
     e2e::Result r = trax(c, {"C:\\*.TXT"});
-    EXPECT_EQ(lines(r.out), "C:\\LONGFI~1.TXT\nC:\\LONGDI~1\\INNERF~1.TXT\n\n2 E11 7 Bytes\n");
-    r = trax(c, {"C:\\LONGFI~1.TXT"});
-    EXPECT_EQ(lines(r.out), "C:\\LONGFI~1.TXT\n\n1 E11 5 Bytes\n");
-    r = trax(c, {"c:\\longdi~1\\*.*"});
-    EXPECT_EQ(lines(r.out), "C:\\LONGDI~1\\INNERF~1.TXT\n\n1 E11 2 Bytes\n");
+    // Aliases are a function of the host name: batch files written today
+    // name these in every later run.
+    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\nC:\\LOUV2C~1\\INHH39~1.TXT\n\n2 E11 7 Bytes\n");
+    r = trax(c, {"C:\\LO9494~1.TXT"});
+    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\n\n1 E11 5 Bytes\n");
+    r = trax(c, {"c:\\louv2c~1\\*.*"});
+    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 E11 2 Bytes\n");
+    r = trax(c, {"C:\\Long Directory\\*.*"});
+    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 E11 2 Bytes\n") << "a host name in the path spec";
 }
 
 TEST_F(Names, ShortName_NamesHoldingCommandSyntaxAreListedWithoutIt)
@@ -57,7 +61,7 @@ TEST_F(Names, ShortName_NamesHoldingCommandSyntaxAreListedWithoutIt)
     c.file("say \"hi\".txt", "4");
     e2e::Result r = trax(c, {"C:\\*.*"});
     EXPECT_EQ(lines(r.out),
-              "C:\\A_B~1.TXT\nC:\\P_Q_R~1.TXT\nC:\\SAY_HI~1.TXT\nC:\\XY~1.TXT\n\n4 E11 4 Bytes\n");
+              "C:\\A_4DXE~1.TXT\nC:\\P_09JA~1.TXT\nC:\\SAJB3B~1.TXT\nC:\\XYYERM~1.TXT\n\n4 E11 4 Bytes\n");
 }
 
 TEST_F(Names, Attributes_DotFileIsFoundByTheHiddenFilterAndTagged)
@@ -65,7 +69,7 @@ TEST_F(Names, Attributes_DotFileIsFoundByTheHiddenFilterAndTagged)
     c.file(".profile", "abc");
     c.file("SEEN.TXT", "s");
     e2e::Result r = trax(c, {"C:\\*.*", "/a:h"});
-    EXPECT_EQ(lines(r.out), ".h.a   C:\\PROFIL~1\n\n1 E11 3 Bytes\n");
+    EXPECT_EQ(lines(r.out), ".h.a   C:\\PR8W6A~1\n\n1 E11 3 Bytes\n");
 }
 
 TEST_F(Names, Attributes_ReadOnlyHiddenByDosattribIsTagged)
@@ -91,19 +95,22 @@ TEST_F(Names, ShortName_AliasesAreTheSameInEveryRunAndEveryCreationOrder)
         c.file(names[i], std::string(i + 1, 'x'));
         other.file(names[j], std::string(j + 1, 'x'));
     }
-    const std::string listing =
-        "C:\\REPORT~1.TXT\nC:\\REPORT~2.TXT\nC:\\REPORT~3.TXT\nC:\\REPORT~4.TXT\n\n4 E11 10 Bytes\n";
-    EXPECT_EQ(lines(trax(c, {"C:\\*.TXT"}).out), listing);
+    const std::string listing = lines(trax(c, {"C:\\*.TXT"}).out);
+    EXPECT_NE(listing.find("\n\n4 E11 10 Bytes\n"), std::string::npos) << listing;
     EXPECT_EQ(lines(trax(c, {"C:\\*.TXT"}).out), listing);
     EXPECT_EQ(lines(trax(other, {"C:\\*.TXT"}).out), listing);
-    // Numbered in byte order of the host names: "R" comes before "r".
-    const std::vector<std::pair<std::string, int>> sizes = {
-        {"REPORT~1.TXT", 4}, {"REPORT~2.TXT", 2}, {"REPORT~3.TXT", 1}, {"REPORT~4.TXT", 3}};
-    for (const TempDir* drive : {&c, &other}) {
-        for (const auto& [alias, size] : sizes) {
-            EXPECT_EQ(lines(trax(*drive, {"C:\\" + alias}).out),
-                      "C:\\" + alias + "\n\n1 E11 " + std::to_string(size) + " Bytes\n");
-        }
+    // Each alias names the same host name (the same size) in both trees.
+    for (size_t at = 0; (at = listing.find("C:\\", at)) != std::string::npos; at += 3) {
+        std::string alias = listing.substr(at, listing.find('\n', at) - at);
+        EXPECT_EQ(lines(trax(c, {alias}).out), lines(trax(other, {alias}).out)) << alias;
+    }
+    // A new host name of the same stem moves no alias.
+    c.file("report-2023-a.txt", "yyyyyyyyyy");
+    std::string grown = lines(trax(c, {"C:\\*.TXT"}).out);
+    for (size_t at = 0; (at = listing.find("C:\\", at)) != std::string::npos; at += 3) {
+        std::string alias = listing.substr(at, listing.find('\n', at) - at);
+        EXPECT_NE(grown.find(alias), std::string::npos) << alias;
+        EXPECT_EQ(lines(trax(c, {alias}).out), lines(trax(other, {alias}).out)) << alias;
     }
 }
 

@@ -124,8 +124,8 @@ TEST_P(HostileNames, ExecuteCommand_FileNamesNeverBecomeCommandSyntax)
 }
 
 const std::string ALIASES =
-    "C:\\$(TOUC~1.TXT\nC:\\A_RM-R~1.TXT\nC:\\B_PWNE~1.TXT\nC:\\C__DEL~1.TXT\nC:\\D__ECH~1.TXT\n"
-    "C:\\X_TOUC~1.TXT\nC:\\_TOUCH~1.TXT\n";
+    "C:\\$(WCYX~1.TXT\nC:\\A_7XQZ~1.TXT\nC:\\B_RRQP~1.TXT\nC:\\C_FHEL~1.TXT\nC:\\D_LB7G~1.TXT\n"
+    "C:\\X_CJE2~1.TXT\nC:\\_T6IPG~1.TXT\n";
 const std::string TOTALS = "\n7 E11 187 Bytes\n";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -316,6 +316,36 @@ int16_t findFirst(const char* pattern, uint16_t, FindRecord* rec)
 
 int16_t findNext(FindRecord* rec) { return nextOf(rec); }
 
+int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+
+{
+    if (label != nullptr) {
+        label[0] = 0;
+    }
+    FindRecord entry;
+    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+        return -1;
+    }
+    int16_t count = 0;
+    do {
+        if (entry.attribute & ATTR_DIRECTORY) {
+            if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) {
+                continue;
+            }
+            int16_t slot = (int16_t)(count - first);
+            if (slot >= 0 && slot < room) {
+                memcpy(names[slot], entry.name, 13);
+            }
+            if (count < 32767) {
+                count++;
+            }
+        } else if ((entry.attribute & ATTR_VOLUME) && label != nullptr) {
+            memcpy(label, entry.name, 13);
+        }
+    } while (findNext(&entry) == 0);
+    return count;
+}
+
 int16_t changeDir(const char* path)
 {
     std::string full = fullPath(path);

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "host_support.h"
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;
@@ -235,12 +238,13 @@ TEST_F(Resolve, BadPaths_SayWhatIsWrong)
 
 TEST_F(Resolve, DosNames_OfTheEntriesAreTheirHostNamesInUpperCase)
 {
-    EXPECT_EQ(host::dosNameOf(t.path(), "readme.TXT"), "README.TXT");
-    EXPECT_EQ(host::dosNameOf(t.path(), "linkdir"), "") << "not seen by DOS";
-    host::DirEntry e;
-    ASSERT_TRUE(host::hostNameOf(t.path(), "ReadMe.txt", &e));
-    EXPECT_EQ(e.hostName, "readme.TXT");
-    EXPECT_FALSE(host::hostNameOf(t.path(), "LINKDIR", &e));
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath("\\ReadMe.txt", &p), host::RESOLVE_OK);
+    ASSERT_TRUE(p.exists);
+    EXPECT_EQ(p.name, "readme.TXT");
+    EXPECT_EQ(p.dosParts.back(), "README.TXT");
+    ASSERT_EQ(host::resolveDosPath("\\LINKDIR", &p), host::RESOLVE_OK);
+    EXPECT_FALSE(p.exists) << "not seen by DOS";
 }
 
 /* ---------------------------------------------------------- current directories */

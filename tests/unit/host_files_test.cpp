@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "host_support.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/fs/names.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;
@@ -286,7 +288,7 @@ TEST_F(Files, Attributes_OfDirectoriesDotNamesAndMissingEntries)
 {
     hosttest::writeFile(t.at(".hid"), "");
     uint8_t attr = 0;
-    ASSERT_EQ(getAttributes("C:\\HID~1", &attr), 0);
+    ASSERT_EQ(getAttributes(("C:\\" + host::aliasOf(".hid", 1)).c_str(), &attr), 0);
     EXPECT_EQ(attr, ATTR_HIDDEN | ATTR_ARCHIVE);
     ASSERT_EQ(getAttributes("C:\\SUB", &attr), 0);
     EXPECT_EQ(attr, ATTR_DIRECTORY);

@@ -21,8 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "host_support.h"
-#include "platform/host/hostdrives.h"
-#include "platform/host/names.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;
@@ -33,77 +34,84 @@ using Names = std::vector<std::string>;
 
 /* ---------------------------------------------------------- aliases */
 
-struct NameCase {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> hostToDos;
-};
-
-const std::vector<NameCase> NAME_CASES = {
-    {"valid names show as themselves",
-     {{"readme.txt", "README.TXT"},
-      {"Makefile", "MAKEFILE"},
-      {"x_1-2.c", "X_1-2.C"},
-      {"{a}~$!.@#%", "{A}~$!.@#%"},
-      {"caf\xC3\xA9.txt", "CAF\x90.TXT"}}},
-    {"long names and several dots",
-     {{"LongFileName.txt", "LONGFI~1.TXT"},
-      {"archive.tar.gz", "ARCHIV~1.GZ"},
-      {"notes.markdown", "NOTES~1.MAR"},
-      {"name.", "NAME~1"}}},
-    {"dot-files and extension-only names",
-     {{".bashrc", "BASHRC~1"}, {".txt", "TXT~1"}, {"..x.y", "X~1.Y"}, {"...", "_~1"}}},
-    {"characters that are command syntax or no DOS characters",
-     {{"a b.txt", "AB~1.TXT"},
-      {"x&y|z.txt", "X_Y_Z~1.TXT"},
-      {"say \"hi\"", "SAY_HI~1"},
-      {"a+b,c;d=e[f]", "A_B_C_~1"},
-      {"<in>^out", "_IN__O~1"},
-      {"tab\there", "TAB_HE~1"},
-      {"k\xE6\x97\xA5.txt", "K_~1.TXT"},
-      {"Pct%20.t*t", "PCT%20~1.T_T"}}},
-    {"names differing only in case: the first in byte order keeps its name",
-     {{"A.TXT", "A.TXT"}, {"a.Txt", "A~1.TXT"}, {"a.txt", "A~2.TXT"}}},
-    {"one prefix numbered in byte order of the host names",
-     {{"LONGNAME3.TXT", "LONGNA~1.TXT"},
-      {"longnaXYZ.txt", "LONGNA~2.TXT"},
-      {"longname1.txt", "LONGNA~3.TXT"},
-      {"longname2.txt", "LONGNA~4.TXT"}}},
-    {"an alias never takes a name a host entry has",
-     {{"LONGNA~1.TXT", "LONGNA~1.TXT"}, {"longna~3.txt", "LONGNA~3.TXT"},
-      {"longname1.txt", "LONGNA~2.TXT"}, {"longname2.txt", "LONGNA~4.TXT"}}},
-    {"past nine the stem gives way to the number",
-     {{"abcdefgh01", "ABCDEF~1"}, {"abcdefgh02", "ABCDEF~2"}, {"abcdefgh03", "ABCDEF~3"},
-      {"abcdefgh04", "ABCDEF~4"}, {"abcdefgh05", "ABCDEF~5"}, {"abcdefgh06", "ABCDEF~6"},
-      {"abcdefgh07", "ABCDEF~7"}, {"abcdefgh08", "ABCDEF~8"}, {"abcdefgh09", "ABCDEF~9"},
-      {"abcdefgh10", "ABCDE~10"}, {"abcdefgh11", "ABCDE~11"}}},
-};
-
-TEST(DosNames, AssignDosNames_GivesValidUniqueNamesWhateverTheHostsOrder)
+/* true for the shape of an alias: two readable characters, four hash
+** characters, ~1, and at most three extension characters. */
+bool aliasShape(const std::string& alias, const std::string& readable, const std::string& ext)
 {
-    for (const NameCase& c : NAME_CASES) {
-        SCOPED_TRACE(c.what);
-        Names hostNames;
-        for (const auto& pair : c.hostToDos) {
-            hostNames.push_back(pair.first);
+    size_t dot = alias.find('.');
+    std::string base = alias.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : alias.substr(dot + 1);
+    if (base.size() != readable.size() + 6 || base.compare(0, readable.size(), readable) != 0 ||
+        base.substr(base.size() - 2) != "~1" ||
+        extension != ext) {
+        return false;
+    }
+    for (size_t i = readable.size(); i < base.size() - 2; i++) {
+        if (!isdigit(static_cast<unsigned char>(base[i])) && !isupper(static_cast<unsigned char>(base[i]))) {
+            return false;
         }
-        /* The host lists a directory in no particular order: every order
-        ** of a small directory, and a few of a larger one. */
-        std::sort(hostNames.begin(), hostNames.end());
-        int orders = 0;
-        do {
-            Names dosNames;
-            host::assignDosNames(hostNames, &dosNames);
-            ASSERT_EQ(dosNames.size(), hostNames.size());
-            std::set<std::string> distinct;
-            for (size_t i = 0; i < hostNames.size(); i++) {
-                auto expected = std::find_if(c.hostToDos.begin(), c.hostToDos.end(),
-                                             [&](const auto& p) { return p.first == hostNames[i]; });
-                EXPECT_EQ(dosNames[i], expected->second) << hostNames[i];
-                EXPECT_TRUE(host::isShortName(dosNames[i])) << dosNames[i];
-                distinct.insert(dosNames[i]);
-            }
-            EXPECT_EQ(distinct.size(), dosNames.size()) << "no two entries share a DOS name";
-        } while (std::next_permutation(hostNames.begin(), hostNames.end()) && ++orders < 200);
+    }
+    return true;
+}
+
+TEST(DosNames, OwnDosName_ValidNamesShowAsThemselvesOthersGetAnAliasOfTheirHostName)
+{
+    const std::vector<std::pair<std::string, std::string>> own = {
+        {"readme.txt", "README.TXT"}, {"Makefile", "MAKEFILE"}, {"x_1-2.c", "X_1-2.C"},
+        {"{a}~$!.@#%", "{A}~$!.@#%"}, {"caf\xC3\xA9.txt", "CAF\x90.TXT"}};
+    for (const auto& c : own) {
+        bool aliased = true;
+        EXPECT_EQ(host::ownDosName(c.first, &aliased), c.second);
+        EXPECT_FALSE(aliased) << c.first;
+    }
+    struct AliasCase {
+        const char* host;
+        const char* readable;
+        const char* ext;
+    };
+    const std::vector<AliasCase> aliases = {
+        {"LongFileName.txt", "LO", "TXT"}, {"archive.tar.gz", "AR", "GZ"},
+        {"notes.markdown", "NO", "MAR"},   {"hello.tmpl", "HE", "TMP"},
+        {".bashrc", "BA", ""},             {"a b.txt", "AB", "TXT"},
+        {"x&y|z.txt", "X_", "TXT"},        {"say \"hi\"", "SA", ""},
+        {"con", "CO", ""},                 {"nul.doc", "NU", "DOC"},
+        {"lpt1.txt", "LP", "TXT"},         {"PRN", "PR", ""},
+        {"aux", "AU", ""},                 {"com1", "CO", ""},
+        {"...", "_", ""},                  {"monthly backup 1.bak", "MO", "BAK"}};
+    std::set<std::string> distinct;
+    for (const AliasCase& c : aliases) {
+        bool aliased = false;
+        std::string alias = host::ownDosName(c.host, &aliased);
+        EXPECT_TRUE(aliased) << c.host;
+        EXPECT_TRUE(aliasShape(alias, c.readable, c.ext)) << c.host << " -> " << alias;
+        EXPECT_TRUE(host::isShortName(alias)) << alias;
+        EXPECT_FALSE(host::isDeviceName(alias)) << alias;
+        EXPECT_EQ(host::ownDosName(c.host, &aliased), alias) << "the same every time";
+        distinct.insert(alias);
+    }
+    EXPECT_EQ(distinct.size(), aliases.size());
+    /* Batch files written today name these: they never change. */
+    bool aliased = false;
+    EXPECT_EQ(host::ownDosName("monthly backup 1.bak", &aliased), host::aliasOf("monthly backup 1.bak", 1));
+    EXPECT_EQ(host::aliasOf("monthly backup 1.bak", 2).substr(6), "~2.BAK");
+}
+
+TEST(DosNames, HostNameMatches_SplitsAtTheLastDotAndComparesWholeFields)
+{
+    struct Case {
+        const char* pattern;
+        const char* host;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"*.TMP", "hello.tmpl", false}, {"*.BAK", "archive.bakery", false},
+        {"*.DOC", "report.docx", false}, {"*.TXT", "Long File.txt", true},
+        {"MON*.BAK", "monthly backup 2.bak", true}, {"*.GZ", "archive.tar.gz", true},
+        {"?????.*", "hello.tmpl", true}, {"????.*", "hello.tmpl", false},
+        {"*", "verylongname", true}, {"*", "long.name", false}, {"*.", "longer name", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::hostNameMatches(c.pattern, c.host), c.matches) << c.pattern << " " << c.host;
     }
 }
 
@@ -151,11 +159,21 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     hosttest::makeDir(t.at("Long Directory"));
     hosttest::writeFile(t.at("Long Directory/z.c"), "");
     hosttest::writeFile(t.at("Long Directory/.hidden"), "");
-    EXPECT_EQ(found("C:\\*.*"), (Names{"LABEL", "A.TXT", "AB~1.TXT", "A~1.TXT", "B.TXT", "BASHRC~1",
-                                       "LONGDI~1", "LONGFI~1.TXT"}));
-    EXPECT_EQ(found("C:\\LONGDI~1\\*.*"), (Names{".", "..", "HIDDEN~1", "Z.C"}));
-    EXPECT_EQ(found("C:\\A*.TXT"), (Names{"A.TXT", "AB~1.TXT", "A~1.TXT"}));
-    EXPECT_EQ(found("c:\\longfi~1.*"), (Names{"LONGFI~1.TXT"}));
+    auto alias = [](const char* host) { return host::aliasOf(host, 1); };
+    Names all = {"A.TXT", alias("a b.txt"), alias("a.txt"), "B.TXT", alias(".bashrc"),
+                 alias("Long Directory"), alias("LongFileName.txt")};
+    std::sort(all.begin(), all.end());
+    all.insert(all.begin(), "LABEL");
+    EXPECT_EQ(found("C:\\*.*"), all);
+    Names inner = {alias(".hidden"), "Z.C"};
+    std::sort(inner.begin(), inner.end());
+    inner.insert(inner.begin(), {".", ".."});
+    EXPECT_EQ(found(("C:\\" + alias("Long Directory") + "\\*.*").c_str()), inner);
+    Names a = {"A.TXT", alias("a b.txt"), alias("a.txt")};
+    std::sort(a.begin(), a.end());
+    EXPECT_EQ(found("C:\\A*.TXT"), a);
+    EXPECT_EQ(found(("c:\\" + alias("LongFileName.txt")).c_str()), (Names{alias("LongFileName.txt")}))
+        << "an alias typed in full names its file";
 }
 
 TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
@@ -166,31 +184,41 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
     hosttest::writeFile(t.at("A.TXT"), "upper");
     hosttest::writeFile(t.at("a.txt"), "lower");
     struct Case {
-        const char* dos;
+        std::string dos;
         std::string host;
     };
+    const std::string dir = host::aliasOf("Long Directory", 1);
+    const std::string file = host::aliasOf("LongFileName.txt", 1);
+    auto lower = [](std::string s) {
+        for (char& ch : s) {
+            ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        }
+        return s;
+    };
     const std::vector<Case> cases = {
-        {"C:\\LONGDI~1\\FILE.TXT", t.at("Long Directory/file.txt")},
-        {"c:\\longdi~1\\file.txt", t.at("Long Directory/file.txt")},
-        {"C:\\LONGFI~1.TXT", t.at("LongFileName.txt")},
+        {"C:\\" + dir + "\\FILE.TXT", t.at("Long Directory/file.txt")},
+        {"c:\\" + lower(dir) + "\\file.txt", t.at("Long Directory/file.txt")},
+        {"C:\\" + file, t.at("LongFileName.txt")},
         {"C:\\a.txt", t.at("A.TXT")},
-        {"C:\\A~1.TXT", t.at("a.txt")},
-        {"C:\\LONGDI~1.", t.at("Long Directory")},
+        {"C:\\" + host::aliasOf("a.txt", 1), t.at("a.txt")},
+        {"C:\\" + dir + ".", t.at("Long Directory")},
+        {"C:\\Long Directory\\file.txt", t.at("Long Directory/file.txt")},
+        {"C:\\long directory\\FILE.TXT", t.at("Long Directory/file.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
         host::HostPath p;
-        ASSERT_EQ(host::resolveDosPath(c.dos, &p), host::RESOLVE_OK);
+        ASSERT_EQ(host::resolveDosPath(c.dos.c_str(), &p), host::RESOLVE_OK);
         EXPECT_TRUE(p.exists);
         EXPECT_EQ(p.host, c.host);
     }
-    ASSERT_EQ(changeDir("C:\\LONGDI~1"), 0);
+    ASSERT_EQ(changeDir(("C:\\" + dir).c_str()), 0);
     char cwd[260];
     currentDir(cwd);
-    EXPECT_STREQ(cwd, "C:\\LONGDI~1");
+    EXPECT_EQ(std::string(cwd), "C:\\" + dir);
     host::HostPath p;
     EXPECT_EQ(host::resolveDosPath("C:\\LongFileName.txt", &p), host::RESOLVE_OK);
-    EXPECT_FALSE(p.exists) << "a host name that is no DOS name names nothing";
+    EXPECT_TRUE(p.exists) << "a long host name names its entry";
 }
 
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)
@@ -249,6 +277,7 @@ protected:
     }
     void setValue(const std::string& path, const std::string& value)
     {
+        host::noteOutsideChange();
         ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
     }
     std::string value(const std::string& path)
@@ -259,6 +288,7 @@ protected:
     }
     uint8_t attributes(const char* dos)
     {
+        host::noteOutsideChange(); /* the value was set behind trax */
         uint8_t attr = 0xFF;
         EXPECT_EQ(getAttributes(dos, &attr), 0) << dos;
         return attr;
@@ -369,7 +399,7 @@ TEST_F(HostNames, RemoveDir_FailsWhileAHiddenFileIsInside)
     hosttest::writeFile(t.at("d/.keep"), "");
     EXPECT_NE(removeDir("C:\\D"), 0);
     EXPECT_TRUE(hosttest::hostExists(t.at("d/.keep")));
-    ASSERT_EQ(deleteFile("C:\\D\\KEEP~1"), 0);
+    ASSERT_EQ(deleteFile(("C:\\D\\" + host::aliasOf(".keep", 1)).c_str()), 0);
     EXPECT_EQ(removeDir("C:\\D"), 0);
     EXPECT_FALSE(hosttest::hostExists(t.at("d")));
     EXPECT_EQ(found("C:\\*.*", ATTR_DIRECTORY), Names{}) << "seen at once";
@@ -379,27 +409,29 @@ TEST_F(HostNames, RenameFile_ToAnAliasOfAnotherEntryNeverReplacesIt)
 {
     hosttest::writeFile(t.at("LongFileName.txt"), "long");
     hosttest::writeFile(t.at("short.txt"), "short");
-    EXPECT_NE(renameFile("C:\\SHORT.TXT", "C:\\LONGFI~1.TXT"), 0);
+    const std::string alias = "C:\\" + host::aliasOf("LongFileName.txt", 1);
+    EXPECT_NE(renameFile("C:\\SHORT.TXT", alias.c_str()), 0);
     EXPECT_EQ(hosttest::readFile(t.at("LongFileName.txt")), "long");
-    ASSERT_EQ(renameFile("C:\\LONGFI~1.TXT", "C:\\LONG.TXT"), 0);
+    ASSERT_EQ(renameFile(alias.c_str(), "C:\\LONG.TXT"), 0);
     EXPECT_EQ(hosttest::readFile(t.at("LONG.TXT")), "long");
-    EXPECT_EQ(found("C:\\*.TXT"), (Names{"LONG.TXT", "SHORT.TXT"}));
+    EXPECT_EQ(found("C:\\*.TXT"), (Names{"SHORT.TXT", "LONG.TXT"})) << "a new name comes after the others";
 }
 
 /* ---------------------------------------------------------- pseudo file systems */
 
-TEST(PseudoFileSystems, MapDirectory_LeavesOutProcAndSysOfTheHostRoot)
+TEST(PseudoFileSystems, FindFirst_LeavesOutProcAndSysOfTheHostRoot)
 {
     struct statfs fs;
     if (statfs("/proc", &fs) != 0 || fs.f_type != 0x9fa0 /* PROC_SUPER_MAGIC */) {
         GTEST_SKIP() << "no proc file system on /proc";
     }
     hosttest::mapDrives("Z=/");
-    std::vector<host::DirEntry> entries;
-    ASSERT_TRUE(host::mapDirectory("/", entries));
     Names names;
-    for (const host::DirEntry& e : entries) {
-        names.push_back(e.dosName);
+    FindRecord rec;
+    if (findFirst("Z:\\*.*", FIND_ALL, &rec) == 0) {
+        do {
+            names.push_back(rec.name);
+        } while (findNext(&rec) == 0);
     }
     EXPECT_EQ(std::count(names.begin(), names.end(), "PROC"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "SYS"), 0);
@@ -409,112 +441,52 @@ TEST(PseudoFileSystems, MapDirectory_LeavesOutProcAndSysOfTheHostRoot)
     EXPECT_NE(changeDir("Z:\\PROC"), 0);
 }
 
-/* ---------------------------------------------------------- kept listings */
+/* ---------------------------------------------------------- listings of a run */
 
-/* Lets a directory's listing be kept at once, for a test that sets the
-** directory's times itself. */
-class KeptAtOnce {
-public:
-    KeptAtOnce() { host::setSettleSeconds(0); }
-    ~KeptAtOnce() { host::setSettleSeconds(2); }
-    KeptAtOnce(const KeptAtOnce&) = delete;
-    KeptAtOnce& operator=(const KeptAtOnce&) = delete;
-};
-
-/* Sets a directory's modification time far back (its change time is now). */
-void ageDirectory(const std::string& dir, time_t when = 800000000)
-{
-    struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-}
-
-Names dosNames(const std::string& dir)
-{
-    Names names;
-    std::vector<host::DirEntry> entries;
-    if (host::mapDirectory(dir, entries)) {
-        for (const host::DirEntry& e : entries) {
-            names.push_back(e.dosName);
-        }
-    }
-    return names;
-}
-
-TEST_F(HostNames, DirectoryEntries_SeesFilesCreatedRenamedAndDeletedBetweenReads)
+TEST_F(HostNames, Listing_AnsweredFromTheLevelUntilAProgramRunsThenReadAgain)
 {
     hosttest::writeFile(t.at("one.txt"), "");
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT"}));
-    hosttest::writeFile(t.at("two.txt"), "");
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT", "TWO.TXT"}));
-    ASSERT_EQ(rename(t.at("two.txt").c_str(), t.at("three.txt").c_str()), 0);
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT", "THREE.TXT"}));
+    hosttest::writeFile(t.at("zz long name.txt"), "");
+    Names first = found("C:\\*.TXT");
+    ASSERT_EQ(first.size(), 2u);
+    int fd = ::open(t.at("aaa.txt").c_str(), O_WRONLY | O_CREAT, 0644); /* behind trax */
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     ASSERT_EQ(unlink(t.at("one.txt").c_str()), 0);
-    EXPECT_EQ(dosNames(t.path()), (Names{"THREE.TXT"}));
+    EXPECT_EQ(found("C:\\*.TXT"), first) << "the run's own view of the directory";
+    host::noteOutsideChange();
+    EXPECT_EQ(found("C:\\*.TXT"), (Names{first[1], "AAA.TXT"}))
+        << "a name already given stays, a new one comes after the others";
 }
 
-TEST_F(HostNames, DirectoryEntries_UnchangedDirectoryIsNotReadAgainAChangedOneIs)
+TEST_F(HostNames, Listing_WhatTraxChangesItselfShowsAtOnce)
 {
-    KeptAtOnce keep;
-    hosttest::writeFile(t.at("one.txt"), "");
-    ageDirectory(t.path());
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT"}));
-    uint64_t reads = host::directoryReads();
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT"}));
+    hosttest::writeFile(t.at("one.txt"), "1");
     EXPECT_EQ(found("C:\\*.TXT"), (Names{"ONE.TXT"}));
-    EXPECT_EQ(host::directoryReads(), reads) << "kept";
-
-    hosttest::writeFile(t.at("two.txt"), "");
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT", "TWO.TXT"}));
-    EXPECT_EQ(host::directoryReads(), reads + 1);
-
-    ageDirectory(t.path(), 900000000);
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT", "TWO.TXT"}));
-    ASSERT_EQ(deleteFile("C:\\ONE.TXT"), 0);
-    EXPECT_EQ(dosNames(t.path()), (Names{"TWO.TXT"}));
+    TextStream* s = streamOpen("C:\\NEW.TXT", "wt");
+    ASSERT_NE(s, nullptr);
+    streamPrint(s, "new\n");
+    ASSERT_EQ(streamClose(s), 0);
+    EXPECT_EQ(found("C:\\*.TXT"), (Names{"ONE.TXT", "NEW.TXT"}));
+    ASSERT_EQ(renameFile("C:\\ONE.TXT", "C:\\TWO.TXT"), 0);
+    ASSERT_EQ(deleteFile("C:\\NEW.TXT"), 0);
+    EXPECT_EQ(found("C:\\*.TXT"), (Names{"TWO.TXT"}));
+    FindRecord rec;
+    ASSERT_EQ(findFirst("C:\\TWO.TXT", FIND_ALL, &rec), 0);
+    EXPECT_EQ(rec.size, 1u);
 }
 
-TEST_F(HostNames, DirectoryEntries_RecentlyChangedDirectoryIsReadEveryTime)
+TEST_F(HostNames, Listing_LinkToADirectoryIsNeverShownAndAFifoIsNoEntry)
 {
-    hosttest::writeFile(t.at("one.txt"), "");
-    /* Changed "now" for as long as the test runs: a time ahead of the clock. */
-    ageDirectory(t.path(), time(nullptr) + 3600);
-    uint64_t reads = host::directoryReads();
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT"}));
-    EXPECT_EQ(dosNames(t.path()), (Names{"ONE.TXT"}));
-    EXPECT_EQ(host::directoryReads(), reads + 2);
-}
-
-TEST_F(HostNames, DirectoryEntries_NoticesALinkWhoseTargetBecameADirectory)
-{
-    KeptAtOnce keep;
-    hosttest::makeDir(t.at("sub"));
     hosttest::makeDir(t.at("elsewhere"));
     hosttest::writeFile(t.at("elsewhere/target"), "");
-    ASSERT_EQ(symlink("../elsewhere/target", t.at("sub/link").c_str()), 0);
-    ageDirectory(t.at("sub"));
-    EXPECT_EQ(dosNames(t.at("sub")), (Names{"LINK"}));
-    ASSERT_EQ(unlink(t.at("elsewhere/target").c_str()), 0);
-    hosttest::makeDir(t.at("elsewhere/target"));
-    EXPECT_EQ(dosNames(t.at("sub")), Names{}) << "a link to a directory is never shown";
-}
-
-TEST_F(HostNames, DirectoryEntries_KeepsOnlyTheMostRecentlyUsedDirectories)
-{
-    KeptAtOnce keep;
-    const size_t count = host::LISTING_CACHE_DIRS + 1;
-    for (size_t i = 0; i < count; i++) {
-        std::string dir = t.at("d" + std::to_string(i));
-        hosttest::makeDir(dir);
-        ageDirectory(dir);
-    }
-    for (size_t i = 0; i < count; i++) {
-        host::directoryEntries(t.at("d" + std::to_string(i)));
-    }
-    uint64_t reads = host::directoryReads();
-    host::directoryEntries(t.at("d" + std::to_string(count - 1)));
-    EXPECT_EQ(host::directoryReads(), reads) << "the newest is kept";
-    host::directoryEntries(t.at("d0"));
-    EXPECT_EQ(host::directoryReads(), reads + 1) << "the oldest made room";
+    ASSERT_EQ(symlink("elsewhere", t.at("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("elsewhere/target", t.at("filelink").c_str()), 0);
+    ASSERT_EQ(mkfifo(t.at("pipe").c_str(), 0600), 0);
+    Names names = found("C:\\*.*");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "DIRLINK"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "PIPE"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FILELINK"), 1);
 }
 
 } // namespace

@@ -146,13 +146,15 @@ TEST_F(Streams, Open_NeverCreatesAFileThroughADanglingLink)
     EXPECT_FALSE(hosttest::hostExists(outside.at("made.txt")));
 }
 
-TEST_F(Streams, Close_ReportsWritesLostOnAFullDevice)
+TEST_F(Streams, Open_LinkToADeviceIsNoEntryAndNothingIsWrittenThroughIt)
 {
     ASSERT_EQ(symlink("/dev/full", t.at("full").c_str()), 0);
-    TextStream* s = streamOpen("C:\\FULL", "wt");
-    ASSERT_NE(s, nullptr);
-    streamPrint(s, "lost\n");
-    EXPECT_EQ(streamClose(s), -1);
+    TextStream* s = streamOpen("C:\\full", "rt");
+    EXPECT_EQ(s, nullptr) << "a link to a device is no file of DOS's";
+    EXPECT_EQ(streamOpen("C:\\full", "wt"), nullptr) << "never written through";
+    struct stat st;
+    ASSERT_EQ(lstat(t.at("full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
 }
 
 TEST_F(Streams, Close_OfAStreamNotOpen_Fails)

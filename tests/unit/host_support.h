@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/levels.h"
 
 namespace hosttest {
 
@@ -63,6 +65,7 @@ private:
 
 inline void writeFile(const std::string& path, const std::string& bytes)
 {
+    host::noteOutsideChange(); /* as a program outside trax would */
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -87,6 +90,7 @@ inline std::string readFile(const std::string& path)
 
 inline void makeDir(const std::string& path)
 {
+    host::noteOutsideChange();
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
 }
 

@@ -14,7 +14,8 @@
 
 #include <string>
 
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hoststreams.h"
 #include "platform/host/hostsys.h"
 #include "platform/host/profile.h"
@@ -101,7 +102,7 @@ int16_t openForReading(const char* name, int* fd, int* drive)
     if (path.kind != host::EntryKind::File) {
         return DOS_ACCESS_DENIED;
     }
-    *fd = hostsys::openFile(path.host.c_str(), O_RDONLY);
+    *fd = host::openEntry(path, host::OpenMode::Read);
     *drive = path.drive;
     return *fd >= 0 ? 0 : DOS_ACCESS_DENIED;
 }

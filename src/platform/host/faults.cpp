@@ -5,6 +5,7 @@
 ** trax holds none of it.
 */
 #include "platform/host/faults.h"
+#include "platform/host/hostsys.h"
 
 #ifdef TRAX_FAULT_INJECTION
 
@@ -13,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -267,6 +269,9 @@ int removeOne(const char* path, const struct stat*, int type, struct FTW*)
 
 int failure(Operation op, const char* path)
 {
+    if (hostsys::onHelperThread()) {
+        return 0; /* only the walk's own calls count */
+    }
     trace(op, path);
     int error = 0;
     for (Rule& rule : state().rules) {
@@ -294,6 +299,45 @@ void opened(int fd, const char* path)
 }
 
 void closed(int fd) { state().descriptors.erase(fd); }
+
+/* The host path of entry `name` of the directory open as `dirFd`. */
+static std::string pathAt(int dirFd, const char* name)
+{
+    char link[64];
+    char dir[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
+    ssize_t n = ::readlink(link, dir, sizeof dir - 1);
+    std::string path = n > 0 ? std::string(dir, static_cast<size_t>(n)) : std::string("?");
+    if (strcmp(name, ".") == 0) {
+        return path;
+    }
+    if (path != "/") {
+        path += '/';
+    }
+    return path + name;
+}
+
+int failureAt(Operation op, int dirFd, const char* name)
+{
+    if (hostsys::onHelperThread()) {
+        return 0;
+    }
+    return failure(op, pathAt(dirFd, name).c_str());
+}
+
+void openedAt(int fd, int dirFd, const char* name)
+{
+    if (fd >= 0 && !hostsys::onHelperThread()) {
+        state().descriptors[fd] = pathAt(dirFd, name);
+    }
+}
+
+void lookedAt(int dirFd, const char* name, bool isDir)
+{
+    struct stat st {};
+    st.st_mode = isDir ? S_IFDIR : S_IFREG;
+    looked(pathAt(dirFd, name).c_str(), st);
+}
 
 void looked(const char* path, const struct stat& st)
 {

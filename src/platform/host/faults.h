@@ -75,6 +75,17 @@ int failure(Operation op, const char* path);
 /* The same for a call on a descriptor: only descriptors `opened` saw. */
 int failureOnFd(Operation op, int fd);
 
+/* The same for entry `name` of the directory open as `dirFd`: the rule is
+** matched against the directory's host path and the name. */
+int failureAt(Operation op, int dirFd, const char* name);
+
+/* A descriptor openAt gave for entry `name` of `dirFd`. */
+void openedAt(int fd, int dirFd, const char* name);
+
+/* A search handed out entry `name` of `dirFd`: removes it when a vanish or
+** chdir rule says so. */
+void lookedAt(int dirFd, const char* name, bool isDir);
+
 /* A descriptor openFile gave for `path`, and its end. */
 void opened(int fd, const char* path);
 void closed(int fd);

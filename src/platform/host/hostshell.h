@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/fs/drives.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -193,6 +194,9 @@ private:
 /* Lines of a host file, read as they are needed; null when it cannot be
 ** opened. */
 std::unique_ptr<LineSource> openBatchFile(const std::string& hostPath);
+
+/* The same for a resolved DOS path. */
+std::unique_ptr<LineSource> openBatchFile(HostPath& path);
 
 /* A batch run's own state: its arguments and what its last command asked. */
 struct BatchRun {

@@ -46,6 +46,39 @@ DIR* openDir(const char* path);
 struct dirent* readDir(DIR* dir); /* 0 at the end */
 int closeDir(DIR* dir);
 
+/* ---- calls relative to a directory descriptor: the file-system layer's */
+
+/* openat; O_CLOEXEC always. */
+int openAt(int dirFd, const char* name, int flags, mode_t mode = 0);
+/* fstatat; `follow` false: AT_SYMLINK_NOFOLLOW. */
+int statAt(int dirFd, const char* name, struct stat* st, bool follow);
+/* getdents64 into `buf`: bytes read, 0 at the end, -1 on error. */
+ssize_t readDirEntries(int dirFd, void* buf, size_t size);
+int unlinkAt(int dirFd, const char* name);
+int removeDirAt(int dirFd, const char* name);
+int makeDirAt(int dirFd, const char* name, mode_t mode);
+/* renameat2 with RENAME_NOREPLACE; never replaces. */
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+int linkAt(int fromDir, const char* from, int toDir, const char* to);
+int changeModeAt(int dirFd, const char* name, mode_t mode);
+int fsTypeFd(int fd, long* type);
+int fsStatFd(int fd, struct statvfs* out);
+/* user attribute `attr` of entry `name` (through a link when `follow`). */
+ssize_t getXattrAt(int dirFd, const char* name, const char* attr, void* buf, size_t size,
+                   bool follow);
+int setXattrAt(int dirFd, const char* name, const char* attr, const void* value, size_t size);
+int getFatAttributesAt(int dirFd, const char* name, uint32_t* attr);
+int setFatAttributesAt(int dirFd, const char* name, uint32_t attr);
+
+/* A search handed out entry `name` of `dirFd` (for the fault rules that
+** make entries vanish after a search saw them). */
+void lookedAt(int dirFd, const char* name, bool isDir);
+
+/* The calling thread is a helper of the file-system layer: fault rules
+** neither count nor fail its calls. */
+void markHelperThread();
+bool onHelperThread();
+
 int renameNoReplace(const char* from, const char* to);
 int linkPath(const char* from, const char* to);
 int unlinkPath(const char* path);
@@ -70,9 +103,10 @@ int isTerminal(int fd);
 int getTermios(int fd, struct termios* t);
 int setTermios(int fd, const struct termios* t);
 
-/* Starts `file` (searched on PATH when it holds no '/') in host directory
-** `dir` (none: this process's).  0 or an error number, as posix_spawn. */
-int spawnProcess(pid_t* pid, const char* file, const char* dir, char* const argv[],
+/* Starts `file` (searched on PATH when it holds no '/') in the directory
+** open as `dirFd` (-1: this process's).  0 or an error number, as
+** posix_spawn. */
+int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
                  char* const envp[]);
 pid_t waitProcess(pid_t pid, int* status);
 

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/levels.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hostshell.h"
 #include "platform/host/hostsys.h"
 #include "platform/host/profile.h"
@@ -112,7 +113,11 @@ int16_t diskFree(int16_t drive, DiskSpace* out)
         return -1;
     }
     struct statvfs fs;
-    if (hostsys::fsStat(host::driveRoot(index).c_str(), &fs) != 0) {
+    host::LevelRef root = host::currentLevel(index);
+    while (root != nullptr && root->parent != nullptr) {
+        root = root->parent;
+    }
+    if (root == nullptr || hostsys::fsStatFd(root->fd, &fs) != 0) {
         return -1;
     }
     uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
@@ -161,13 +166,21 @@ int16_t runCommand(const char* command)
     if (program.empty()) {
         return 1;
     }
-    std::string dir = host::hostCurrentDir(host::currentDriveIndex());
+    /* The command acts where the walk stands: the directory it holds, not
+    ** a path that could lead elsewhere by now. */
+    if (!host::checkCurrentPath()) {
+        return 1;
+    }
+    host::LevelRef here = host::currentLevel(host::currentDriveIndex());
     std::string switchC = "/c";
     std::string text = command;
     std::vector<char*> argv = {program.data(), switchC.data(), text.data(), nullptr};
 
     pid_t pid;
-    if (hostsys::spawnProcess(&pid, program.c_str(), dir.c_str(), argv.data(), environ) != 0) {
+    int started = hostsys::spawnProcess(&pid, program.c_str(), here != nullptr ? here->fd : -1,
+                                        argv.data(), environ);
+    host::noteOutsideChange(); /* the program may change anything */
+    if (started != 0) {
         return 1;
     }
     int status = 0;

@@ -26,7 +26,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/profile.h"
 #include "platform/platform.h"
 

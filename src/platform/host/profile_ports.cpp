@@ -31,7 +31,8 @@
 #include <vector>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hostsys.h"
 #include "platform/host/profile.h"
 #include "platform/platform.h"

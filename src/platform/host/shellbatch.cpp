@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hostshell.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
@@ -132,6 +133,15 @@ bool TextLines::rewind()
 std::unique_ptr<LineSource> openBatchFile(const std::string& hostPath)
 {
     int fd = hostsys::openFile(hostPath.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::make_unique<FileLines>(fd);
+}
+
+std::unique_ptr<LineSource> openBatchFile(HostPath& path)
+{
+    int fd = openEntry(path, OpenMode::Read);
     if (fd < 0) {
         return nullptr;
     }
@@ -265,7 +275,7 @@ int16_t commandMain(int16_t argc, char** argv)
         found = resolveDosPath((name + ".BAT").c_str(), &path) == RESOLVE_OK && path.exists &&
                 path.kind == EntryKind::File;
     }
-    std::unique_ptr<LineSource> lines = found ? openBatchFile(path.host) : nullptr;
+    std::unique_ptr<LineSource> lines = found ? openBatchFile(path) : nullptr;
     if (!lines) {
         consolePrint("Bad command or file name\n");
         return 1;

@@ -35,8 +35,9 @@
 #include <vector>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostshell.h"
 #include "platform/host/hoststreams.h"
@@ -170,13 +171,6 @@ SearchResult searchOf(const std::string& arg, bool directoryMeansAll, FileSearch
     return SEARCH_OK;
 }
 
-/* The host path of a DOS path. */
-std::string resolvedHost(const std::string& dosPath)
-{
-    HostPath p;
-    return resolveDosPath(dosPath.c_str(), &p) == RESOLVE_OK ? p.host : std::string();
-}
-
 /* Every entry a search finds, taken at once: the commands change the
 ** directory while they go through the names. */
 std::vector<FindRecord> findAll(const std::string& pattern, uint16_t mask)
@@ -236,13 +230,17 @@ int deleteCommand(ShellContext& ctx)
     }
     int deleted = 0;
     int refused = 0;
+    int gone = 0;
     for (const FindRecord& f : found) {
         std::string path = search.dirPart + f.name;
         if (confirmEach && ask(ctx, path + ",    Delete (Y/N)?", "YN") != 'Y') {
             continue;
         }
-        if (deleteFile(path.c_str()) == 0) {
+        int result = deleteFile(path.c_str());
+        if (result == 0) {
             deleted++;
+        } else if (result == DOS_FILE_NOT_FOUND) {
+            gone++; /* gone since the search found it */
         } else {
             refused++;
         }
@@ -251,6 +249,8 @@ int deleteCommand(ShellContext& ctx)
     ** or a wildcard that deleted nothing, says why. */
     if (refused > 0 && (!hasWildcards(search.pattern) || deleted == 0)) {
         message(ACCESS_DENIED);
+    } else if (gone > 0 && deleted == 0) {
+        message(FILE_NOT_FOUND);
     }
     return 0;
 }
@@ -258,8 +258,6 @@ int deleteCommand(ShellContext& ctx)
 /* ======================================================= 4. COPY */
 
 /* Host calls the commands need beyond the layer's own wrappers. */
-int makeHostDir(const char* path) { return ::mkdir(path, 0777); }
-
 int copyFileTimes(int fd, const struct stat& from)
 {
     struct timespec times[2] = {from.st_atim, from.st_mtim};
@@ -270,8 +268,9 @@ int copyFileTimes(int fd, const struct stat& from)
 class CopyTarget {
 public:
     /* Opens `dosPath` (a file or a device) for writing; false, with the
-    ** message shown, when it cannot be. */
-    bool open(const std::string& dosPath, bool append)
+    ** message shown, when it cannot be.  A new file is given the host name
+    ** `keepHostName` when there is one. */
+    bool open(const std::string& dosPath, bool append, const std::string& keepHostName)
     {
         device_ = deviceOf(dosPath.c_str());
         switch (device_) {
@@ -295,29 +294,27 @@ public:
             break;
         }
         HostPath path;
-        if (resolveDosPath(dosPath.c_str(), &path) != RESOLVE_OK || path.parts.empty() ||
-            (path.exists && path.kind != EntryKind::File) ||
-            (!path.exists && !isShortName(upperName(path.dosParts.back())))) {
+        if (resolveDosPath(dosPath.c_str(), &path) != RESOLVE_OK || path.isRoot ||
+            (path.exists && path.kind != EntryKind::File)) {
             message(CREATION_ERROR);
             return false;
         }
-        if (path.exists) {
-            uint8_t attr = 0;
-            if (getAttributes(dosPath.c_str(), &attr) != 0 || (attr & ATTR_READONLY) != 0) {
-                message(ACCESS_DENIED);
-                return false;
-            }
-            fd_ = hostsys::openFile(path.host.c_str(), O_WRONLY | (append ? O_APPEND : O_TRUNC));
-        } else {
-            /* A new name never follows a link: O_EXCL. */
-            fd_ = hostsys::openFile(path.host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            created_ = path.host;
-        }
-        if (fd_ < 0) {
-            message(errno == EACCES ? ACCESS_DENIED : CREATION_ERROR);
-            created_.clear();
+        if (!path.exists && !keepHostName.empty()) {
+            path.name = keepHostName; /* the copy keeps the source's host name */
+        } else if (!path.exists && !isShortName(upperName(path.dosParts.back()))) {
+            message(CREATION_ERROR);
             return false;
         }
+        bool created = !path.exists;
+        fd_ = openEntry(path, append ? OpenMode::Append : OpenMode::Write);
+        if (fd_ < 0) {
+            message(errno == EACCES ? ACCESS_DENIED : CREATION_ERROR);
+            return false;
+        }
+        if (created) {
+            created_ = path;
+        }
+        written_ = path;
         return true;
     }
 
@@ -354,10 +351,11 @@ public:
             fine = false;
         }
         fd_ = -1;
+        noteWritten(written_);
         if (!fine) {
             message(failure_ == ENOSPC ? "Insufficient disk space" : "Write failure");
-            if (!created_.empty()) {
-                hostsys::unlinkPath(created_.c_str());
+            if (created_.exists) {
+                deleteEntry(created_);
             }
         }
         return fine;
@@ -367,15 +365,17 @@ private:
     Device device_ = DEVICE_NONE;
     int fd_ = -1;
     int failure_ = 0;
-    std::string created_;
+    HostPath created_;
+    HostPath written_;
 };
 
-/* Copies the host file `source` to the open target. */
+/* Copies the file of the DOS path `source` to the open target. */
 bool copyBytes(const std::string& source, CopyTarget* target, bool keepTimes)
 {
-    int fd = hostsys::openFile(source.c_str(), O_RDONLY);
+    HostPath path;
+    int fd = resolveDosPath(source.c_str(), &path) == RESOLVE_OK ? openEntry(path, OpenMode::Read) : -1;
     if (fd < 0) {
-        message(ACCESS_DENIED);
+        message(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
         return false;
     }
     std::vector<char> buf(65536);
@@ -397,13 +397,12 @@ bool sameFile(const std::string& a, const std::string& b)
 {
     HostPath pa;
     HostPath pb;
-    struct stat sa;
-    struct stat sb;
+    dev_t da, db;
+    ino_t ia, ib;
     return resolveDosPath(a.c_str(), &pa) == RESOLVE_OK && pa.exists &&
            resolveDosPath(b.c_str(), &pb) == RESOLVE_OK && pb.exists &&
-           hostsys::statPath(pa.host.c_str(), &sa) == 0 &&
-           hostsys::statPath(pb.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+           entryIdentity(pa, true, &da, &ia) && entryIdentity(pb, true, &db, &ib) && da == db &&
+           ia == ib;
 }
 
 bool existsAsFile(const std::string& dosPath)
@@ -450,6 +449,21 @@ bool confirmsOverwrite(const std::vector<std::string>& switches)
         }
     }
     return confirm;
+}
+
+/* The host name a copy of `source` keeps at `dest`: the source's own, when
+** the destination's name is the source's DOS name; else none. */
+std::string sourceHostName(const std::string& source, const std::string& dest)
+{
+    std::string dirPart, sourceName, destName;
+    splitLastComponent(source.c_str(), &dirPart, &sourceName);
+    splitLastComponent(dest.c_str(), &dirPart, &destName);
+    HostPath path;
+    if (resolveDosPath(source.c_str(), &path) != RESOLVE_OK || !path.exists ||
+        dosUpper(destName) != path.dosParts.back()) {
+        return std::string();
+    }
+    return path.name;
 }
 
 int copyCommand(ShellContext& ctx)
@@ -580,10 +594,10 @@ int copyCommand(ShellContext& ctx)
             }
         }
         CopyTarget out;
-        if (!out.open(dest, append)) {
+        if (!out.open(dest, append, fromFile ? sourceHostName(source, dest) : std::string())) {
             continue;
         }
-        bool fine = fromFile ? copyBytes(resolvedHost(source), &out, !joining)
+        bool fine = fromFile ? copyBytes(source, &out, !joining)
                              : out.write(deviceText.data(), deviceText.size());
         if (!out.close(fine)) {
             continue;
@@ -677,9 +691,9 @@ int typeCommand(ShellContext& ctx)
         message(FILE_NOT_FOUND);
         return 0;
     }
-    int fd = path.kind == EntryKind::File ? hostsys::openFile(path.host.c_str(), O_RDONLY) : -1;
+    int fd = path.kind == EntryKind::File ? openEntry(path, OpenMode::Read) : -1;
     if (fd < 0) {
-        message(ACCESS_DENIED);
+        message(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
         return 0;
     }
     /* Text up to a Ctrl-Z, CR LF shown as a line end. */
@@ -771,9 +785,9 @@ int makeDirCommand(ShellContext& ctx)
         return 0;
     }
     HostPath path;
-    if (resolveDosPath(arg.c_str(), &path) != RESOLVE_OK || path.exists || path.parts.empty() ||
+    if (resolveDosPath(arg.c_str(), &path) != RESOLVE_OK || path.exists || path.isRoot ||
         !isShortName(upperName(path.dosParts.back())) || deviceOf(arg.c_str()) != DEVICE_NONE ||
-        makeHostDir(path.host.c_str()) != 0) {
+        makeDirEntry(path) != 0) {
         message(CANNOT_MAKE_DIRECTORY);
     }
     return 0;

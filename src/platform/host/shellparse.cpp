@@ -5,8 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/host/hostdrives.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
 #include "platform/host/hostshell.h"
 
 namespace host {

@@ -28,8 +28,9 @@
 #include <vector>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostshell.h"
 #include "platform/host/hostformat.h"
@@ -290,7 +291,8 @@ Program pathProgram(const std::string& name)
         }
         std::string dir = dirs.substr(start, end - start);
         if (dir.empty()) {
-            dir = hostCurrentDir(currentDriveIndex()); /* where the program will run */
+            LevelRef here = currentLevel(currentDriveIndex()); /* where the program will run */
+            dir = here != nullptr ? here->hostPath : ".";
         }
         for (const std::string& n : names) {
             std::string candidate = joinHost(dir, n);
@@ -352,16 +354,16 @@ std::string programArgument(const std::string& arg)
 
 /* posix_spawn with the directory and the standard input and output the
 ** program gets (-1: this process's own).  0 or an error number. */
-int spawnProgram(pid_t* pid, const std::string& file, const std::string& dir, char* const argv[],
-                 int inFd, int outFd)
+int spawnProgram(pid_t* pid, const std::string& file, int dirFd, char* const argv[], int inFd,
+                 int outFd)
 {
     posix_spawn_file_actions_t actions;
     int failed = posix_spawn_file_actions_init(&actions);
     if (failed != 0) {
         return failed;
     }
-    if (!dir.empty()) {
-        failed = posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    if (dirFd >= 0) {
+        failed = posix_spawn_file_actions_addfchdir_np(&actions, dirFd);
     }
     if (failed == 0 && inFd >= 0) {
         failed = posix_spawn_file_actions_adddup2(&actions, inFd, 0);
@@ -402,13 +404,12 @@ bool openProgramRedirection(const std::string& name, bool input, bool append, in
         break;
     }
     HostPath path;
-    if (resolveDosPath(name.c_str(), &path) != RESOLVE_OK || path.parts.empty() ||
+    if (resolveDosPath(name.c_str(), &path) != RESOLVE_OK || path.isRoot ||
         (path.exists && path.kind != EntryKind::File)) {
         return false;
     }
-    const char* file = path.host.c_str();
     if (input) {
-        *fd = path.exists ? hostsys::openFile(file, O_RDONLY) : -1;
+        *fd = path.exists ? openEntry(path, OpenMode::Read) : -1;
         return *fd >= 0;
     }
     if (path.exists) {
@@ -416,9 +417,9 @@ bool openProgramRedirection(const std::string& name, bool input, bool append, in
         if (getAttributes(name.c_str(), &attr) != 0 || (attr & ATTR_READONLY) != 0) {
             return false;
         }
-        *fd = hostsys::openFile(file, O_WRONLY | (append ? O_APPEND : O_TRUNC));
+        *fd = openEntry(path, append ? OpenMode::Append : OpenMode::Write);
     } else if (isShortName(upperName(path.dosParts.back()))) {
-        *fd = hostsys::openFile(file, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        *fd = openEntry(path, OpenMode::Write);
     }
     return *fd >= 0;
 }
@@ -462,8 +463,11 @@ int runProgram(const Program& program, const std::string& tail, const Redirectio
     }
     consoleFlush();
     pid_t pid;
-    std::string dir = hostCurrentDir(currentDriveIndex());
-    int failed = spawnProgram(&pid, program.host, dir, argv.data(), inFd, outFd);
+    LevelRef here = currentLevel(currentDriveIndex());
+    int failed = checkCurrentPath() ? spawnProgram(&pid, program.host, here != nullptr ? here->fd : -1,
+                                                   argv.data(), inFd, outFd)
+                                    : ENOENT;
+    noteOutsideChange(); /* the program may change anything */
     for (int fd : {inFd, outFd}) {
         if (fd >= 0) {
             hostsys::closeFd(fd);
@@ -515,21 +519,6 @@ int runBatchProgram(const Program& program, const std::string& name, const std::
 
 /* ======================================================= 5. One command line */
 
-/* Internal commands that change nothing on the host, or only through
-** deleteFile and removeDir, which keep what the searches saw right
-** themselves (output to a file counts as a change of its own, hoststreams). */
-static bool onlyLooks(const char* name)
-{
-    static const char* const LOOKING[] = {"ECHO", "REM",   "TYPE", "DIR", "CD",
-                                          "CHDIR", "GOTO", "DEL", "ERASE", "RD", "RMDIR"};
-    for (const char* n : LOOKING) {
-        if (strcmp(n, name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int runCommandLine(const std::string& line, ShellState* state, BatchRun* batch, bool called)
 {
     if (line.size() > SHELL_LINE_MAX) {
@@ -565,16 +554,8 @@ int runCommandLine(const std::string& line, ShellState* state, BatchRun* batch, 
         return 0;
     }
     if (const InternalCommand* internal = findInternalCommand(name)) {
-        if (!onlyLooks(internal->name) || !redirect.output.empty()) {
-            noteHostChange(); /* what the searches kept may not hold after it */
-            return runInternal(*internal, name, tail, redirect, state, batch);
-        }
-        holdEvents();
-        int status = runInternal(*internal, name, tail, redirect, state, batch);
-        releaseEvents();
-        return status;
+        return runInternal(*internal, name, tail, redirect, state, batch);
     }
-    noteHostChange(); /* a program or a batch file may change anything */
     Program program = name.empty() ? Program() : findProgram(name);
     switch (program.kind) {
     case ProgramKind::None:

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
-#include "platform/host/hostfiles.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hostmachine.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
@@ -78,15 +78,16 @@ struct TextStream {
     int port; /* Printer: 0 = LPT1 */
     size_t pos;
     size_t len;
-    std::string hostPath; /* File: where it is on the host */
+    host::HostPath where; /* File: its entry */
     unsigned char buf[STREAM_BUFFER];
 };
 
-static TextStream streams[host::STREAM_COUNT];
+static TextStream* const streams = new TextStream[host::STREAM_COUNT]; /* never destroyed */
 
 static bool validStream(const TextStream* s)
 {
-    for (const TextStream& t : streams) {
+    for (int i = 0; i < host::STREAM_COUNT; i++) {
+        const TextStream& t = streams[i];
         if (&t == s) {
             return t.inUse;
         }
@@ -97,52 +98,15 @@ static bool validStream(const TextStream* s)
 /* ======================================================= 3. Opening */
 
 /* Opens the host file of a DOS name for `mode` ('r', 'w' or 'a'); -1 when it
-** cannot be. */
-static int openHostFile(const char* name, char mode, std::string* hostPath)
+** cannot be.  `where` keeps the entry, so that what is written drops what
+** the searches read of it. */
+static int openHostFile(const char* name, char mode, host::HostPath* where)
 {
-    host::HostPath path;
-    if (host::resolveDosPath(name, &path) != host::RESOLVE_OK || path.parts.empty()) {
+    if (host::resolveDosPath(name, where) != host::RESOLVE_OK || where->isRoot) {
         return -1;
     }
-    *hostPath = path.host;
-    if (path.exists && path.kind != host::EntryKind::File) {
-        return -1;
-    }
-    const char* file = path.host.c_str();
-    struct stat st;
-    if (mode == 'r') {
-        if (!path.exists) {
-            return -1;
-        }
-        int fd = hostsys::openFile(file, O_RDONLY);
-        if (fd >= 0 && (hostsys::statFd(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-            hostsys::closeFd(fd);
-            return -1;
-        }
-        return fd;
-    }
-    int append = mode == 'a' ? O_APPEND : O_TRUNC;
-    if (!path.exists) {
-        /* A new name never follows a link: O_EXCL. */
-        return hostsys::openFile(file, O_WRONLY | O_CREAT | O_EXCL | append, 0666);
-    }
-    if (hostsys::statPath(file, &st) != 0 || (st.st_mode & S_IWUSR) == 0) {
-        return -1; /* read-only */
-    }
-    int fd = hostsys::openFile(file, O_WRONLY | append);
-    if (fd >= 0 && mode == 'a' && S_ISREG(st.st_mode) && st.st_size > 0) {
-        /* Text appended goes before an end-of-file mark. */
-        int probe = hostsys::openFile(file, O_RDONLY);
-        unsigned char last = 0;
-        if (probe >= 0) {
-            if (hostsys::seekFd(probe, st.st_size - 1, SEEK_SET) >= 0 &&
-                hostsys::readFd(probe, &last, 1) == 1 && last == CTRL_Z) {
-                hostsys::truncateFd(fd, st.st_size - 1);
-            }
-            hostsys::closeFd(probe);
-        }
-    }
-    return fd;
+    host::OpenMode how = mode == 'r' ? host::OpenMode::Read : mode == 'a' ? host::OpenMode::Append : host::OpenMode::Write;
+    return host::openEntry(*where, how);
 }
 
 TextStream* streamOpen(const char* name, const char* mode)
@@ -155,7 +119,8 @@ TextStream* streamOpen(const char* name, const char* mode)
         return nullptr;
     }
     TextStream* s = nullptr;
-    for (TextStream& t : streams) {
+    for (int i = 0; i < host::STREAM_COUNT; i++) {
+        TextStream& t = streams[i];
         if (!t.inUse) {
             s = &t;
             break;
@@ -166,7 +131,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     }
     Kind kind = Kind::File;
     int fd = -1;
-    std::string hostPath;
+    host::HostPath where;
     int port = -1;
     host::Device device = host::deviceOf(name);
     switch (device) {
@@ -188,10 +153,7 @@ TextStream* streamOpen(const char* name, const char* mode)
         break;
     }
     case host::DEVICE_NONE:
-        if (how != 'r') {
-            host::noteHostChange(); /* a file made, emptied or grown */
-        }
-        fd = openHostFile(name, how, &hostPath);
+        fd = openHostFile(name, how, &where);
         break;
     }
     if ((kind == Kind::File || kind == Kind::Printer) && fd < 0) {
@@ -202,7 +164,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->failed = false;
     s->ended = false;
     s->kind = kind;
-    s->hostPath = hostPath;
+    s->where = where;
     s->fd = fd;
     s->port = port;
     s->pos = 0;
@@ -216,7 +178,7 @@ static void flushStream(TextStream* s)
 {
     if (s->len > 0) {
         if (s->kind == Kind::File) {
-            host::noteEntryChanged(s->hostPath);
+            host::noteWritten(s->where);
         }
         if (!s->failed && hostsys::writeFd(s->fd, s->buf, s->len) < 0) {
             s->failed = true;
@@ -362,6 +324,10 @@ int16_t streamClose(TextStream* s)
         if (hostsys::closeFd(s->fd) != 0 && s->writing) {
             lost = true;
         }
+        if (s->writing) {
+            host::noteWritten(s->where);
+        }
+        s->where = host::HostPath();
     } else if (s->kind == Kind::Printer) {
         flushStream(s);
         /* A CUPS queue gets its text only now. */

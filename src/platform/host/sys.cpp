@@ -14,11 +14,14 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "platform/host/faults.h"
 
@@ -40,7 +43,18 @@
             return failed;                                          \
         }                                                           \
     } while (0)
+#define FAULT_AT(op, dirFd, name, failed)                                  \
+    do {                                                                   \
+        int chosen_ = hostfaults::failureAt(hostfaults::op, dirFd, name); \
+        if (chosen_ != 0) {                                                \
+            errno = chosen_;                                               \
+            return failed;                                                 \
+        }                                                                  \
+    } while (0)
 #else
+#define FAULT_AT(op, dirFd, name, failed) \
+    do {                                  \
+    } while (0)
 #define FAULT_ON_PATH(op, path, failed) \
     do {                                \
     } while (0)
@@ -215,12 +229,196 @@ int setFatAttributes(const char* path, uint32_t attr)
     return fatIoctl(path, FAT_IOCTL_SET_ATTRIBUTES, &attr);
 }
 
+/* ------------------------------------------------ relative to a directory */
+
+int openAt(int dirFd, const char* name, int flags, mode_t mode)
+{
+    FAULT_AT(OP_OPEN, dirFd, name, -1);
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+#ifdef TRAX_FAULT_INJECTION
+    hostfaults::openedAt(fd, dirFd, name);
+#endif
+    return fd;
+}
+
+int statAt(int dirFd, const char* name, struct stat* st, bool follow)
+{
+    return ::fstatat(dirFd, name, st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+ssize_t readDirEntries(int dirFd, void* buf, size_t size)
+{
+    FAULT_AT(OP_OPENDIR, dirFd, ".", -1);
+    long got;
+    do {
+        got = ::syscall(SYS_getdents64, dirFd, buf, size);
+    } while (got < 0 && errno == EINTR);
+    return static_cast<ssize_t>(got);
+}
+
+int unlinkAt(int dirFd, const char* name)
+{
+    FAULT_AT(OP_DELETE, dirFd, name, -1);
+    return ::unlinkat(dirFd, name, 0);
+}
+
+int removeDirAt(int dirFd, const char* name)
+{
+    FAULT_AT(OP_RMDIR, dirFd, name, -1);
+    return ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+int makeDirAt(int dirFd, const char* name, mode_t mode) { return ::mkdirat(dirFd, name, mode); }
+
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to)
+{
+    FAULT_AT(OP_RENAME, fromDir, from, -1);
+    return ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+}
+
+int linkAt(int fromDir, const char* from, int toDir, const char* to)
+{
+    FAULT_AT(OP_RENAME, fromDir, from, -1);
+    return ::linkat(fromDir, from, toDir, to, 0);
+}
+
+int changeModeAt(int dirFd, const char* name, mode_t mode) { return ::fchmodat(dirFd, name, mode, 0); }
+
+int fsTypeFd(int fd, long* type)
+{
+    struct statfs st;
+    if (::fstatfs(fd, &st) != 0) {
+        return -1;
+    }
+    *type = static_cast<long>(st.f_type);
+    return 0;
+}
+
+int fsStatFd(int fd, struct statvfs* out)
+{
+    FAULT_AT(OP_DISKFREE, fd, ".", -1);
+    return ::fstatvfs(fd, out);
+}
+
+/* getxattrat(2) and setxattrat(2), Linux 6.13: attributes of an entry
+** relative to a directory descriptor.  Older kernels say ENOSYS once; the
+** entry is then named through the descriptor's /proc link. */
+#if defined(__x86_64__) || defined(__aarch64__)
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+#endif
+
+namespace {
+
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+std::atomic<bool> noXattrAt{false};
+
+/* "/proc/self/fd/N/name": the entry reached through the held descriptor. */
+bool procPath(int dirFd, const char* name, char* out, size_t size)
+{
+    int n = snprintf(out, size, "/proc/self/fd/%d/%s", dirFd, name);
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ssize_t getXattrAt(int dirFd, const char* name, const char* attr, void* buf, size_t size,
+                   bool follow)
+{
+#ifdef SYS_getxattrat
+    if (!noXattrAt.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
+        long n;
+        do {
+            n = ::syscall(SYS_getxattrat, dirFd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, attr, &args,
+                          sizeof args);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) {
+            return static_cast<ssize_t>(n);
+        }
+        noXattrAt.store(true, std::memory_order_relaxed); /* (EPERM: a filter refused it) */
+    }
+#endif
+    char path[PATH_MAX];
+    if (!procPath(dirFd, name, path, sizeof path)) {
+        return -1;
+    }
+    return follow ? ::getxattr(path, attr, buf, size) : ::lgetxattr(path, attr, buf, size);
+}
+
+int setXattrAt(int dirFd, const char* name, const char* attr, const void* value, size_t size)
+{
+    char path[PATH_MAX];
+    if (!procPath(dirFd, name, path, sizeof path)) {
+        return -1;
+    }
+    return ::lsetxattr(path, attr, value, size, 0);
+}
+
+/* Runs one FAT attribute ioctl on a descriptor of the entry opened for it. */
+static int fatIoctlAt(int dirFd, const char* name, unsigned long request, uint32_t* attr)
+{
+    int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    int result = ::ioctl(fd, request, attr);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return result < 0 ? -1 : 0;
+}
+
+int getFatAttributesAt(int dirFd, const char* name, uint32_t* attr)
+{
+    return fatIoctlAt(dirFd, name, FAT_IOCTL_GET_ATTRIBUTES, attr);
+}
+
+int setFatAttributesAt(int dirFd, const char* name, uint32_t attr)
+{
+    return fatIoctlAt(dirFd, name, FAT_IOCTL_SET_ATTRIBUTES, &attr);
+}
+
+namespace {
+thread_local bool helperThread = false;
+}
+
+void markHelperThread() { helperThread = true; }
+
+void lookedAt(int dirFd, const char* name, bool isDir)
+{
+#ifdef TRAX_FAULT_INJECTION
+    if (!helperThread) {
+        hostfaults::lookedAt(dirFd, name, isDir);
+    }
+#else
+    (void)dirFd;
+    (void)name;
+    (void)isDir;
+#endif
+}
+
+bool onHelperThread() { return helperThread; }
+
 int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs) { return ::poll(fds, n, timeoutMs); }
 int isTerminal(int fd) { return ::isatty(fd); }
 int getTermios(int fd, struct termios* t) { return ::tcgetattr(fd, t); }
 int setTermios(int fd, const struct termios* t) { return ::tcsetattr(fd, TCSANOW, t); }
 
-int spawnProcess(pid_t* pid, const char* file, const char* dir, char* const argv[],
+int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
                  char* const envp[])
 {
     posix_spawn_file_actions_t actions;
@@ -228,8 +426,8 @@ int spawnProcess(pid_t* pid, const char* file, const char* dir, char* const argv
     if (failed != 0) {
         return failed;
     }
-    if (dir != nullptr && *dir != 0) {
-        failed = ::posix_spawn_file_actions_addchdir_np(&actions, dir);
+    if (dirFd >= 0) {
+        failed = ::posix_spawn_file_actions_addfchdir_np(&actions, dirFd);
     }
     if (failed == 0) {
         failed = ::posix_spawnp(pid, file, &actions, nullptr, argv, envp);

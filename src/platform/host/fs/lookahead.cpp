@@ -1,12 +1,13 @@
 /*
-** scan.cpp - looking at many entries of one directory at once (scan.h).
+** lookahead.cpp - looking at many entries of one directory at once
+** (lookahead.h).
 **
 ** Sections
 **   1. One look
 **   2. The helper threads
-**   3. scanEntries
+**   3. lookAll
 */
-#include "platform/host/scan.h"
+#include "platform/host/fs/lookahead.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -23,94 +24,24 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-#include "platform/host/dosattr.h"
+#include "platform/host/fs/attributes.h"
+#include "platform/host/hostsys.h"
 
 namespace host {
 
 /* ======================================================= 1. One look */
 
-/* getxattrat(2), Linux 6.13: the value of an entry relative to a directory
-** descriptor.  Older kernels say ENOSYS once; the full path serves then. */
-#if defined(__x86_64__) || defined(__aarch64__)
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464
-#endif
-#endif
-
-namespace {
-
-struct XattrArgs {
-    uint64_t value;
-    uint32_t size;
-    uint32_t flags;
-};
-
-std::atomic<bool> noXattrAt{false};
-
-} // namespace
-
-static ssize_t readValue(int dirFd, const char* dirPath, const char* name, unsigned char* buf,
-                         size_t size)
+static void lookAtItem(int dirFd, LookItem* item)
 {
-#ifdef SYS_getxattrat
-    if (dirFd >= 0 && !noXattrAt.load(std::memory_order_relaxed)) {
-        XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
-        long n;
-        do {
-            n = syscall(SYS_getxattrat, dirFd, name, 0, DOSATTRIB_NAME, &args, sizeof args);
-        } while (n < 0 && errno == EINTR);
-        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) {
-            return static_cast<ssize_t>(n);
-        }
-        noXattrAt.store(true, std::memory_order_relaxed); /* (EPERM: a filter refused it) */
-    }
-#endif
-    char path[PATH_MAX];
-    size_t dirLen = strlen(dirPath);
-    size_t nameLen = strlen(name);
-    bool slash = dirLen > 0 && dirPath[dirLen - 1] == '/';
-    if (dirLen + nameLen + 2 > sizeof path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    memcpy(path, dirPath, dirLen);
-    size_t at = dirLen;
-    if (!slash) {
-        path[at++] = '/';
-    }
-    memcpy(path + at, name, nameLen + 1);
-    return ::getxattr(path, DOSATTRIB_NAME, buf, size);
-}
-
-static void lookAt(int dirFd, const char* dirPath, ScanItem* item)
-{
-    int r;
-    if (dirFd >= 0) {
-        r = ::fstatat(dirFd, item->name, &item->st, 0);
-    } else {
-        char path[PATH_MAX];
-        size_t dirLen = strlen(dirPath);
-        size_t nameLen = strlen(item->name);
-        if (dirLen + nameLen + 2 > sizeof path) {
-            errno = ENAMETOOLONG;
-            r = -1;
-        } else {
-            memcpy(path, dirPath, dirLen);
-            size_t at = dirLen;
-            if (dirLen == 0 || dirPath[dirLen - 1] != '/') {
-                path[at++] = '/';
-            }
-            memcpy(path + at, item->name, nameLen + 1);
-            r = ::stat(path, &item->st);
-        }
-    }
+    int r = hostsys::statAt(dirFd, item->name, &item->st, item->follow);
     item->statError = r == 0 ? 0 : errno;
     item->valueSize = -1;
     item->valueError = 0;
     if (r == 0 && item->wantValue) {
-        ssize_t n = readValue(dirFd, dirPath, item->name, item->value, sizeof item->value);
+        ssize_t n = readAttributeValue(dirFd, item->name, item->follow, item->value, sizeof item->value);
         item->valueSize = n;
         item->valueError = n < 0 ? errno : 0;
     }
@@ -151,17 +82,24 @@ static int64_t nowNs()
 ** waiting on a destroyed condition at exit). */
 class Helpers {
 public:
-    explicit Helpers(unsigned count)
+    /* Starts up to `count` helpers; how many started. */
+    unsigned start(unsigned count)
     {
+        unsigned started = 0;
         for (unsigned i = 0; i < count; i++) {
-            std::thread(&Helpers::work, this).detach();
+            try {
+                std::thread(&Helpers::work, this).detach();
+                started++;
+            } catch (const std::system_error&) {
+                break; /* no more threads: the looks go on with fewer */
+            }
         }
+        return started;
     }
 
-    void run(int dirFd, const char* dirPath, ScanItem* items, size_t count)
+    void run(int dirFd, LookItem* items, size_t count)
     {
         dirFd_.store(dirFd, std::memory_order_relaxed);
-        dirPath_.store(dirPath, std::memory_order_relaxed);
         items_.store(items, std::memory_order_relaxed);
         done_.store(0, std::memory_order_relaxed);
         serial_ = (serial_ + 1) & 0xFFFFFFFFu;
@@ -195,12 +133,11 @@ private:
         }
         /* The batch cannot end while this chunk is not done: what run()
         ** stored for it still holds. */
-        ScanItem* items = items_.load(std::memory_order_relaxed);
+        LookItem* items = items_.load(std::memory_order_relaxed);
         int fd = dirFd_.load(std::memory_order_relaxed);
-        const char* path = dirPath_.load(std::memory_order_relaxed);
         uint64_t end = std::min(nextOf(t) + CHUNK, countOf(t));
         for (uint64_t i = nextOf(t); i < end; i++) {
-            lookAt(fd, path, &items[i]);
+            lookAtItem(fd, &items[i]);
         }
         done_.fetch_add(static_cast<size_t>(end - nextOf(t)), std::memory_order_release);
         return true;
@@ -214,6 +151,7 @@ private:
 
     void work()
     {
+        hostsys::markHelperThread();
         for (;;) {
             while (takeSome()) {
             }
@@ -236,9 +174,8 @@ private:
 
     std::atomic<uint64_t> ticket_{0};
     std::atomic<size_t> done_{0};
-    std::atomic<ScanItem*> items_{nullptr};
+    std::atomic<LookItem*> items_{nullptr};
     std::atomic<int> dirFd_{-1};
-    std::atomic<const char*> dirPath_{nullptr};
     std::atomic<unsigned> sleepers_{0};
     uint64_t serial_ = 0;
     std::mutex mutex_;
@@ -250,40 +187,57 @@ bool helpersTried = false;
 
 /* At most this many helpers: past that the file system's own locks, not
 ** the calls, set the pace. */
-const unsigned HELPERS_MAX = 5;
+const unsigned HELPERS_MAX = 7;
 
 /* A batch is at most this big (the ticket holds 16 bits of it). */
 const size_t BATCH_MAX = 0x8000;
 
 } // namespace
 
+/* The number of helpers TRAX_THREADS asks for, or one fewer than the
+** processors. */
+static unsigned helperCount()
+{
+    const char* text = getenv("TRAX_THREADS");
+    if (text != nullptr && *text != 0) {
+        char* end = nullptr;
+        long n = strtol(text, &end, 10);
+        if (end != nullptr && *end == 0 && n >= 0) {
+            return static_cast<unsigned>(std::min<long>(n, 64));
+        }
+    }
+    unsigned cpus = std::thread::hardware_concurrency();
+    return cpus > 1 ? std::min(cpus - 1, HELPERS_MAX) : 0;
+}
+
 static Helpers* theHelpers()
 {
     if (!helpersTried) {
         helpersTried = true;
-        unsigned cpus = std::thread::hardware_concurrency();
-        unsigned count = cpus > 1 ? std::min(cpus - 1, HELPERS_MAX) : 0;
-        if (getenv("XX_HELPERS")) count = atoi(getenv("XX_HELPERS"));
+        unsigned count = helperCount();
         if (count > 0) {
-            helpers = new Helpers(count); /* kept for the life of the process */
+            Helpers* h = new Helpers(); /* kept for the life of the process */
+            if (h->start(count) > 0) {
+                helpers = h;
+            }
         }
     }
     return helpers;
 }
 
-/* ======================================================= 3. scanEntries */
+/* ======================================================= 3. lookAll */
 
-void scanEntries(int dirFd, const char* dirPath, ScanItem* items, size_t count)
+void lookAll(int dirFd, LookItem* items, size_t count)
 {
-    Helpers* h = count >= SCAN_PARALLEL_MIN ? theHelpers() : nullptr;
+    Helpers* h = count >= LOOK_PARALLEL_MIN ? theHelpers() : nullptr;
     if (h == nullptr) {
         for (size_t i = 0; i < count; i++) {
-            lookAt(dirFd, dirPath, &items[i]);
+            lookAtItem(dirFd, &items[i]);
         }
         return;
     }
     for (size_t start = 0; start < count; start += BATCH_MAX) {
-        h->run(dirFd, dirPath, items + start, std::min(BATCH_MAX, count - start));
+        h->run(dirFd, items + start, std::min(BATCH_MAX, count - start));
     }
 }
 

@@ -1,0 +1,72 @@
+/*
+** files.h - operations on the entries of held levels: opening, creating,
+** deleting, renaming, making and removing directories, attributes.
+**
+** Each one acts through the descriptor of the level that holds the entry
+** and applies what it changed to that level at once.  Removals first check
+** the level and those above it against the tree (checkLevel).  One rule
+** for links: a link to a regular file is that file for reading; deleting
+** and renaming act on the link itself; nothing is written or appended
+** through a link.
+**
+** Failures give DOS error numbers: 2 file not found, 3 path not found,
+** 5 access denied, 16 the current directory, 18 no more files.
+*/
+#ifndef TRAX_HOST_FS_FILES_H
+#define TRAX_HOST_FS_FILES_H
+
+#include <cstdint>
+
+#include "platform/host/fs/drives.h"
+#include "platform/platform.h"
+
+namespace host {
+
+const int DOS_FILE_NOT_FOUND = 2;
+const int DOS_PATH_NOT_FOUND = 3;
+const int DOS_ACCESS_DENIED = 5;
+const int DOS_CURRENT_DIRECTORY = 16;
+
+/* Searches kept at once (findFirst); the least recently used one is
+** dropped when a new search needs room.  A walk keeps one search per level,
+** and the deepest path DOS can name has fewer levels than this. */
+const int SEARCH_SLOTS = 160;
+
+enum class OpenMode { Read, Write, Append };
+
+/* Opens the file `path` names (resolveDosPath).  Read: an existing regular
+** file (or link to one).  Write: a new file, or an existing one emptied.
+** Append: a new file, or the end of an existing one.  Write and Append
+** never go through a link and refuse a read-only file.  A new file is added
+** to its level.  The descriptor, or -1 with errno. */
+int openEntry(HostPath& path, OpenMode mode);
+
+/* What was written to the entry `path` names is on the disk: what was read
+** of it is read again when next needed. */
+void noteWritten(const HostPath& path);
+
+/* Deletes the file `path` names, by DOS rules (a read-only file stays).
+** 0 or a DOS error. */
+int deleteEntry(HostPath& path);
+
+/* Renames `from` to `to` (same drive; never replaces).  0 or a DOS error. */
+int renameEntry(HostPath& from, HostPath& to);
+
+/* Makes the directory `path` names.  0 or a DOS error. */
+int makeDirEntry(HostPath& path);
+
+/* Removes the empty directory `path` names, unless it is a drive's current
+** directory or on the way to one.  0 or a DOS error. */
+int removeDirEntry(HostPath& path);
+
+/* The identity of an existing entry: device and inode through a link when
+** `follow`.  false when it cannot be read. */
+bool entryIdentity(const HostPath& path, bool follow, dev_t* dev, ino_t* ino);
+
+/* Free space in DOS form: 512-byte sectors, clusters as small as 32-bit
+** cluster counts allow, so the figures are the file system's own. */
+void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out);
+
+} // namespace host
+
+#endif

@@ -1,0 +1,756 @@
+/*
+** levels.cpp - directories held by descriptors and what is remembered of
+** them (the rules are at the top of levels.h).
+**
+** Sections
+**   1. Pseudo file systems
+**   2. Opening and closing levels
+**   3. Reading the names
+**   4. Looking names up, adding and removing entries
+**   5. Looking at entries
+**   6. Freshness
+*/
+#include "platform/host/fs/levels.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/lookahead.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/hostsys.h"
+#include "platform/platform.h"
+
+namespace host {
+
+/* ======================================================= 1. Pseudo file systems */
+
+namespace {
+
+/* Kernel and virtual file systems that hold no files of anyone's: never
+** shown inside a drive, so a drive on "/" does not walk /proc or /sys. */
+const char* const PSEUDO_TYPES[] = {
+    "proc",     "sysfs",    "devtmpfs", "devpts",    "cgroup",      "cgroup2",
+    "debugfs",  "tracefs",  "securityfs", "pstore",  "bpf",         "configfs",
+    "fusectl",  "mqueue",   "hugetlbfs", "binfmt_misc", "autofs",   "efivarfs",
+    "nsfs",     "rpc_pipefs", "selinuxfs",
+};
+
+struct PseudoMounts {
+    bool loaded = false;
+    std::unordered_set<std::string> points;  /* where they are mounted */
+    std::unordered_set<std::string> parents; /* the directories holding those */
+};
+
+PseudoMounts pseudoMounts;
+
+} // namespace
+
+/* A mount table path: "\ooo" stands for the byte with that octal value. */
+static std::string unescapeMountPath(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); i++) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char* d = field.c_str() + i + 1;
+            if (d[0] >= '0' && d[0] <= '3' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' &&
+                d[2] <= '7') {
+                out += static_cast<char>((d[0] - '0') << 6 | (d[1] - '0') << 3 | (d[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+static bool isPseudoType(const std::string& type)
+{
+    for (const char* t : PSEUDO_TYPES) {
+        if (type == t) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* Reads /proc/self/mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS
+** [TAGS...] - TYPE SOURCE OPTIONS" a line, in the order of mounting, so a
+** later mount on the same point covers an earlier one. */
+static void loadPseudoMounts()
+{
+    pseudoMounts = PseudoMounts();
+    pseudoMounts.loaded = true;
+    int fd = hostsys::openFile("/proc/self/mountinfo", O_RDONLY);
+    if (fd < 0) {
+        return;
+    }
+    std::string text;
+    char buf[8192];
+    ssize_t n;
+    while ((n = hostsys::readFd(fd, buf, sizeof buf)) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    hostsys::closeFd(fd);
+
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::vector<std::string> fields;
+        size_t pos = start;
+        while (pos < end) {
+            size_t blank = text.find(' ', pos);
+            if (blank == std::string::npos || blank > end) {
+                blank = end;
+            }
+            fields.push_back(text.substr(pos, blank - pos));
+            pos = blank + 1;
+        }
+        start = end + 1;
+        auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (dash == fields.end() || dash - fields.begin() < 6 || dash + 1 == fields.end()) {
+            continue;
+        }
+        std::string point = unescapeMountPath(fields[4]);
+        size_t slash = point.rfind('/');
+        if (point.size() < 2 || slash == std::string::npos) {
+            continue; /* the root itself is never inside a drive */
+        }
+        if (!isPseudoType(dash[1])) {
+            pseudoMounts.points.erase(point);
+            continue;
+        }
+        pseudoMounts.points.insert(point);
+        pseudoMounts.parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
+    }
+}
+
+/* ======================================================= 2. Opening and closing */
+
+namespace {
+
+/* Every level alive, so that a program run can make them all suspect. */
+std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* never destroyed */
+
+} // namespace
+
+Level::~Level()
+{
+    allLevels.erase(this);
+    if (fd >= 0) {
+        hostsys::closeFd(fd);
+    }
+}
+
+std::string entryHostPath(const Level& level, const std::string& name)
+{
+    if (!level.hostPath.empty() && level.hostPath.back() == '/') {
+        return level.hostPath + name;
+    }
+    return level.hostPath + "/" + name;
+}
+
+/* Directories whose times are no finer than this many seconds. */
+static bool coarseFileSystem(int fd)
+{
+    static const long FINE[] = {
+        0xEF53,     /* ext2, ext3, ext4 */
+        0x58465342, /* xfs */
+        0x9123683E, /* btrfs */
+        0x01021994, /* tmpfs */
+        0x858458F6, /* ramfs */
+        0xF2F52010, /* f2fs */
+        0x794C7630, /* overlayfs */
+    };
+    long type = 0;
+    if (hostsys::fsTypeFd(fd, &type) != 0) {
+        return true;
+    }
+    for (long t : FINE) {
+        if (type == t) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static LevelRef makeLevel(int fd, const struct stat& st)
+{
+    LevelRef level = std::make_shared<Level>();
+    level->fd = fd;
+    level->dev = st.st_dev;
+    level->ino = st.st_ino;
+    level->coarseTimes = coarseFileSystem(fd);
+    allLevels.insert(level.get());
+    return level;
+}
+
+LevelRef openRoot(int drive, const std::string& root)
+{
+    if (!pseudoMounts.loaded) {
+        loadPseudoMounts();
+    }
+    int fd = hostsys::openFile(root.c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat st;
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (hostsys::statFd(fd, &st) != 0) {
+        hostsys::closeFd(fd);
+        return nullptr;
+    }
+    LevelRef level = makeLevel(fd, st);
+    level->drive = drive;
+    level->hostPath = root;
+    return level;
+}
+
+LevelRef openChild(const LevelRef& parent, uint32_t index)
+{
+    if (parent->detached || parent->fd < 0 || index >= parent->entries.size()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const Entry& e = parent->entries[index];
+    if (e.gone || e.kind != EntryKind::Directory) {
+        errno = ENOTDIR;
+        return nullptr;
+    }
+    int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+            int saved = errno;
+            removeEntry(*parent, index); /* gone, or no directory any more */
+            errno = saved;
+        }
+        return nullptr;
+    }
+    struct stat st;
+    if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        hostsys::closeFd(fd);
+        errno = ENOTDIR;
+        return nullptr;
+    }
+    LevelRef level = makeLevel(fd, st);
+    level->drive = parent->drive;
+    level->hostName = e.hostName;
+    level->hostPath = entryHostPath(*parent, e.hostName);
+    level->dosParts = parent->dosParts;
+    level->dosParts.push_back(e.dosName);
+    level->parent = parent;
+    return level;
+}
+
+size_t openLevelCount() { return allLevels.size(); }
+
+/* ======================================================= 3. Reading the names */
+
+namespace {
+
+/* One name as getdents gave it, classified. */
+struct RawName {
+    std::string hostName;
+    EntryKind kind;
+    bool link;
+};
+
+struct LinuxDirent {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+} // namespace
+
+/* What a name of the directory is to DOS; false when DOS does not see it:
+** devices, pipes, sockets, links to anything but a regular file, pseudo
+** file systems mounted here. */
+static bool classify(const Level& level, const char* name, unsigned char type, bool pseudoParent,
+                     RawName* out)
+{
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+        if (hostsys::statAt(level.fd, name, &st, false) != 0) {
+            return false;
+        }
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+    }
+    out->link = false;
+    switch (type) {
+    case DT_DIR:
+        if (pseudoParent && pseudoMounts.points.count(entryHostPath(level, name)) != 0) {
+            return false;
+        }
+        out->kind = EntryKind::Directory;
+        break;
+    case DT_REG:
+        out->kind = EntryKind::File;
+        break;
+    case DT_LNK:
+        if (hostsys::statAt(level.fd, name, &st, true) != 0 || !S_ISREG(st.st_mode)) {
+            return false; /* a link to a directory is never entered */
+        }
+        out->kind = EntryKind::File;
+        out->link = true;
+        break;
+    default:
+        return false;
+    }
+    out->hostName = name;
+    return true;
+}
+
+static bool readRawNames(Level& level, std::vector<RawName>* out)
+{
+    if (hostsys::seekFd(level.fd, 0, SEEK_SET) < 0) {
+        return false;
+    }
+    bool pseudoParent = pseudoMounts.parents.count(level.hostPath) != 0;
+    alignas(8) static char buf[64 * 1024];
+    for (;;) {
+        ssize_t got = hostsys::readDirEntries(level.fd, buf, sizeof buf);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
+            at += d->reclen;
+            const char* name = d->name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+                continue;
+            }
+            RawName raw;
+            if (classify(level, name, d->type, pseudoParent, &raw)) {
+                out->push_back(std::move(raw));
+            }
+        }
+    }
+}
+
+static void setDosName(Entry* e, const std::string& name)
+{
+    size_t n = std::min(name.size(), sizeof e->dosName - 1);
+    memcpy(e->dosName, name.data(), n);
+    e->dosName[n] = 0;
+}
+
+static Entry newEntry(const RawName& raw)
+{
+    Entry e;
+    e.hostName = raw.hostName;
+    e.dosName[0] = 0;
+    e.kind = raw.kind;
+    e.link = raw.link;
+    e.aliased = false;
+    e.gone = false;
+    e.look = Look::Unknown;
+    e.attribute = 0;
+    e.date = 0;
+    e.time = 0;
+    e.size = 0;
+    return e;
+}
+
+static void rebuildSubdirs(Level& level)
+{
+    level.subdirs.clear();
+    for (uint32_t i = 0; i < level.entries.size(); i++) {
+        const Entry& e = level.entries[i];
+        if (!e.gone && e.kind == EntryKind::Directory) {
+            level.subdirs.push_back(i);
+        }
+    }
+}
+
+/* The first full read: DOS names for every host name, then the entries in
+** DOS-name order.  A host name keeps its own DOS name unless an earlier one
+** in byte order took it; aliases are numbered the same way. */
+static void nameAll(Level& level, std::vector<RawName>& raws)
+{
+    std::sort(raws.begin(), raws.end(),
+              [](const RawName& a, const RawName& b) { return a.hostName < b.hostName; });
+    std::vector<Entry> entries;
+    entries.reserve(raws.size());
+    std::unordered_set<std::string> taken;
+    taken.reserve(raws.size() * 2);
+    std::vector<size_t> later;
+    for (size_t i = 0; i < raws.size(); i++) {
+        entries.push_back(newEntry(raws[i]));
+        bool aliased = false;
+        std::string own = ownDosName(raws[i].hostName, &aliased);
+        if (!aliased && taken.insert(own).second) {
+            setDosName(&entries[i], own);
+        } else {
+            later.push_back(i);
+        }
+    }
+    for (size_t i : later) {
+        entries[i].aliased = true;
+        for (unsigned n = 1; n <= LAST_ALIAS_NUMBER; n++) {
+            std::string alias = aliasOf(entries[i].hostName, n);
+            if (taken.insert(alias).second) {
+                setDosName(&entries[i], alias);
+                break;
+            }
+        }
+    }
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const Entry& e) { return e.dosName[0] == 0; }),
+                  entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
+    level.entries = std::move(entries);
+    level.sortedCount = level.entries.size();
+    level.laterNames.clear();
+}
+
+/* A read after a program ran: the entries that are still there keep their
+** DOS names and places, the ones gone are marked so, new ones come after. */
+static void nameAgain(Level& level, std::vector<RawName>& raws)
+{
+    std::unordered_map<std::string, const RawName*> present;
+    present.reserve(raws.size() * 2);
+    for (const RawName& r : raws) {
+        present.emplace(r.hostName, &r);
+    }
+    std::unordered_set<std::string> known;
+    for (uint32_t i = 0; i < level.entries.size(); i++) {
+        Entry& e = level.entries[i];
+        e.look = Look::Unknown;
+        if (e.gone) {
+            continue;
+        }
+        auto it = present.find(e.hostName);
+        if (it == present.end() || it->second->kind != e.kind) {
+            removeEntry(level, i);
+            continue;
+        }
+        e.link = it->second->link;
+        known.insert(e.hostName);
+    }
+    std::sort(raws.begin(), raws.end(),
+              [](const RawName& a, const RawName& b) { return a.hostName < b.hostName; });
+    for (const RawName& r : raws) {
+        if (known.count(r.hostName) == 0) {
+            int32_t at = addEntry(level, r.hostName, r.kind);
+            if (at >= 0) {
+                level.entries[static_cast<size_t>(at)].link = r.link;
+            }
+        }
+    }
+}
+
+static struct timespec coarseNow()
+{
+    struct timespec ts = {0, 0};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return ts;
+}
+
+static bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/* true when a change recorded at `changed` lies before the clock tick of
+** `readAt`, so that any later change shows as another time. */
+static bool beforeTick(const Level& level, const struct timespec& changed, const struct timespec& readAt)
+{
+    if (level.coarseTimes) {
+        return changed.tv_sec + 2 < readAt.tv_sec;
+    }
+    return changed.tv_sec < readAt.tv_sec ||
+           (changed.tv_sec == readAt.tv_sec && changed.tv_nsec < readAt.tv_nsec);
+}
+
+bool ensureListed(Level& level)
+{
+    if (level.detached || level.fd < 0) {
+        return false;
+    }
+    if (level.listed && !level.suspect) {
+        return true;
+    }
+    struct stat st;
+    if (hostsys::statFd(level.fd, &st) != 0) {
+        return false;
+    }
+    if (level.listed) {
+        level.suspect = false;
+        if (sameTime(st.st_ctim, level.changeTime) && beforeTick(level, level.changeTime, level.readTime)) {
+            for (Entry& e : level.entries) {
+                e.look = Look::Unknown;
+            }
+            return true;
+        }
+    }
+    struct timespec readAt = coarseNow();
+    std::vector<RawName> raws;
+    if (!readRawNames(level, &raws)) {
+        return false;
+    }
+    if (level.listed) {
+        nameAgain(level, raws);
+    } else {
+        nameAll(level, raws);
+        level.listed = true;
+    }
+    rebuildSubdirs(level);
+    level.changeTime = st.st_ctim;
+    level.readTime = readAt;
+    return true;
+}
+
+/* ======================================================= 4. Names, adding, removing */
+
+int32_t findDosName(const Level& level, const std::string& dosName)
+{
+    const std::vector<Entry>& v = level.entries;
+    size_t lo = 0;
+    size_t hi = level.sortedCount;
+    const char* key = dosName.c_str();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (strcmp(v[mid].dosName, key) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo < level.sortedCount && strcmp(v[lo].dosName, key) == 0 && !v[lo].gone) {
+        return static_cast<int32_t>(lo);
+    }
+    auto later = level.laterNames.find(dosName);
+    if (later != level.laterNames.end() && !v[later->second].gone) {
+        return static_cast<int32_t>(later->second);
+    }
+    return -1;
+}
+
+static std::string lowerAscii(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+int32_t findEntry(const Level& level, const std::string& typed)
+{
+    std::string up = dosUpper(typed);
+    if (!up.empty() && up.back() == '.') {
+        up.pop_back(); /* "NAME." names NAME */
+    }
+    int32_t found = findDosName(level, up);
+    if (found >= 0) {
+        return found;
+    }
+    std::string host = hostSpellingOf(typed);
+    std::string lower = lowerAscii(host);
+    int32_t caseless = -1;
+    int caselessCount = 0;
+    for (uint32_t i = 0; i < level.entries.size(); i++) {
+        const Entry& e = level.entries[i];
+        if (e.gone) {
+            continue;
+        }
+        if (e.hostName == host) {
+            return static_cast<int32_t>(i);
+        }
+        if (lowerAscii(e.hostName) == lower) {
+            caseless = static_cast<int32_t>(i);
+            caselessCount++;
+        }
+    }
+    return caselessCount == 1 ? caseless : -1;
+}
+
+int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
+{
+    for (uint32_t i = 0; i < level.entries.size(); i++) {
+        const Entry& e = level.entries[i];
+        if (!e.gone && e.hostName == hostName) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    RawName raw{hostName, kind, false};
+    Entry e = newEntry(raw);
+    bool aliased = false;
+    std::string name = ownDosName(hostName, &aliased);
+    if (findDosName(level, name) >= 0) {
+        aliased = true;
+        name.clear();
+        for (unsigned n = 1; n <= LAST_ALIAS_NUMBER && name.empty(); n++) {
+            std::string alias = aliasOf(hostName, n);
+            if (findDosName(level, alias) < 0) {
+                name = alias;
+            }
+        }
+        if (name.empty()) {
+            return -1;
+        }
+    }
+    e.aliased = aliased;
+    setDosName(&e, name);
+    uint32_t index = static_cast<uint32_t>(level.entries.size());
+    level.entries.push_back(std::move(e));
+    level.laterNames[name] = index;
+    if (kind == EntryKind::Directory) {
+        level.subdirs.push_back(index);
+    }
+    return static_cast<int32_t>(index);
+}
+
+void removeEntry(Level& level, uint32_t index)
+{
+    Entry& e = level.entries[index];
+    if (e.gone) {
+        return;
+    }
+    e.gone = true;
+    if (e.kind == EntryKind::Directory) {
+        auto it = std::find(level.subdirs.begin(), level.subdirs.end(), index);
+        if (it != level.subdirs.end()) {
+            level.subdirs.erase(it);
+        }
+    }
+}
+
+void dropLook(Level& level, uint32_t index)
+{
+    if (index < level.entries.size()) {
+        level.entries[index].look = Look::Unknown;
+    }
+}
+
+/* ======================================================= 5. Looking at entries */
+
+/* What a look found, made into the entry's DOS data. */
+static void takeLook(Level& level, uint32_t index, const LookItem& item)
+{
+    Entry& e = level.entries[index];
+    if (item.statError == ENOENT) {
+        e.look = Look::Failed;
+        removeEntry(level, index); /* gone since the names were read */
+        return;
+    }
+    bool isDir = item.statError == 0 && S_ISDIR(item.st.st_mode);
+    bool isFile = item.statError == 0 && S_ISREG(item.st.st_mode);
+    if (!(e.kind == EntryKind::Directory ? isDir : isFile)) {
+        e.look = Look::Failed;
+        return;
+    }
+    uint8_t attr;
+    if (item.wantValue) {
+        attr = attributesFromValue(e.hostName, item.st, item.valueSize, item.valueError, item.value);
+    } else {
+        attr = readAttributes(level.fd, e.hostName, e.link, item.st);
+    }
+    e.attribute = attr;
+    dosDateTime(item.st.st_mtime, &e.date, &e.time);
+    e.size = dosSize(item.st);
+    e.look = Look::Seen;
+    hostsys::lookedAt(level.fd, e.hostName.c_str(), isDir);
+}
+
+void lookAt(Level& level, const std::vector<uint32_t>& indices)
+{
+    if (level.detached || level.fd < 0) {
+        return;
+    }
+    std::vector<uint32_t> wanted;
+    for (uint32_t i : indices) {
+        if (level.entries[i].look == Look::Unknown && !level.entries[i].gone) {
+            wanted.push_back(i);
+        }
+    }
+    if (wanted.empty()) {
+        return;
+    }
+    struct stat dirSt;
+    bool values = hostsys::statFd(level.fd, &dirSt) == 0 &&
+                  attributeSource(level.fd, dirSt) == AttrSource::Value;
+    std::vector<LookItem> items(wanted.size());
+    for (size_t k = 0; k < wanted.size(); k++) {
+        const Entry& e = level.entries[wanted[k]];
+        items[k].name = e.hostName.c_str();
+        items[k].follow = e.link;
+        items[k].wantValue = values;
+    }
+    lookAll(level.fd, items.data(), items.size());
+    for (size_t k = 0; k < wanted.size(); k++) {
+        takeLook(level, wanted[k], items[k]);
+    }
+}
+
+bool lookAtOne(Level& level, uint32_t index)
+{
+    lookAt(level, std::vector<uint32_t>{index});
+    return level.entries[index].look == Look::Seen;
+}
+
+/* ======================================================= 6. Freshness */
+
+void noteOutsideChange()
+{
+    for (Level* level : allLevels) {
+        level->suspect = true;
+    }
+}
+
+/* Detaches `level`: its descriptor stays (a search may still hold the
+** level) but nothing reaches the tree through it any more. */
+static void detach(Level& level)
+{
+    level.detached = true;
+}
+
+bool checkLevel(Level& level)
+{
+    std::vector<Level*> chain;
+    for (Level* l = &level; l != nullptr; l = l->parent.get()) {
+        chain.push_back(l);
+    }
+    /* From the root down: the first level that is not what its parent's
+    ** entry names detaches it and all below. */
+    bool fine = true;
+    for (size_t k = chain.size(); k-- > 0;) {
+        Level* l = chain[k];
+        if (!fine || l->detached) {
+            fine = false;
+            detach(*l);
+            continue;
+        }
+        if (l->parent == nullptr) {
+            continue;
+        }
+        struct stat st;
+        if (hostsys::statAt(l->parent->fd, l->hostName.c_str(), &st, false) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_dev != l->dev || st.st_ino != l->ino) {
+            fine = false;
+            detach(*l);
+        }
+    }
+    return fine;
+}
+
+} // namespace host

@@ -1,0 +1,166 @@
+/*
+** levels.h - directories held by descriptors, and everything trax remembers
+** of them.
+**
+** A level is one host directory that trax stands in or uses: a descriptor
+** opened relative to the level above it (O_DIRECTORY | O_NOFOLLOW), its
+** identity (device and inode), and the listing of its entries as DOS sees
+** them.  Every operation on an entry goes through the descriptor of the
+** level that holds it; no path is walked from the root again, so a renamed
+** or swapped directory cannot redirect an operation.
+**
+** What a level remembers, and how long it holds (levels.cpp owns all of it):
+**   - The names and kinds of the entries are read once, when the level is
+**     first searched.  Later searches are answered from the listing.  What
+**     trax itself changes (files it creates, deletes, renames, directories
+**     it makes or removes) is applied to the listing at once.  Entries that
+**     come during a visit are put after the existing ones in search order,
+**     so positions already handed out never shift.
+**   - Size, date and attributes of an entry are read at most once per
+**     visit, when first needed (several entries at once on helper threads).
+**     trax's own writes to an entry drop what was read of it.
+**   - After a program outside trax has run (a host program, COMSPEC), every
+**     level is suspect: at its next use its change time is compared with
+**     the one recorded when it was read.  Equal, and recorded before the
+**     clock tick in which the listing was read, the names still hold;
+**     otherwise they are read again, keeping every DOS name already given
+**     and putting new entries after the existing ones.  Size, date and
+**     attributes are dropped either way.
+**   - Before each command and each removal the levels of the current path
+**     are checked against the tree: each must still be what its parent's
+**     entry names.  A level that was moved or replaced is detached: it
+**     cannot be searched or changed any more, as a directory that cannot be
+**     entered.
+*/
+#ifndef TRAX_HOST_FS_LEVELS_H
+#define TRAX_HOST_FS_LEVELS_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace host {
+
+enum class EntryKind : uint8_t { File, Directory };
+
+/* What a look at an entry found. */
+enum class Look : uint8_t {
+    Unknown, /* not looked at during this visit */
+    Seen,    /* size, date and attribute hold what the look found */
+    Failed,  /* gone, or no longer of its kind */
+};
+
+/* One entry of a level, as DOS sees it. */
+struct Entry {
+    std::string hostName;
+    char dosName[13];      /* 8.3, upper case, code page 437 */
+    EntryKind kind;
+    bool link;             /* a symbolic link to a regular file */
+    bool aliased;          /* dosName is an alias, not the host name itself */
+    bool gone;             /* removed: no search finds it any more */
+    Look look;
+    uint8_t attribute;     /* ATTR_* */
+    uint16_t date;         /* DOS date and time words */
+    uint16_t time;
+    uint64_t size;         /* bytes */
+};
+
+struct Level {
+    Level() = default;
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    ~Level();
+
+    int fd = -1;                          /* the directory; -1 when closed */
+    dev_t dev = 0;                        /* its identity, checked against its parent's entry */
+    ino_t ino = 0;
+    int drive = -1;                       /* 0 = A */
+    std::string hostPath;                 /* where it was when opened: for messages, host programs */
+    std::string hostName;                 /* its name in the parent; empty for a drive root */
+    std::vector<std::string> dosParts;    /* its DOS path below the drive root */
+    std::shared_ptr<Level> parent;        /* null for a drive root */
+    bool detached = false;                /* moved or replaced since it was opened */
+
+    bool listed = false;                  /* the entries have been read */
+    bool suspect = false;                 /* a program outside trax ran since */
+    bool coarseTimes = false;             /* the file system's times are no finer than 2 s */
+    struct timespec changeTime = {0, 0};  /* the directory's change time when read */
+    struct timespec readTime = {0, 0};    /* the coarse clock before the read */
+    std::vector<Entry> entries;           /* in search order */
+    size_t sortedCount = 0;               /* entries [0, sortedCount) are in DOS-name order */
+    std::unordered_map<std::string, uint32_t> laterNames; /* DOS names of the later ones */
+    std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
+};
+
+typedef std::shared_ptr<Level> LevelRef;
+
+/* ------------------------------------------------------------ opening */
+
+/* The root of a drive: host directory `root`, opened as it is.  Null when
+** it cannot be opened. */
+LevelRef openRoot(int drive, const std::string& root);
+
+/* The subdirectory entry `index` of `parent`, opened relative to it without
+** following a link.  Null (errno set) when it cannot be entered. */
+LevelRef openChild(const LevelRef& parent, uint32_t index);
+
+/* ------------------------------------------------------------ the listing */
+
+/* Reads the entries when they are not read yet, or read again when the
+** level is suspect and changed.  false when the level cannot be read (or is
+** detached). */
+bool ensureListed(Level& level);
+
+/* The live entry named `dosName` (upper case), -1 when none. */
+int32_t findDosName(const Level& level, const std::string& dosName);
+
+/* The live entry a typed path component names: its DOS name, else the host
+** name spelled exactly, else a host name that matches without regard to
+** case when only one does.  -1 when none. */
+int32_t findEntry(const Level& level, const std::string& typed);
+
+/* A new entry trax made: `hostName` gets its own DOS name, or its first
+** free alias when that is taken.  Returns its index (the existing one when
+** the host name is listed already). */
+int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind);
+
+/* trax removed entry `index`. */
+void removeEntry(Level& level, uint32_t index);
+
+/* trax wrote to, or changed the attributes of, entry `index`: what was
+** read of it is read again when next needed. */
+void dropLook(Level& level, uint32_t index);
+
+/* ------------------------------------------------------------ looking at entries */
+
+/* Reads size, date and attributes of every entry in `indices` that was not
+** looked at during this visit, several at once where that pays. */
+void lookAt(Level& level, const std::vector<uint32_t>& indices);
+
+/* The same for one entry; true when the look found it as listed. */
+bool lookAtOne(Level& level, uint32_t index);
+
+/* ------------------------------------------------------------ freshness */
+
+/* A program outside trax ran: every level is suspect. */
+void noteOutsideChange();
+
+/* Checks `level` and the levels above it against the tree.  false when
+** one was moved or replaced; it and everything below it are detached then. */
+bool checkLevel(Level& level);
+
+/* The number of levels open now (for tests of descriptor use). */
+size_t openLevelCount();
+
+/* The host path of entry `name` in `level`. */
+std::string entryHostPath(const Level& level, const std::string& name);
+
+} // namespace host
+
+#endif

@@ -1,0 +1,296 @@
+/*
+** names.cpp - DOS names of host names: characters, upper case, aliases,
+** and DOS patterns.
+**
+** Sections
+**   1. Characters and upper case
+**   2. Spelling host names in code page 437 and back
+**   3. Aliases
+**   4. Patterns
+*/
+#include "platform/host/fs/names.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "platform/host/hostconsole.h"
+
+namespace host {
+
+/* ======================================================= 1. Characters and upper case */
+
+/* Upper case of code page 437 80h..A5h.  A small letter with a capital of
+** its own in the code page gets that capital (e acute, 82h, becomes 90h);
+** one without becomes the plain capital (a circumflex, 83h, becomes 'A').
+** Past A5h no character has an upper case. */
+static const unsigned char UPPER_HIGH[0xA6 - 0x80] = {
+    /* 80 */ 0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80,
+    /* 88 */ 'E',  'E',  'E',  'I',  'I',  'I',  0x8E, 0x8F,
+    /* 90 */ 0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',
+    /* 98 */ 'Y',  0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    /* A0 */ 'A',  'I',  'O',  'U',  0xA5, 0xA5,
+};
+
+unsigned char dosUpperChar(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<unsigned char>(c - 'a' + 'A');
+    }
+    if (c >= 0x80 && c < 0xA6) {
+        return UPPER_HIGH[c - 0x80];
+    }
+    return c;
+}
+
+std::string dosUpper(const std::string& text)
+{
+    std::string up = text;
+    for (char& c : up) {
+        c = static_cast<char>(dosUpperChar(static_cast<unsigned char>(c)));
+    }
+    return up;
+}
+
+bool isDosNameChar(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    if (c >= 0x80) {
+        return c != 0xFF;
+    }
+    return c != 0 && strchr("!#$%'()-@_{}~", c) != nullptr;
+}
+
+bool isShortName(const std::string& name)
+{
+    size_t dot = name.find('.');
+    size_t baseLen = dot == std::string::npos ? name.size() : dot;
+    size_t extLen = dot == std::string::npos ? 0 : name.size() - dot - 1;
+    if (baseLen == 0 || baseLen > 8 || extLen > 3 || (dot != std::string::npos && extLen == 0)) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); i++) {
+        if (i != dot && !isDosNameChar(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* ======================================================= 2. Spelling */
+
+std::string dosSpellingOf(const std::string& hostName)
+{
+    return dosUpper(utf8ToCp437(hostName.c_str()));
+}
+
+std::string hostSpellingOf(const std::string& dosName)
+{
+    std::string text;
+    for (char ch : dosName) {
+        char seq[4];
+        int n = cp437ToUtf8(static_cast<unsigned char>(ch), seq);
+        text.append(seq, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+/* ======================================================= 3. Aliases */
+
+bool isDeviceName(const std::string& name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+    for (const char* d : DEVICES) {
+        if (base == d) {
+            return true;
+        }
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+/* Characters of a name part that an alias keeps: blanks and dots go, what
+** may not stand in a DOS name becomes '_'. */
+static std::string aliasChars(const std::string& part, size_t limit)
+{
+    std::string out;
+    for (char ch : part) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.') {
+            continue;
+        }
+        if (out.size() == limit) {
+            break;
+        }
+        out += isDosNameChar(c) ? ch : '_';
+    }
+    return out;
+}
+
+/* Four characters (0-9, A-Z) of a hash of the whole host name. */
+static std::string hashChars(const std::string& hostName)
+{
+    uint32_t h = 2166136261u; /* FNV-1a */
+    for (char c : hostName) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string out(4, '0');
+    for (int i = 3; i >= 0; i--) {
+        out[static_cast<size_t>(i)] = DIGITS[h % 36];
+        h /= 36;
+    }
+    return out;
+}
+
+std::string aliasOf(const std::string& hostName, unsigned n)
+{
+    std::string spelled = dosSpellingOf(hostName);
+    size_t first = spelled.find_first_not_of('.');
+    spelled.erase(0, first == std::string::npos ? spelled.size() : first);
+    size_t dot = spelled.rfind('.');
+    std::string base = aliasChars(spelled.substr(0, dot), 2);
+    std::string ext = dot == std::string::npos ? std::string() : aliasChars(spelled.substr(dot + 1), 3);
+    if (base.empty()) {
+        base = "_";
+    }
+    std::string tail = "~" + std::to_string(n);
+    std::string name = (base + hashChars(hostName)).substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) {
+        name += "." + ext;
+    }
+    return name;
+}
+
+std::string ownDosName(const std::string& hostName, bool* aliased)
+{
+    std::string spelled = dosSpellingOf(hostName);
+    if (isShortName(spelled) && !isDeviceName(spelled)) {
+        *aliased = false;
+        return spelled;
+    }
+    *aliased = true;
+    return aliasOf(hostName, 1);
+}
+
+/* ======================================================= 4. Patterns */
+
+bool nameFields(const std::string& name, char out[11])
+{
+    memset(out, ' ', 11);
+    if (name == "." || name == "..") {
+        memcpy(out, name.data(), name.size());
+        return true;
+    }
+    if (!isShortName(name)) {
+        return false;
+    }
+    size_t dot = name.find('.');
+    size_t baseLen = dot == std::string::npos ? name.size() : dot;
+    memcpy(out, name.data(), baseLen);
+    if (dot != std::string::npos) {
+        memcpy(out + 8, name.data() + dot + 1, name.size() - dot - 1);
+    }
+    return true;
+}
+
+static void fillField(const char* text, size_t len, char* field, size_t width)
+{
+    size_t pos = 0;
+    for (size_t i = 0; i < len && pos < width; i++) {
+        char c = text[i];
+        if (c == '*') {
+            while (pos < width) {
+                field[pos++] = '?';
+            }
+            break;
+        }
+        field[pos++] = static_cast<char>(dosUpperChar(static_cast<unsigned char>(c)));
+    }
+}
+
+void patternFields(const std::string& pattern, char out[11])
+{
+    memset(out, ' ', 11);
+    if (pattern == "." || pattern == "..") {
+        memcpy(out, pattern.data(), pattern.size());
+        return;
+    }
+    size_t dot = pattern.find('.');
+    size_t baseLen = dot == std::string::npos ? pattern.size() : dot;
+    fillField(pattern.data(), baseLen, out, 8);
+    if (dot != std::string::npos) {
+        fillField(pattern.data() + dot + 1, pattern.size() - dot - 1, out + 8, 3);
+    }
+}
+
+bool fieldsMatch(const char pattern[11], const char name[11])
+{
+    for (int i = 0; i < 11; i++) {
+        if (pattern[i] != '?' && pattern[i] != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool matchesEveryName(const char pattern[11])
+{
+    for (int i = 0; i < 11; i++) {
+        if (pattern[i] != '?') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool dosPatternMatches(const std::string& pattern, const std::string& name)
+{
+    char p[11];
+    char n[11];
+    patternFields(pattern, p);
+    return nameFields(dosUpper(name), n) && fieldsMatch(p, n);
+}
+
+/* One field of a pattern against one part of a host name of any length:
+** '*' takes the rest, '?' one character or none at the end, any other
+** character itself. */
+static bool fieldMatchesPart(const std::string& field, const std::string& part)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < field.size(); i++) {
+        char c = field[i];
+        if (c == '*') {
+            return true;
+        }
+        if (c == '?') {
+            if (j < part.size()) {
+                j++;
+            }
+            continue;
+        }
+        if (j >= part.size() || part[j] != c) {
+            return false;
+        }
+        j++;
+    }
+    return j == part.size();
+}
+
+bool hostNameMatches(const std::string& pattern, const std::string& hostName)
+{
+    std::string up = dosUpper(pattern);
+    size_t pdot = up.find('.');
+    std::string pname = up.substr(0, pdot);
+    std::string pext = pdot == std::string::npos ? std::string() : up.substr(pdot + 1);
+    std::string spelled = dosSpellingOf(hostName);
+    size_t hdot = spelled.rfind('.');
+    std::string hname = spelled.substr(0, hdot);
+    std::string hext = hdot == std::string::npos ? std::string() : spelled.substr(hdot + 1);
+    return fieldMatchesPart(pname, hname) && fieldMatchesPart(pext, hext);
+}
+
+} // namespace host

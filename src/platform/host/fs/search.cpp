@@ -1,0 +1,326 @@
+/*
+** search.cpp - directory searches of the seam: findFirst, findNext and
+** findSubdirs, answered from the listing of a held level (levels.h).
+**
+** A search keeps its level and a position in the level's entries; entries
+** that come during the search are after it and are found too, entries
+** removed are passed over.  Size, date and attributes of the entries a
+** search finds are read on the first need, for all the matching entries at
+** once.
+**
+** Sections
+**   1. The search table
+**   2. Matching
+**   3. findFirst / findNext
+**   4. findSubdirs
+*/
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/levels.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/hostsys.h"
+#include "platform/platform.h"
+
+namespace host {
+
+/* ======================================================= 1. The search table */
+
+namespace {
+
+/* What one search hands out before the level's entries: the volume label,
+** "." and "..". */
+struct Front {
+    uint8_t attribute;
+    uint16_t date;
+    uint16_t time;
+    char name[13];
+};
+
+struct SearchSlot {
+    bool inUse = false;
+    uint32_t id = 0;
+    uint64_t lastUse = 0;
+    LevelRef level;
+    char want[11];          /* the pattern's fields */
+    bool everyName = false; /* "*.*": aliased entries need no second test */
+    bool wild = false;      /* the pattern holds a wildcard */
+    std::string pattern;    /* as given, for the host-name test */
+    uint16_t mask = 0;
+    std::vector<Front> front;
+    size_t frontNext = 0;
+    size_t next = 0;        /* the next entry of the level to consider */
+    size_t lookedUpTo = 0;  /* entries before this were looked at as a batch */
+};
+
+SearchSlot* const slots = new SearchSlot[SEARCH_SLOTS]; /* never destroyed (drives.cpp) */
+uint32_t nextId = 1;
+uint64_t useClock = 0;
+
+/* What FindRecord::search holds. */
+struct SearchState {
+    uint16_t magic;
+    uint16_t slot;
+    uint32_t id;
+};
+static_assert(sizeof(SearchState) <= sizeof(FindRecord::search), "search state fits the record");
+
+const uint16_t SEARCH_MAGIC = 0x5854;
+
+/* Entries looked at in one batch, at most. */
+const size_t LOOK_BATCH = 4096;
+
+} // namespace
+
+static int takeSlot()
+{
+    int best = 0;
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        if (!slots[i].inUse) {
+            return i;
+        }
+        if (slots[i].lastUse < slots[best].lastUse) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+static void freeSlot(SearchSlot& s)
+{
+    s.inUse = false;
+    s.level.reset();
+    s.front.clear();
+}
+
+/* ======================================================= 2. Matching */
+
+/* true when an entry with attributes `attr` is found by a search for `mask`:
+** read-only and archive never matter; hidden, system and directory entries
+** need their bits in the mask.  The label is found only with its bit. */
+static bool attributesWanted(uint8_t attr, uint16_t mask)
+{
+    const uint8_t special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
+    return (attr & special & ~mask) == 0;
+}
+
+/* true when the search's pattern reaches the entry by its name. */
+static bool nameWanted(const SearchSlot& s, const Entry& e)
+{
+    char have[11];
+    if (e.gone || !nameFields(e.dosName, have) || !fieldsMatch(s.want, have)) {
+        return false;
+    }
+    return !e.aliased || !s.wild || s.everyName || hostNameMatches(s.pattern, e.hostName);
+}
+
+static Front frontEntry(const char* name, uint8_t attr, int fd)
+{
+    Front f{};
+    f.attribute = attr;
+    struct stat st;
+    if (fd >= 0 && hostsys::statFd(fd, &st) == 0) {
+        dosDateTime(st.st_mtime, &f.date, &f.time);
+    } else {
+        f.date = static_cast<uint16_t>((1 << 5) | 1);
+    }
+    size_t n = std::min(strlen(name), sizeof f.name - 1);
+    memcpy(f.name, name, n);
+    f.name[n] = 0;
+    return f;
+}
+
+/* The label, "." and ".." as far as the pattern and mask want them. */
+static void fillFront(SearchSlot& s)
+{
+    Level& level = *s.level;
+    char have[11];
+    bool atRoot = level.parent == nullptr;
+    const std::string& label = driveLabel(level.drive);
+    if (atRoot && !label.empty() && (s.mask & ATTR_VOLUME) != 0) {
+        memset(have, ' ', 11);
+        memcpy(have, label.data(), std::min<size_t>(label.size(), 11));
+        if (fieldsMatch(s.want, have)) {
+            s.front.push_back(frontEntry(label.c_str(), ATTR_VOLUME, level.fd));
+        }
+    }
+    if (!atRoot && (s.mask & ATTR_DIRECTORY) != 0) {
+        const char* names[2] = {".", ".."};
+        int fds[2] = {level.fd, level.parent->fd};
+        for (int i = 0; i < 2; i++) {
+            if (nameFields(names[i], have) && fieldsMatch(s.want, have)) {
+                s.front.push_back(frontEntry(names[i], ATTR_DIRECTORY, fds[i]));
+            }
+        }
+    }
+}
+
+/* Looks at the matching entries from `from` on, a batch at a time. */
+static void lookAhead(SearchSlot& s, size_t from)
+{
+    Level& level = *s.level;
+    std::vector<uint32_t> batch;
+    size_t i = from;
+    for (; i < level.entries.size() && batch.size() < LOOK_BATCH; i++) {
+        const Entry& e = level.entries[i];
+        if (e.look == Look::Unknown && nameWanted(s, e)) {
+            batch.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    s.lookedUpTo = i;
+    lookAt(level, batch);
+}
+
+/* Hands out the next entry; false (and the slot freed) when none is left. */
+static bool giveNext(SearchSlot& s, FindRecord* rec)
+{
+    s.lastUse = ++useClock;
+    if (s.frontNext < s.front.size()) {
+        const Front& f = s.front[s.frontNext++];
+        rec->attribute = f.attribute;
+        rec->date = f.date;
+        rec->time = f.time;
+        rec->size = 0;
+        memcpy(rec->name, f.name, sizeof rec->name);
+        return true;
+    }
+    Level& level = *s.level;
+    while (!level.detached && s.next < level.entries.size()) {
+        size_t i = s.next++;
+        if (!nameWanted(s, level.entries[i])) {
+            continue;
+        }
+        if (level.entries[i].look == Look::Unknown) {
+            if (i >= s.lookedUpTo) {
+                lookAhead(s, i);
+            }
+            if (level.entries[i].look == Look::Unknown) {
+                lookAtOne(level, static_cast<uint32_t>(i));
+            }
+        }
+        const Entry& e = level.entries[i];
+        if (e.gone || e.look != Look::Seen || !attributesWanted(e.attribute, s.mask)) {
+            continue;
+        }
+        rec->attribute = e.attribute;
+        rec->date = e.date;
+        rec->time = e.time;
+        rec->size = e.size;
+        memcpy(rec->name, e.dosName, sizeof rec->name);
+        return true;
+    }
+    freeSlot(s);
+    return false;
+}
+
+/* The level a search pattern's directory part names, listed. */
+static LevelRef searchedLevel(const char* pattern, std::string* last)
+{
+    std::string dirPart;
+    splitLastComponent(pattern, &dirPart, last);
+    HostPath dir;
+    if (last->empty() || resolveDosPath(dirPart.c_str(), &dir) != RESOLVE_OK) {
+        return nullptr;
+    }
+    LevelRef level = levelOf(dir);
+    if (level == nullptr || !ensureListed(*level)) {
+        return nullptr;
+    }
+    return level;
+}
+
+} // namespace host
+
+/* ======================================================= 3. findFirst / findNext */
+
+int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+{
+    std::string last;
+    host::LevelRef level = host::searchedLevel(pattern, &last);
+    if (level == nullptr) {
+        return 3;
+    }
+    int slot = host::takeSlot();
+    host::SearchSlot& s = host::slots[slot];
+    host::freeSlot(s);
+    s.inUse = true;
+    s.id = host::nextId++;
+    s.level = level;
+    host::patternFields(last, s.want);
+    s.everyName = host::matchesEveryName(s.want);
+    s.wild = last.find_first_of("*?") != std::string::npos;
+    s.pattern = last;
+    s.mask = attrMask;
+    s.frontNext = 0;
+    s.next = 0;
+    s.lookedUpTo = 0;
+    host::fillFront(s);
+    if ((attrMask & 0xFF) == ATTR_VOLUME) {
+        s.next = level->entries.size(); /* the label alone */
+    }
+    host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
+    memcpy(rec->search, &state, sizeof state);
+    return host::giveNext(s, rec) ? 0 : 18;
+}
+
+int16_t findNext(FindRecord* rec)
+{
+    host::SearchState state;
+    memcpy(&state, rec->search, sizeof state);
+    if (state.magic != host::SEARCH_MAGIC || state.slot >= host::SEARCH_SLOTS) {
+        return 18;
+    }
+    host::SearchSlot& s = host::slots[state.slot];
+    if (!s.inUse || s.id != state.id) {
+        return 18;
+    }
+    return host::giveNext(s, rec) ? 0 : 18;
+}
+
+/* ======================================================= 4. findSubdirs */
+
+int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+{
+    if (label != nullptr) {
+        label[0] = 0;
+    }
+    std::string last;
+    host::LevelRef level = host::searchedLevel(pattern, &last);
+    if (level == nullptr) {
+        return -1;
+    }
+    const std::string& driveLabel = host::driveLabel(level->drive);
+    if (label != nullptr && level->parent == nullptr && !driveLabel.empty()) {
+        size_t n = std::min<size_t>(driveLabel.size(), 12);
+        memcpy(label, driveLabel.data(), n);
+        label[n] = 0;
+    }
+    char want[11];
+    host::patternFields(last, want);
+    bool every = host::matchesEveryName(want);
+    bool wild = last.find_first_of("*?") != std::string::npos;
+    int32_t count = 0;
+    for (uint32_t index : level->subdirs) {
+        const host::Entry& e = level->entries[index];
+        char have[11];
+        if (e.gone || !host::nameFields(e.dosName, have) || !host::fieldsMatch(want, have) ||
+            (e.aliased && wild && !every && !host::hostNameMatches(last, e.hostName))) {
+            continue;
+        }
+        int32_t slot = count - first;
+        if (slot >= 0 && slot < room) {
+            memcpy(names[slot], e.dosName, 13);
+            hostsys::lookedAt(level->fd, e.hostName.c_str(), true);
+        }
+        if (count < INT16_MAX) {
+            count++;
+        }
+    }
+    return static_cast<int16_t>(count);
+}
