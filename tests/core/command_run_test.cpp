@@ -183,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ListAskCase {
     std::string keys;
     std::vector<std::string> commands;
+    bool removed;  // the emptied directory of the line is removed
 };
 
 class ListAsks : public ::testing::TestWithParam<ListAskCase> {};
@@ -195,13 +196,15 @@ TEST_P(ListAsks, ListFile_ADeleteAllLineIsAskedFor)
     EXPECT_NE(fake::output().find("E05 D:\\TEXT E06\a"), std::string::npos) << fake::output();
     EXPECT_EQ(testmsg::count(fake::output(), "E05"), 1) << "the B.* line is not asked for";
     EXPECT_EQ(fake::commandsRun(), GetParam().commands);
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_EQ(log.find("remove D:\\TEXT  [OK]\n") != std::string::npos, GetParam().removed) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Command, ListAsks,
-    ::testing::Values(ListAskCase{"no\n", {"del D:\\B.DOC"}},
-                      ListAskCase{"yes\n", {"del D:\\TEXT\\A.DOC", "del D:\\B.DOC"}},
-                      ListAskCase{"", {"del D:\\B.DOC"}}));
+    ::testing::Values(ListAskCase{"no\n", {"del D:\\B.DOC"}, false},
+                      ListAskCase{"yes\n", {"del D:\\TEXT\\A.DOC", "del D:\\B.DOC"}, true},
+                      ListAskCase{"", {"del D:\\B.DOC"}, false}));
 
 // Console output that cannot be written stops the run before the next
 // command, as an abort does: the log keeps every command run and its

@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // A list line C:\*.* with a del template asks first: no touches nothing,
-// yes deletes everything but the run's own files.
+// yes deletes everything but the run's own files and removes the emptied
+// directories.
 TEST_F(Integrity, OwnFiles_AListLineDeletingEverythingIsAskedFor)
 {
     for (const char* answer : {"no\n", "yes\n"}) {
@@ -231,7 +232,7 @@ TEST_F(Integrity, OwnFiles_AListLineDeletingEverythingIsAskedFor)
         EXPECT_NE(lines(r.out).find("E05 C:\\ E06"), std::string::npos) << lines(r.out);
         bool yes = answer[0] == 'y';
         EXPECT_EQ(fs::exists(c() + "/X.TMP"), !yes) << answer;
-        EXPECT_EQ(fs::exists(c() + "/KEEP/Y.DOC"), !yes) << answer;
+        EXPECT_EQ(fs::exists(c() + "/KEEP"), !yes) << "the emptied directory goes: " << answer;
         EXPECT_EQ(root.read("c/L.LST"), "C:\\*.*\r\n") << answer;
         std::string log = root.read("c/TRAX.LOG");
         EXPECT_EQ(log.find("del C:\\L.LST"), std::string::npos) << log;
