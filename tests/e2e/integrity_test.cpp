@@ -242,21 +242,42 @@ TEST_F(Integrity, OwnFiles_AListLineDeletingEverythingIsAskedFor)
 
 // ------------------------------------------------------- long command lines
 
-// A tree 40 levels deep is emptied and removed by delete-all: its commands
-// are longer than 127 characters, which Linux's interpreters take.
-TEST_F(Integrity, CommandLength_FortyLevelsAreEmptiedByDeleteAll)
+// A tree 40 levels deep is emptied by delete-all, its commands longer than
+// COMMAND.COM's 127 characters: run at once, or written into a batch file
+// that the interpreter then runs (its lines fit the interpreter too).
+class FortyLevels : public Integrity, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FortyLevels, CommandLength_DeleteAllEmptiesAFortyLevelTree)
 {
+    bool batch = GetParam();
     std::string path = "c";
     for (int i = 1; i <= 40; i++) {
         path += "/L" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         root.file(path + "/F.TXT", "f");
     }
-    e2e::Result r = trax({"C:\\L01\\*.*", "/c:del!"}, "yes\n");
+    std::vector<std::string> args = {"C:\\L01\\*.*", "/c:del!"};
+    if (batch) args.push_back("/f:C:\\KILL.BAT");
+    e2e::Result r = trax(args, "yes\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(lines(r.out).find("too long"), std::string::npos) << lines(r.out);
-    EXPECT_FALSE(fs::exists(c() + "/L01"));
-    EXPECT_EQ(count(root.read("c/TRAX.LOG"), "  [OK]\r\n"), 40u);
+    if (batch) {
+        std::vector<std::string> commands = splitLines(root.read("c/KILL.BAT"));
+        ASSERT_EQ(commands.size(), 40u);
+        EXPECT_GT(commands.back().size(), 160u) << commands.back();
+        e2e::Result ran = trax({"C:\\KILL.BAT", "/c:!"});  // the interpreter runs the batch file
+        EXPECT_EQ(ran.code, 0) << ran.out;
+        EXPECT_EQ(lines(ran.out).find("too long"), std::string::npos) << lines(ran.out);
+        for (auto& e : fs::recursive_directory_iterator(c() + "/L01")) {
+            EXPECT_FALSE(e.is_regular_file()) << e.path();
+        }
+    } else {
+        EXPECT_FALSE(fs::exists(c() + "/L01"));
+        EXPECT_EQ(count(root.read("c/TRAX.LOG"), "  [OK]\r\n"), 40u);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(E2E, FortyLevels, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "ByBatchFile" : "Directly"; });
 
 // ---------------------------------------------------------- lost output
 
