@@ -110,12 +110,12 @@ std::string renTemplateOfLength(int length, std::string* command)
     return "/c:ren ! " + pad + "!";
 }
 
-struct LengthCase {
+struct BoundaryCase {
     int beyond;  // characters beyond the longest command line
     bool runs;
 };
 
-class CommandLengths : public ::testing::TestWithParam<LengthCase> {};
+class CommandLengths : public ::testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
 {
@@ -139,7 +139,7 @@ TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Command, CommandLengths,
-                         ::testing::Values(LengthCase{0, true}, LengthCase{1, false}));
+                         ::testing::Values(BoundaryCase{0, true}, BoundaryCase{1, false}));
 
 // The longest command is the interpreter's (the platform says), within what
 // the core builds: two full paths and the template's parts.
