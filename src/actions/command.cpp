@@ -163,13 +163,8 @@ static void logCommand(const char* commandLine)
     }
 }
 
-/* The run's own files (log, output, list) are never handed to a command:
-** a delete-all over their directory leaves them, and the log, whole. */
 void executeCommand()
 {
-    if (isRunFile(curDir, fileRecord.fileName)) {
-        return;
-    }
     char commandLine[COMMAND_BUFFER];
     if (!buildCommandLine(commandLine, (int16_t)(commandLimit() + 1))) {
         consolePrint("%s %s\\%s\n\a", TOO_LONG, curDir, fileRecord.fileName);

@@ -87,7 +87,8 @@ static int16_t deletesEverything()
 /* One walk per line of the list file.  Each line's walk visits the drives
 ** the command line selected and the drive the line names itself, never a
 ** drive that only an earlier line named.  A line that would delete every
-** file asks the delete-all question first; no skips it. */
+** file asks the delete-all question first; no skips it, yes walks it as a
+** delete-all, its emptied directories removed as the question says. */
 static void walkListFile()
 {
     char commandLineMask[DRIVES];
@@ -99,12 +100,16 @@ static void walkListFile()
         }
         memcpy(DriveMask, commandLineMask, sizeof DriveMask);
         parsePathSpec(line);
-        if (deletesEverything() && !askDeleteAll()) {
-            consolePrint("\n");
-            if (lastKey == KEY_ESC) {
-                break;
+        int16_t lineDeletesAll = 0;
+        if (deletesEverything()) {
+            if (!askDeleteAll()) {
+                consolePrint("\n");
+                if (lastKey == KEY_ESC) {
+                    break;
+                }
+                continue;
             }
-            continue;
+            lineDeletesAll = (int16_t)!settings.deleteAll;
         }
         if (settings.fileCommand && settings.outputMode > 0) {
             streamPrint(logFile, "%s\n", line);
@@ -112,7 +117,15 @@ static void walkListFile()
             consolePrint("%s\\%s\n", startDir, filePattern);
             lineCount++;
         }
+        if (lineDeletesAll) {
+            settings.deleteAll = 1;
+        }
         walkDrives();
+        if (lineDeletesAll) {
+            removeStartDir();
+            settings.deleteAll = 0;
+            removePending = 0;
+        }
         if (lastKey == KEY_ESC) {
             break;
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "actions/listing.h"
+#include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "run/settings.h"
@@ -65,6 +66,12 @@ static int16_t isCounted()
 int16_t makeFileRecord(const FindRecord* entry)
 {
     if (entry->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) {
+        return 0;
+    }
+    /* A run with a command never hands it the files it holds itself (log,
+    ** output, list file): a delete-all over their directory leaves them,
+    ** and the log, whole.  They are no match of that run at all. */
+    if (settings.outputMode >= 2 && !settings.treeMode && isRunFile(curDir, entry->name)) {
         return 0;
     }
     char date[10];

@@ -23,8 +23,8 @@ extern int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
 /* Searches the current directory with `pattern` and hands each file on. */
 void matchFiles(const char* pattern);
 
-/* Filters and counts one entry and fills fileRecord; 0 for a directory or
-** the volume label. */
+/* Filters and counts one entry and fills fileRecord; 0 for a directory,
+** the volume label, or in a run with a command one of the run's own files. */
 int16_t makeFileRecord(const FindRecord* entry);
 
 /* 1 when the current file is to be listed and handed to the command. */

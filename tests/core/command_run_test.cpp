@@ -110,12 +110,12 @@ std::string renTemplateOfLength(int length, std::string* command)
     return "/c:ren ! " + pad + "!";
 }
 
-struct LengthCase {
+struct BoundaryCase {
     int beyond;  // characters beyond the longest command line
     bool runs;
 };
 
-class CommandLengths : public ::testing::TestWithParam<LengthCase> {};
+class CommandLengths : public ::testing::TestWithParam<BoundaryCase> {};
 
 TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
 {
@@ -139,7 +139,140 @@ TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Command, CommandLengths,
-                         ::testing::Values(LengthCase{0, true}, LengthCase{1, false}));
+                         ::testing::Values(BoundaryCase{0, true}, BoundaryCase{1, false}));
+
+// The longest command is the interpreter's (the platform says), within what
+// the core builds: two full paths and the template's parts.
+struct LengthCase {
+    int16_t max;
+    std::string tmpl;
+    bool runs;
+};
+
+class Lengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(Lengths, ExecuteCommand_TheInterpretersLimitDecides)
+{
+    setUp();
+    std::string dir = "D:";
+    for (int i = 0; i < 25; i++) dir += "\\DIRECTRY";  // a path of 233 characters
+    fake::setFile(dir + "\\F.TXT", "x");
+    fake::setCommandLineMax(GetParam().max);
+    EXPECT_EQ(run({"D:\\*.TXT", GetParam().tmpl}), 0);
+    EXPECT_EQ(fake::commandsRun().size(), GetParam().runs ? 1u : 0u) << fake::output();
+    EXPECT_EQ(fake::output().find("Command line too long") == std::string::npos, GetParam().runs)
+        << fake::output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, Lengths,
+    ::testing::Values(LengthCase{127, "/c:del!", false},        // COMMAND.COM's tail
+                      LengthCase{1023, "/c:del!", true},        // 237 characters
+                      LengthCase{1023, "/c:copy ! !.BAK", true}, // two paths
+                      LengthCase{1023, "/c:x ! ! !", false}));  // three: past the core's buffer
+
+// The run's own files - log, output file, list file - are never handed to a
+// command, whatever the pattern; the log stays whole.
+struct OwnFileCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string keys;
+    std::vector<std::string> commands;  // run, or written to the batch file
+};
+
+class OwnFiles : public ::testing::TestWithParam<OwnFileCase> {};
+
+TEST_P(OwnFiles, ExecuteCommand_NeverNamesTheRunsOwnFiles)
+{
+    const OwnFileCase& c = GetParam();
+    fake::reset();
+    fake::setDrives("C");
+    fake::setCurrent('C', "\\WORK");
+    testmsg::install();
+    fake::setFile("C:\\A.LOG", "a");
+    fake::setFile("C:\\L.LST", "C:\\*.*\n");
+    fake::setFile("C:\\WORK\\W.TXT", "w");
+    fake::setKeys(c.keys);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "C:\\TOOLS\\TRAX.EXE");
+    EXPECT_EQ(fake::runTrax(args), 0) << fake::output();
+    std::vector<std::string> done = fake::commandsRun();
+    if (fake::hasFile("C:\\WORK\\K.BAT")) {
+        std::string batch = fake::file("C:\\WORK\\K.BAT");
+        done.clear();
+        for (size_t at = 0, end; (end = batch.find('\n', at)) != std::string::npos; at = end + 1) {
+            done.push_back(batch.substr(at, end - at));
+        }
+    }
+    EXPECT_EQ(done, c.commands);
+    if (fake::hasFile("C:\\TRAX.LOG")) {
+        std::string log = fake::file("C:\\TRAX.LOG");
+        EXPECT_NE(log.find(" E11\n"), std::string::npos) << "the log keeps its trailer: " << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, OwnFiles,
+    ::testing::Values(
+        OwnFileCase{"DeleteAllOverTheLogsRoot", {"C:\\*.*", "/c:del!"}, "yes\n",
+                    {"del C:\\A.LOG", "del C:\\L.LST", "del C:\\TOOLS\\TRAX.MSG", "del C:\\WORK\\W.TXT"}},
+        OwnFileCase{"ThePatternOfTheLog", {"C:\\*.LOG", "/c:del!"}, "", {"del C:\\A.LOG"}},
+        OwnFileCase{"TheListFile", {"C:\\*.TMP", "/list:..\\L.LST", "/c:del!"}, "yes\n",
+                    {"del C:\\A.LOG", "del C:\\TOOLS\\TRAX.MSG", "del C:\\WORK\\W.TXT"}},
+        OwnFileCase{"TheBatchFileBeingWritten", {"C:\\*.*", "/f:K.BAT", "/c:del!"}, "yes\n",
+                    {"del C:\\A.LOG", "del C:\\L.LST", "del C:\\TOOLS\\TRAX.MSG", "del C:\\WORK\\W.TXT"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A list line that would delete every file asks first, naming its
+// directory; no skips that line and touches nothing, yes walks it.
+struct ListAskCase {
+    std::string keys;
+    std::vector<std::string> commands;
+    bool removed;  // the emptied directory of the line is removed
+};
+
+class ListAsks : public ::testing::TestWithParam<ListAskCase> {};
+
+TEST_P(ListAsks, ListFile_ADeleteAllLineIsAskedFor)
+{
+    setUp();
+    fake::setFile("C:\\L.LST", "D:\\TEXT\\*.*\nD:\\B.*\n");
+    EXPECT_EQ(run({"D:\\*.TMP", "/list:C:\\L.LST", "/c:del!"}, GetParam().keys), 0);
+    EXPECT_NE(fake::output().find("E05 D:\\TEXT E06\a"), std::string::npos) << fake::output();
+    EXPECT_EQ(testmsg::count(fake::output(), "E05"), 1) << "the B.* line is not asked for";
+    EXPECT_EQ(fake::commandsRun(), GetParam().commands);
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_EQ(log.find("remove D:\\TEXT  [OK]\n") != std::string::npos, GetParam().removed) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, ListAsks,
+    ::testing::Values(ListAskCase{"no\n", {"del D:\\B.DOC"}, false},
+                      ListAskCase{"yes\n", {"del D:\\TEXT\\A.DOC", "del D:\\B.DOC"}, true},
+                      ListAskCase{"", {"del D:\\B.DOC"}, false}));
+
+// Console output that cannot be written stops the run before the next
+// command, as an abort does: the log keeps every command run and its
+// trailer, and the run ends with 255.
+TEST(Command, ExecuteCommand_LostConsoleStopsTheRunBeforeTheNextCommand)
+{
+    setUp();
+    fake::loseConsoleAfter(std::string("del D:\\B.DOC\n").size());
+    EXPECT_EQ(run({"D:\\*.DOC", "/c:del!"}), 255);
+    EXPECT_EQ(fake::commandsRun(), std::vector<std::string>{"del D:\\B.DOC"});
+    EXPECT_TRUE(fake::hasFile("D:\\TEXT\\A.DOC"));
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_NE(log.find("\n\n\ndel D:\\B.DOC\n\n1 E11\n"), std::string::npos) << log;
+}
+
+TEST(Removal, DeleteAll_MissingStartDirectoryRemovesNothing)
+{
+    setUp();
+    EXPECT_EQ(run({"D:\\NONE\\*.*", "/c:del!"}, "yes\n"), 0);
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_EQ(log.find("remove"), std::string::npos) << log;
+    EXPECT_EQ(fake::output().find("remove"), std::string::npos) << fake::output();
+}
 
 TEST(Removal, DeleteAll_RemovesEmptiedDirectoriesDeepestFirstAndTheStart)
 {

@@ -13,14 +13,14 @@ using testmsg::lines;
 
 struct FigureCase {
     DiskSpace space;
-    uint32_t total, used, free;
+    uint64_t total, used, free;
     int32_t percent;
     int light;  // light characters of the bar
 };
 
 class Figures : public ::testing::TestWithParam<FigureCase> {};
 
-TEST_P(Figures, DiskFigures_AreTakenIn32BitsAndTheBarIsCut)
+TEST_P(Figures, DiskFigures_AreTakenIn64BitsAndTheBarIsCut)
 {
     const FigureCase& c = GetParam();
     DiskFigures f = diskFigures(&c.space);
@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{{10000, 2500, 4, 512}, 20480000, 15360000, 5120000, 25, 9},
         FigureCase{{10000, 0, 4, 512}, 20480000, 20480000, 0, 0, 0},
         FigureCase{{65525, 65525, 64, 512}, 2147123200u, 0, 2147123200u, 100, 37},
-        FigureCase{{100, 50, 1, 512}, 51200, 25600, 25600, 50, 18}));
+        FigureCase{{100, 50, 1, 512}, 51200, 25600, 25600, 50, 18},
+        // 270 GB with 81 GB free: past any 32-bit figure, and the share right.
+        FigureCase{{552960000, 165888000, 1, 512}, 283115520000ull, 198180864000ull, 84934656000ull, 30, 11},
+        FigureCase{{4294967295u, 4294967295u, 64, 512}, 140737488322560ull, 0, 140737488322560ull, 100, 37}));
 
 void setUp()
 {
@@ -148,6 +151,20 @@ TEST_P(Percents, ReportDisk_FreeShareIsShownOnlyBelowTheLimit)
 INSTANTIATE_TEST_SUITE_P(Disk, Percents,
                          ::testing::Values(PercentCase{"24", ""}, PercentCase{"25", ""},
                                            PercentCase{"26", "  25%"}));
+
+
+// A printout that does not reach the printer (a full disk, a print queue
+// that refuses it) is the printer's failure: SYS0007 and its code, no [ok].
+TEST(Print, PrintFile_PrintoutThatIsLostIsSys0007NeverOk)
+{
+    setUp();
+    fake::setFile("D:\\DOC\\A.TXT", "x");
+    fake::setPrinterStatus(0, 0x90);
+    fake::failCloseOf("LPT1");
+    EXPECT_EQ(run({"D:\\DOC\\*.TXT", "/lpt1"}, "yes\n"), 7);
+    EXPECT_NE(fake::output().find("...\nSYS0007: M08 (LPT1)\n\a"), std::string::npos) << fake::output();
+    EXPECT_EQ(fake::output().find("[ok]"), std::string::npos);
+}
 
 TEST(Disk, ReportDisk_WithoutFiguresSaysSoAndGoesOn)
 {

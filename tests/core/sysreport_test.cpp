@@ -88,6 +88,21 @@ TEST(Report, SystemReport_ShowsEverySectionBehindPauses)
                   WIPE + "\nP08\n\n" + WIPE + "\nX05\n\n");
 }
 
+// Page counts past 32,767 (a manager of more than 512 MB) show whole, and
+// so do their KB figures.
+TEST(Report, ExpandedMemory_LargePageCountsShowWhole)
+{
+    setUp();
+    fake::setEms(40000, 65535);
+    fake::setKeys(std::string(40, ' '));
+    EXPECT_EQ(run({"C:\\", "/sys"}), 0);
+    std::string out = lines(fake::output());
+    for (const char* shown : {"  P03  640000 KB\n", "  P04  1048560 KB\n", "  P05    40000\n",
+                              "  P06    65535\n", "  P07  E0000000\n"}) {
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    }
+}
+
 TEST(Report, SystemReport_EmptyEnvironmentTakesOneByte)
 {
     setUp();

@@ -119,10 +119,20 @@ Result run(const Program& program, const Invocation& how)
     }
     pid_t pid = fork();
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (how.inputClosed) close(0);
+        if (how.outputTo == "-") {
+            close(1);
+        } else if (!how.outputTo.empty()) {
+            int fd = open(how.outputTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(125);
+            dup2(fd, 1);
+            close(fd);
+        }
         if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -144,21 +154,27 @@ Result run(const Program& program, const Invocation& how)
     close(in[1]);
     Result r;
     bool outOpen = true, errOpen = true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(how.timeoutSeconds);
     while (outOpen || errOpen) {
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
         int ready = poll(fds, 2, 200);
         if (ready > 0) {
             if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drain(out[0], r.out, outOpen);
             if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drain(err[0], r.err, errOpen);
         }
+        if (outOpen && how.outputLimit > 0 && r.out.size() >= how.outputLimit) {
+            r.out.resize(how.outputLimit);  // what `head -c` keeps; the pipe goes
+            close(out[0]);
+            out[0] = -1;
+            outOpen = false;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            r.err += "[killed after 20 s]";
+            r.err += "[killed after " + std::to_string(how.timeoutSeconds) + " s]";
             break;
         }
     }
-    close(out[0]);
+    if (out[0] >= 0) close(out[0]);
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);

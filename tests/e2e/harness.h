@@ -59,12 +59,19 @@ struct Invocation {
     std::map<std::string, std::string> env;   // added to a clean environment
     std::string input;                        // standard input
     std::string cwd;                          // working directory
+    // Standard output: "" a pipe the test reads; "-" closed; else a file
+    // opened for writing ("/dev/full", a file on a small file system).
+    std::string outputTo;
+    size_t outputLimit = 0;  // with a pipe: it is closed after this many bytes (0: never)
+    bool inputClosed = false; // standard input closed instead of the scripted pipe
+    int timeoutSeconds = 20;
 };
 
 // The console without the walk's spinner and the wipe that follows it.
 std::string lines(std::string out);
 
-// Runs the program; kills it after 20 seconds (the result then says so).
+// Runs the program; kills it after the timeout (the result then says so).
+// It starts with SIGPIPE at its default action, as from a shell.
 Result run(const Program& program, const Invocation& how);
 
 }  // namespace e2e

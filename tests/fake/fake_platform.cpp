@@ -44,6 +44,8 @@ struct Machine {
     int16_t commandLineMax = 127;
     size_t consoleRoom = SIZE_MAX;  // console bytes that can still be written
     bool consoleLost = false;
+    bool ems = false;  // an expanded-memory manager answers
+    uint16_t emsTotal = 0, emsFree = 0;
     std::map<char, std::string> labels;
     std::map<char, DiskSpace> space;
     std::set<std::string> noEntry;
@@ -179,7 +181,7 @@ void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
 void setEquipment(uint16_t word) { m.equipment = word; }
 void failChangeDirInto(const std::string& path) { m.noEntry.insert(fullPath(path)); }
 std::vector<std::string> commandsRun() { return m.commands; }
-int commandLineMax() { return COMMAND_LINE_MAX; }
+int commandLineMax() { return m.commandLineMax; }
 void failOpenOf(const std::string& path) { m.failOpen.insert(fullPath(path)); }
 void setKeys(const std::string& keys) { m.keys = keys; m.keyPos = 0; }
 void setEnvironment(const std::vector<std::string>& strings) { m.environment = strings; }
@@ -193,6 +195,12 @@ void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
 void setCommandLineMax(int16_t max) { m.commandLineMax = max; }
 void loseConsoleAfter(size_t bytes) { m.consoleRoom = bytes; }
+void setEms(uint16_t totalPages, uint16_t freePages)
+{
+    m.ems = true;
+    m.emsTotal = totalPages;
+    m.emsFree = freePages;
+}
 std::string output() { return m.console; }
 void setConsoleTerminal(bool terminal) { m.consoleTerminal = terminal; }
 
@@ -567,9 +575,32 @@ int16_t logicalDriveCount(int16_t) { return 26; }
 uint16_t ownBlockEnd() { return 0xA000; }
 void largestFreeBlock(MemoryAnswer* out) { *out = m.memory; }
 void releaseBlock(uint16_t segment) { m.released.push_back(segment); }
-void emsCall(CpuRegs* regs) { regs->ax = 0x8400; }
-int16_t openDevice(const char*, uint16_t*) { return 2; }
-int16_t deviceInfo(uint16_t, uint16_t*) { return 6; }
+// An EMS 4.0 manager with its page frame at E000h when setEms was called.
+void emsCall(CpuRegs* regs)
+{
+    uint16_t function = uint16_t(regs->ax >> 8);
+    regs->carry = 0;
+    regs->ax = m.ems ? 0 : 0x8400;
+    if (!m.ems) return;
+    if (function == 0x41) regs->bx = 0xE000;
+    if (function == 0x42) {
+        regs->bx = m.emsFree;
+        regs->dx = m.emsTotal;
+    }
+    if (function == 0x46) regs->ax = 0x0040;
+}
+int16_t openDevice(const char* name, uint16_t* handle)
+{
+    if (!m.ems || std::strcmp(name, "EMMXXXX0") != 0) return 2;
+    *handle = 5;
+    return 0;
+}
+int16_t deviceInfo(uint16_t, uint16_t* info)
+{
+    if (!m.ems) return 6;
+    *info = 0x80;
+    return 0;
+}
 void closeHandle(uint16_t) {}
 void multiplexInterrupt(CpuRegs* regs) { regs->ax = 0; }
 void callXmsEntry(uint32_t, CpuRegs* regs) { regs->ax = 0; regs->bx = 0x80; }

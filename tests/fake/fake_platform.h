@@ -62,6 +62,8 @@ void setProgramPath(const std::string& path);
 void setCommandLineMax(int16_t max);
 // Console output past this many bytes is lost, and consoleLost says so.
 void loseConsoleAfter(size_t bytes);
+// An expanded-memory manager with these page counts (none unless set).
+void setEms(uint16_t totalPages, uint16_t freePages);
 
 // The console so far (runTrax starts it anew).
 std::string output();
