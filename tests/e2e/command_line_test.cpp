@@ -228,7 +228,9 @@ TEST(MessageFile, Trax_MessageFileOutsideEveryDriveIsNamedByItsHostPath)
     e2e::Result r = e2e::run(bare, how);
     EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
     EXPECT_EQ(r.code, 11);
-    r = e2e::run(bare, Invocation{{"--help"}, how.env, "", tree.path()});
+    Invocation help = how;
+    help.args = {"--help"};
+    r = e2e::run(bare, help);
     EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
     EXPECT_EQ(r.code, 11);
 
