@@ -22,6 +22,10 @@ void catchBrokenPipes();
 ** program is ever looked for in the directory being walked. */
 void anchorProgramSearch();
 
+/* Raises the limit of open descriptors to its hard limit: every directory
+** the walk stands in is held open. */
+void raiseDescriptorLimit();
+
 } // namespace host
 
 #endif

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -116,6 +117,11 @@ int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old)
 const char* userHome();
 
 int clockNow(struct timespec* ts);
+/* The coarse clock the file systems take their times from. */
+int coarseClockNow(struct timespec* ts);
+
+int getDescriptorLimit(struct rlimit* limit);
+int setDescriptorLimit(const struct rlimit* limit);
 struct tm* localTime(const time_t* t, struct tm* out);
 
 } // namespace hostsys

@@ -13,7 +13,8 @@
 #include <filesystem>
 
 #include "platform/host/hostconsole.h"
-#include "platform/host/hostdrives.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
 

@@ -34,6 +34,7 @@ void host::hostStart(int argc, char** argv, ProgramEntry entry)
 {
     guardStandardDescriptors();
     catchBrokenPipes();
+    raiseDescriptorLimit();
     setlocale(LC_ALL, "");
     char err[512];
     if (configureDrives(getenv("TRAX_DRIVES"), err, sizeof err) != 0) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -156,5 +157,14 @@ void host::anchorProgramSearch()
         if (fixed != dirs) {
             setenv("PATH", fixed.c_str(), 1);
         }
+    }
+}
+
+void host::raiseDescriptorLimit()
+{
+    struct rlimit limit;
+    if (hostsys::getDescriptorLimit(&limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        hostsys::setDescriptorLimit(&limit);
     }
 }

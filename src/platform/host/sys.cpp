@@ -457,6 +457,9 @@ const char* userHome()
 }
 
 int clockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME, ts); }
+int coarseClockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME_COARSE, ts); }
+int getDescriptorLimit(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
+int setDescriptorLimit(const struct rlimit* limit) { return ::setrlimit(RLIMIT_NOFILE, limit); }
 struct tm* localTime(const time_t* t, struct tm* out) { return ::localtime_r(t, out); }
 
 } // namespace hostsys

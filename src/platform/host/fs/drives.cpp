@@ -571,6 +571,10 @@ static LevelRef levelFor(int drive, const std::vector<std::string>& comps)
             return nullptr;
         }
         LevelRef child = openChild(level, static_cast<uint32_t>(at));
+        if (child == nullptr && (errno == EMFILE || errno == ENFILE) && !sideLevels.empty()) {
+            sideLevels.clear(); /* out of descriptors: the side levels give theirs back */
+            child = openChild(level, static_cast<uint32_t>(at));
+        }
         if (child == nullptr) {
             return nullptr;
         }

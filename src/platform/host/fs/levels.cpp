@@ -459,7 +459,7 @@ static void nameAgain(Level& level, std::vector<RawName>& raws)
 static struct timespec coarseNow()
 {
     struct timespec ts = {0, 0};
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    hostsys::coarseClockNow(&ts);
     return ts;
 }
 

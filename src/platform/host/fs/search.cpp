@@ -14,6 +14,7 @@
 **   3. findFirst / findNext
 **   4. findSubdirs
 */
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ struct SearchSlot {
     std::vector<Front> front;
     size_t frontNext = 0;
     size_t next = 0;        /* the next entry of the level to consider */
+    size_t end = 0;         /* and the one past the last (SIZE_MAX: the level's end) */
     size_t lookedUpTo = 0;  /* entries before this were looked at as a batch */
 };
 
@@ -191,7 +193,7 @@ static bool giveNext(SearchSlot& s, FindRecord* rec)
         return true;
     }
     Level& level = *s.level;
-    while (!level.detached && s.next < level.entries.size()) {
+    while (!level.detached && s.next < level.entries.size() && s.next < s.end) {
         size_t i = s.next++;
         if (!nameWanted(s, level.entries[i])) {
             continue;
@@ -261,8 +263,19 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     s.next = 0;
     s.lookedUpTo = 0;
     host::fillFront(s);
+    s.end = SIZE_MAX;
     if ((attrMask & 0xFF) == ATTR_VOLUME) {
         s.next = level->entries.size(); /* the label alone */
+    } else if (!s.wild && last != "." && last != "..") {
+        /* A name without wildcards names one entry: no need to go through
+        ** them all (a DEL per file of a large directory). */
+        int32_t at = host::findEntry(*level, last);
+        if (at >= 0) {
+            s.next = static_cast<size_t>(at);
+            s.end = s.next + 1;
+            s.everyName = true; /* named in full: by its alias or its host name */
+            memset(s.want, '?', sizeof s.want);
+        }
     }
     host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
     memcpy(rec->search, &state, sizeof state);
