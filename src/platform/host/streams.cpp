@@ -82,7 +82,7 @@ struct TextStream {
     unsigned char buf[STREAM_BUFFER];
 };
 
-static TextStream* const streams = new TextStream[host::STREAM_COUNT]; /* never destroyed */
+static TextStream* const streams = new TextStream[host::STREAM_COUNT](); /* never destroyed */
 
 static bool validStream(const TextStream* s)
 {
