@@ -763,11 +763,34 @@ static int16_t redirectedKey()
 
 } // namespace host
 
+/* A terminal is asked for a key at most this often: each look switches it
+** into raw mode and back, and a walk looks once a step. */
+static const long TERMINAL_LOOK_NS = 10 * 1000 * 1000;
+
+/* true when the last look at the terminal was a moment ago. */
+static bool lookedJustNow()
+{
+    static struct timespec last = {0, 0};
+    struct timespec now;
+    if (hostsys::monotonicNow(&now) != 0) {
+        return false;
+    }
+    long long since = (now.tv_sec - last.tv_sec) * 1000000000LL + (now.tv_nsec - last.tv_nsec);
+    if (since >= 0 && since < TERMINAL_LOOK_NS) {
+        return true;
+    }
+    last = now;
+    return false;
+}
+
 int16_t keyPressed()
 {
     using namespace host;
     if (input.pendingScan >= 0) {
         return 1;
+    }
+    if (!inputWaiting() && !input.ended && inputIsTerminal() && lookedJustNow()) {
+        return 0;
     }
     /* A second look when all a read brought was the LF of an Enter. */
     for (int look = 0; look < 3; look++) {

@@ -117,6 +117,7 @@ int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old)
 const char* userHome();
 
 int clockNow(struct timespec* ts);
+int monotonicNow(struct timespec* ts);
 /* The coarse clock the file systems take their times from. */
 int coarseClockNow(struct timespec* ts);
 

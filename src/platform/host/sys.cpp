@@ -457,6 +457,7 @@ const char* userHome()
 }
 
 int clockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME, ts); }
+int monotonicNow(struct timespec* ts) { return ::clock_gettime(CLOCK_MONOTONIC, ts); }
 int coarseClockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME_COARSE, ts); }
 int getDescriptorLimit(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
 int setDescriptorLimit(const struct rlimit* limit) { return ::setrlimit(RLIMIT_NOFILE, limit); }

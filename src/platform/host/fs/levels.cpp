@@ -160,9 +160,15 @@ std::string entryHostPath(const Level& level, const std::string& name)
     return level.hostPath + "/" + name;
 }
 
-/* Directories whose times are no finer than this many seconds. */
-static bool coarseFileSystem(int fd)
+/* true for a file system whose times are no finer than two seconds;
+** known per device. */
+static bool coarseFileSystem(int fd, dev_t dev)
 {
+    static std::unordered_map<dev_t, bool>& known = *new std::unordered_map<dev_t, bool>();
+    auto it = known.find(dev);
+    if (it != known.end()) {
+        return it->second;
+    }
     static const long FINE[] = {
         0xEF53,     /* ext2, ext3, ext4 */
         0x58465342, /* xfs */
@@ -173,15 +179,14 @@ static bool coarseFileSystem(int fd)
         0x794C7630, /* overlayfs */
     };
     long type = 0;
-    if (hostsys::fsTypeFd(fd, &type) != 0) {
-        return true;
-    }
-    for (long t : FINE) {
-        if (type == t) {
-            return false;
+    bool coarse = true;
+    if (hostsys::fsTypeFd(fd, &type) == 0) {
+        for (long t : FINE) {
+            coarse = coarse && type != t;
         }
     }
-    return true;
+    known.emplace(dev, coarse);
+    return coarse;
 }
 
 static LevelRef makeLevel(int fd, const struct stat& st)
@@ -190,7 +195,9 @@ static LevelRef makeLevel(int fd, const struct stat& st)
     level->fd = fd;
     level->dev = st.st_dev;
     level->ino = st.st_ino;
-    level->coarseTimes = coarseFileSystem(fd);
+    level->coarseTimes = coarseFileSystem(fd, st.st_dev);
+    level->openedChange = st.st_ctim;
+    level->modified = st.st_mtime;
     allLevels.insert(level.get());
     return level;
 }
@@ -315,8 +322,8 @@ static bool classify(const Level& level, const char* name, unsigned char type, b
 
 static bool readRawNames(Level& level, std::vector<RawName>* out)
 {
-    if (hostsys::seekFd(level.fd, 0, SEEK_SET) < 0) {
-        return false;
+    if (level.listed && hostsys::seekFd(level.fd, 0, SEEK_SET) < 0) {
+        return false; /* (read before: from the start again) */
     }
     bool pseudoParent = pseudoMounts.parents.count(level.hostPath) != 0;
     alignas(8) static char buf[64 * 1024];
@@ -488,7 +495,9 @@ bool ensureListed(Level& level)
         return true;
     }
     struct stat st;
-    if (hostsys::statFd(level.fd, &st) != 0) {
+    if (!level.listed) {
+        st.st_ctim = level.openedChange; /* as the open found it, a moment ago */
+    } else if (hostsys::statFd(level.fd, &st) != 0) {
         return false;
     }
     if (level.listed) {
@@ -687,8 +696,8 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices)
         return;
     }
     struct stat dirSt;
-    bool values = hostsys::statFd(level.fd, &dirSt) == 0 &&
-                  attributeSource(level.fd, dirSt) == AttrSource::Value;
+    dirSt.st_dev = level.dev;
+    bool values = attributeSource(level.fd, dirSt) == AttrSource::Value;
     std::vector<LookItem> items(wanted.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         const Entry& e = level.entries[wanted[k]];

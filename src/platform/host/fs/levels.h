@@ -91,6 +91,8 @@ struct Level {
     bool suspect = false;                 /* a program outside trax ran since */
     bool coarseTimes = false;             /* the file system's times are no finer than 2 s */
     struct timespec changeTime = {0, 0};  /* the directory's change time when read */
+    struct timespec openedChange = {0, 0}; /* ... and when opened */
+    time_t modified = 0;                  /* its modification time when opened ("." and "..") */
     struct timespec readTime = {0, 0};    /* the coarse clock before the read */
     std::vector<Entry> entries;           /* in search order */
     size_t sortedCount = 0;               /* entries [0, sortedCount) are in DOS-name order */

@@ -122,16 +122,11 @@ static bool nameWanted(const SearchSlot& s, const Entry& e)
     return !e.aliased || !s.wild || s.everyName || hostNameMatches(s.pattern, e.hostName);
 }
 
-static Front frontEntry(const char* name, uint8_t attr, int fd)
+static Front frontEntry(const char* name, uint8_t attr, time_t modified)
 {
     Front f{};
     f.attribute = attr;
-    struct stat st;
-    if (fd >= 0 && hostsys::statFd(fd, &st) == 0) {
-        dosDateTime(st.st_mtime, &f.date, &f.time);
-    } else {
-        f.date = static_cast<uint16_t>((1 << 5) | 1);
-    }
+    dosDateTime(modified, &f.date, &f.time);
     size_t n = std::min(strlen(name), sizeof f.name - 1);
     memcpy(f.name, name, n);
     f.name[n] = 0;
@@ -149,15 +144,15 @@ static void fillFront(SearchSlot& s)
         memset(have, ' ', 11);
         memcpy(have, label.data(), std::min<size_t>(label.size(), 11));
         if (fieldsMatch(s.want, have)) {
-            s.front.push_back(frontEntry(label.c_str(), ATTR_VOLUME, level.fd));
+            s.front.push_back(frontEntry(label.c_str(), ATTR_VOLUME, level.modified));
         }
     }
     if (!atRoot && (s.mask & ATTR_DIRECTORY) != 0) {
         const char* names[2] = {".", ".."};
-        int fds[2] = {level.fd, level.parent->fd};
+        time_t times[2] = {level.modified, level.parent->modified};
         for (int i = 0; i < 2; i++) {
             if (nameFields(names[i], have) && fieldsMatch(s.want, have)) {
-                s.front.push_back(frontEntry(names[i], ATTR_DIRECTORY, fds[i]));
+                s.front.push_back(frontEntry(names[i], ATTR_DIRECTORY, times[i]));
             }
         }
     }
@@ -318,6 +313,16 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
     host::patternFields(last, want);
     bool every = host::matchesEveryName(want);
     bool wild = last.find_first_of("*?") != std::string::npos;
+    if (every) {
+        /* Every name matches: the window is read straight off the level. */
+        int32_t total = static_cast<int32_t>(std::min<size_t>(level->subdirs.size(), INT16_MAX));
+        for (int32_t slot = 0; slot < room && first + slot < total; slot++) {
+            const host::Entry& e = level->entries[level->subdirs[static_cast<size_t>(first + slot)]];
+            memcpy(names[slot], e.dosName, 13);
+            hostsys::lookedAt(level->fd, e.hostName.c_str(), true);
+        }
+        return static_cast<int16_t>(total);
+    }
     int32_t count = 0;
     for (uint32_t index : level->subdirs) {
         const host::Entry& e = level->entries[index];
