@@ -78,6 +78,18 @@ if ! printf '%s\n' "$help" | grep -q 'TRAX drive:\\path\\pattern'; then
   echo "FAIL: trax without arguments did not show its help" >&2
   exit 1
 fi
+# Under a German locale the installed trax speaks German: the first line
+# without arguments is the German file's m00 (plain ASCII, so it reads the
+# same whether or not the machine has the de_DE.UTF-8 locale).
+german=$(grep -a '^m00 ' msg/TRAX_DE.MSG | cut -c5- | tr -d '\r')
+set +e
+first=$(TRAX_DRIVES="C=$root" LC_ALL= LANG=de_DE.UTF-8 "$root/usr/bin/trax" </dev/null | head -n 1)
+set -e
+if [ "$first" != "$german" ]; then
+  echo "FAIL: under LANG=de_DE.UTF-8 trax said \"$first\", not \"$german\"" >&2
+  exit 1
+fi
+echo "German under a German locale: ok"
 if [ -x "$root/usr/bin/trax-cmd" ]; then
   "$root/usr/bin/trax-cmd" /? >/dev/null
 fi
