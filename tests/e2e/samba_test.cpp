@@ -116,6 +116,8 @@ protected:
         ASSERT_NE(user, nullptr);
         std::string r = root.path();
         conf = r + "/smb.conf";
+        // Guests are the user who runs the test, so smbd works the same as
+        // root or not; every directory it keeps lies in the temporary tree.
         std::ofstream(conf) << "[global]\n"
                             << "  server role = standalone server\n"
                             << "  interfaces = 127.0.0.1\n"
@@ -140,8 +142,7 @@ protected:
                             << "[share]\n"
                             << "  path = " << r << "/share\n"
                             << "  read only = no\n"
-                            << "  guest ok = yes\n"
-                            << "  force user = " << user->pw_name << "\n";
+                            << "  guest ok = yes\n";
         server = start({smbd, "-F", "--no-process-group", "--debug-stdout", "-s", conf},
                        r + "/smbd.out", true);
         ASSERT_GT(server, 0);
