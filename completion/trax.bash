@@ -2,8 +2,10 @@
 #
 # The first argument, drive, path and pattern, completes to a drive: the
 # letters TRAX_DRIVES maps (C: and Z: without it), as 'C:\ in single quotes
-# when nothing is typed yet.  Every later argument completes to a switch;
-# /d: completes to the mapped drive letters.
+# when nothing is typed yet; after an opening quote the quote stays open
+# (C:\ and C:\*.* are offered, so readline inserts C:\ and no closing
+# quote).  Every later argument completes to a switch; /d: completes to the
+# mapped drive letters.
 #
 # DOS arguments hold '\' and ':', and ':' is in COMP_WORDBREAKS, so bash
 # splits C:\ or /t: into several words.  The current word is therefore read
@@ -126,6 +128,11 @@ _trax()
             path=1
             while read -r d; do
                 candidates+=("$d:\\")
+                # Inside an open quote a lone match would make readline
+                # close the quote after the backslash, and the rest of the
+                # path would land outside it.  A second match, the drive's
+                # every file, leaves their common start, C:\, in the quote.
+                [[ -n $_trax_quote ]] && candidates+=("$d:\\*.*")
             done < <(_trax_drives)
         fi
     elif [[ ${typed,,} == /d:* ]]; then

@@ -75,7 +75,11 @@ expect 'trax z'           trax z                    --  "'Z:\\"
 expect 'trax C:'          trax C :                  --  '\\'
 got=$(words_after 'trax C:' '' '\\')
 [[ $got == '[trax][C:\]' ]] || { echo "FAIL: C: completes to $got"; failed=1; }
-expect "trax 'C"          trax "'C"                 --  'C:\'
+# After an opening quote, never one match alone: readline would close the
+# quote behind C:\ and the rest of the path would land outside it.  The two
+# replies leave their common start, C:\, inside the open quote.
+expect "trax 'C"          trax "'C"                 --  'C:\' 'C:\*.*'
+expect 'trax "z'          trax '"z'                 --  'z:\\' 'z:\\*.*'
 expect 'trax /'           trax /                    --  '/\?'
 
 # The letters of the drive map, for the first argument and for /d:.

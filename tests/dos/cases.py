@@ -158,6 +158,9 @@ WALK = Group(
              out="C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
                  "\n4 E11 10 Bytes\n",
              host="walk_test.cpp WalkDrives_ListsEachDirectoryBeforeItsSubdirectories"),
+        Case("into a file: no spinner frame, no wipe", ["C:\\S\\*.TXT", "/status"], "",
+             raw="\n4 E11 10 Bytes\n",
+             host="walk_test.cpp Trax_IntoAPipeNoSpinnerFrameOrWipe"),
         Case("a relative path starts in the current directory", ["*.TXT", "/e:0"], "",
              cwd="C:\\S\\A", out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
              host="walk_test.cpp: a relative path starts in the current directory"),

@@ -343,6 +343,21 @@ void extendedMemory()
     expectNumber("free the block", r.ax, 1);
 }
 
+/* ============================================================== console */
+
+/* The harness sends standard output into a file: IOCTL 4400h on handle 1
+** finds no device there, so the walk draws no spinner.  Every DOS path is
+** shown to the user as it is. */
+void consoleKind()
+{
+    expectNumber("standard output into a file is no terminal", consoleIsTerminal(), 0);
+    char shown[16];
+    userPathName("C:\\TRAX.MSG", shown, (int16_t)sizeof shown);
+    expectText("a DOS path is shown as it is", shown, "C:\\TRAX.MSG");
+    userPathName("C:\\SUB\\TRAX.MSG", shown, 8);
+    expectText("cut to the buffer", shown, "C:\\SUB\\");
+}
+
 } // namespace
 
 int16_t traxMain(int16_t argc, char** argv)
@@ -355,6 +370,7 @@ int16_t traxMain(int16_t argc, char** argv)
     input();
     expandedMemory();
     extendedMemory();
+    consoleKind();
     consolePrint("platform test: %d failed\n", failures);
     return failures;
 }

@@ -306,6 +306,13 @@ TEST(MessageFile, ConsolePrint_IsUtf8OnlyWhenTheLocaleSaysSo)
     EXPECT_EQ(lines(e2e::run(program, how).out), "\n0 F\u00fc\u00dfe \u2500\u2502 0 Bytes\n");
     how.env["LC_ALL"] = "C";
     EXPECT_EQ(lines(e2e::run(program, how).out), "\n0 F\x81\xE1" "e \xC4\xB3 0 Bytes\n");
+    // A UTF-8 locale the machine may not have generated is UTF-8 all the
+    // same; a plain one is not.
+    how.env["LC_ALL"] = "";
+    how.env["LANG"] = "xx_YY.UTF-8";
+    EXPECT_EQ(lines(e2e::run(program, how).out), "\n0 F\u00fc\u00dfe \u2500\u2502 0 Bytes\n");
+    how.env["LANG"] = "xx_YY.ISO-8859-1";
+    EXPECT_EQ(lines(e2e::run(program, how).out), "\n0 F\x81\xE1" "e \xC4\xB3 0 Bytes\n");
 }
 
 struct DriveMapCase {

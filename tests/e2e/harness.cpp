@@ -113,9 +113,10 @@ Result run(const Program& program, const Invocation& how)
     std::vector<std::string> args = {program.path()};
     args.insert(args.end(), how.args.begin(), how.args.end());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + program.dir(), "LC_ALL=C"};
-    for (auto& [k, v] : how.env) {
-        std::erase_if(env, [&](const std::string& e) { return e.rfind(k + "=", 0) == 0; });
-        env.push_back(k + "=" + v);
+    for (auto& [name, value] : how.env) {
+        const std::string prefix = name + "=";
+        std::erase_if(env, [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+        env.push_back(prefix + value);
     }
     pid_t pid = fork();
     if (pid == 0) {
