@@ -274,15 +274,17 @@ int16_t goUp()
 
 int16_t readSubdirs(const char* pattern)
 {
-    memset(SubdirTable, 0, sizeof SubdirTable);
+    memset(SubdirTable, 0, SUBDIR_STEP_NAMES * sizeof SubdirTable[0]);
     char label[NAME_SIZE];
-    int16_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_SLOTS, label);
+    /* A step uses the name at subdirBase and the one after it (the
+    ** subdirectory just left, then the next): only those are read. */
+    int16_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
     labelFound = (int16_t)(label[0] != 0);
     if (labelFound) {
         copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);
         upperText(volumeLabel);
     }
-    for (int16_t i = 0; i < SUBDIR_SLOTS && SubdirTable[i][0] != 0; i++) {
+    for (int16_t i = 0; i < SUBDIR_STEP_NAMES && SubdirTable[i][0] != 0; i++) {
         upperText(SubdirTable[i]);
     }
     return count < 0 ? 0 : count;

@@ -17,6 +17,7 @@ struct WalkFrame {
 
 const int16_t WALK_LEVELS = 500;
 const int16_t SUBDIR_SLOTS = 500;
+const int16_t SUBDIR_STEP_NAMES = 2; /* names of the table a step of the walk reads */
 const int16_t NAME_SIZE = 13;
 
 extern WalkFrame walkStack[WALK_LEVELS];

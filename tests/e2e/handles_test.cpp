@@ -212,4 +212,30 @@ TEST_F(Handles, Walk_LongHostNamesInThePathSpec)
     EXPECT_NE(lines(r.out).find("\n2 E11 2 Bytes\n"), std::string::npos) << lines(r.out);
 }
 
+// Directories read ahead on helper threads give the walk what it would
+// have read itself: the output is the same byte for byte without them.
+TEST_F(Handles, ReadAhead_OutputIsTheSameWithoutHelperThreads)
+{
+    for (int n = 0; n < 40; n++) {
+        std::string dir = "T/D" + std::to_string(n % 7) + "/S" + std::to_string(n) + "/";
+        for (int f = 0; f < 30; f++) {
+            c.file(dir + (f % 4 == 0 ? "long name " + std::to_string(f) + ".text" : "F" + std::to_string(f) + ".TXT"),
+                   std::string(static_cast<size_t>(f), 'x'));
+        }
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"C:\\T\\*.*", "/l"}, {"C:\\T", "/tree", "/l"}, {"C:\\T\\*.TXT", "/status"}}) {
+        Invocation how;
+        how.args = args;
+        how.env["TRAX_DRIVES"] = "C=" + c.path();
+        how.cwd = c.path();
+        e2e::Result threaded = e2e::run(*trax, how);
+        how.env["TRAX_THREADS"] = "0";
+        e2e::Result alone = e2e::run(*trax, how);
+        EXPECT_EQ(threaded.out, alone.out) << args[1];
+        EXPECT_EQ(threaded.code, alone.code);
+        EXPECT_NE(alone.out.find("E11"), std::string::npos) << alone.out;
+    }
+}
+
 }  // namespace

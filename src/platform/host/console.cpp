@@ -301,6 +301,27 @@ void consoleWrite(const char* bytes, size_t n)
         atexit(atExitHook);
     }
     bool utf8 = consoleUsesUtf8();
+    if (!outputIsTerminal()) {
+        /* Into a file or a pipe: runs of bytes that need no conversion go
+        ** as they are, and no line is followed. */
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            while (j < n && (!utf8 || static_cast<unsigned char>(bytes[j]) < 0x80) &&
+                   j - i < OUTPUT_BYTES) {
+                j++;
+            }
+            if (j > i) {
+                putOutput(bytes + i, j - i);
+            } else {
+                char seq[4];
+                putOutput(seq, static_cast<size_t>(cp437ToUtf8(static_cast<unsigned char>(bytes[j]), seq)));
+                j++;
+            }
+            i = j;
+        }
+        return;
+    }
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         followLine(c);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ struct State {
 
 State& state()
 {
-    static State s;
+    static State& s = *new State(); /* never destroyed: helper threads may ask at exit */
     return s;
 }
 
@@ -267,10 +268,25 @@ int removeOne(const char* path, const struct stat*, int type, struct FTW*)
 
 } // namespace
 
+/* Every rule and descriptor is the walk's and the helpers' alike. */
+std::recursive_mutex& faultsLock()
+{
+    static std::recursive_mutex& m = *new std::recursive_mutex();
+    return m;
+}
+
 int failure(Operation op, const char* path)
 {
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
     if (hostsys::onHelperThread()) {
-        return 0; /* only the walk's own calls count */
+        /* Only the walk's own calls count; a helper leaves every entry a
+        ** rule names to the walk, which reads it itself. */
+        for (const Rule& rule : state().rules) {
+            if (targetMatches(rule, path)) {
+                return EAGAIN;
+            }
+        }
+        return 0;
     }
     trace(op, path);
     int error = 0;
@@ -284,6 +300,7 @@ int failure(Operation op, const char* path)
 
 int failureOnFd(Operation op, int fd)
 {
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
     auto it = state().descriptors.find(fd);
     if (it == state().descriptors.end()) {
         return 0; /* the console, a pipe: never failed */
@@ -293,12 +310,17 @@ int failureOnFd(Operation op, int fd)
 
 void opened(int fd, const char* path)
 {
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
     if (fd >= 0) {
         state().descriptors[fd] = path;
     }
 }
 
-void closed(int fd) { state().descriptors.erase(fd); }
+void closed(int fd)
+{
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
+    state().descriptors.erase(fd);
+}
 
 /* The host path of entry `name` of the directory open as `dirFd`. */
 static std::string pathAt(int dirFd, const char* name)
@@ -327,6 +349,7 @@ int failureAt(Operation op, int dirFd, const char* name)
 
 void openedAt(int fd, int dirFd, const char* name)
 {
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
     if (fd >= 0 && !hostsys::onHelperThread()) {
         state().descriptors[fd] = pathAt(dirFd, name);
     }

@@ -150,8 +150,9 @@ struct FileSystem {
     bool noXattrs = false; /* the file system answered ENOTSUP */
 };
 
-std::mutex fileSystemsLock;
-std::unordered_map<dev_t, FileSystem> fileSystems;
+/* Never destroyed: helper threads may still ask at exit. */
+std::mutex& fileSystemsLock = *new std::mutex();
+std::unordered_map<dev_t, FileSystem>& fileSystems = *new std::unordered_map<dev_t, FileSystem>();
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/readahead.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
 
@@ -48,7 +49,7 @@ struct PseudoMounts {
     std::unordered_set<std::string> parents; /* the directories holding those */
 };
 
-PseudoMounts pseudoMounts;
+PseudoMounts& pseudoMounts = *new PseudoMounts(); /* never destroyed (helpers read it) */
 
 } // namespace
 
@@ -198,6 +199,7 @@ static LevelRef makeLevel(int fd, const struct stat& st)
     level->coarseTimes = coarseFileSystem(fd, st.st_dev);
     level->openedChange = st.st_ctim;
     level->modified = st.st_mtime;
+    level->bytes = st.st_size;
     allLevels.insert(level.get());
     return level;
 }
@@ -219,6 +221,7 @@ LevelRef openRoot(int drive, const std::string& root)
     LevelRef level = makeLevel(fd, st);
     level->drive = drive;
     level->hostPath = root;
+    level->order = {static_cast<uint32_t>(drive)};
     return level;
 }
 
@@ -256,6 +259,9 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     level->dosParts = parent->dosParts;
     level->dosParts.push_back(e.dosName);
     level->parent = parent;
+    level->order = parent->order;
+    auto at = std::lower_bound(parent->subdirs.begin(), parent->subdirs.end(), index);
+    level->order.push_back(static_cast<uint32_t>(at - parent->subdirs.begin()));
     return level;
 }
 
@@ -264,13 +270,6 @@ size_t openLevelCount() { return allLevels.size(); }
 /* ======================================================= 3. Reading the names */
 
 namespace {
-
-/* One name as getdents gave it, classified. */
-struct RawName {
-    std::string hostName;
-    EntryKind kind;
-    bool link;
-};
 
 struct LinuxDirent {
     uint64_t ino;
@@ -285,12 +284,12 @@ struct LinuxDirent {
 /* What a name of the directory is to DOS; false when DOS does not see it:
 ** devices, pipes, sockets, links to anything but a regular file, pseudo
 ** file systems mounted here. */
-static bool classify(const Level& level, const char* name, unsigned char type, bool pseudoParent,
-                     RawName* out)
+static bool classify(int fd, const std::string& hostPath, const char* name, unsigned char type,
+                     bool pseudoParent, RawName* out)
 {
     struct stat st;
     if (type == DT_UNKNOWN) {
-        if (hostsys::statAt(level.fd, name, &st, false) != 0) {
+        if (hostsys::statAt(fd, name, &st, false) != 0) {
             return false;
         }
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
@@ -298,7 +297,8 @@ static bool classify(const Level& level, const char* name, unsigned char type, b
     out->link = false;
     switch (type) {
     case DT_DIR:
-        if (pseudoParent && pseudoMounts.points.count(entryHostPath(level, name)) != 0) {
+        if (pseudoParent &&
+            pseudoMounts.points.count(hostPath == "/" ? hostPath + name : hostPath + "/" + name) != 0) {
             return false;
         }
         out->kind = EntryKind::Directory;
@@ -307,7 +307,7 @@ static bool classify(const Level& level, const char* name, unsigned char type, b
         out->kind = EntryKind::File;
         break;
     case DT_LNK:
-        if (hostsys::statAt(level.fd, name, &st, true) != 0 || !S_ISREG(st.st_mode)) {
+        if (hostsys::statAt(fd, name, &st, true) != 0 || !S_ISREG(st.st_mode)) {
             return false; /* a link to a directory is never entered */
         }
         out->kind = EntryKind::File;
@@ -320,15 +320,16 @@ static bool classify(const Level& level, const char* name, unsigned char type, b
     return true;
 }
 
-static bool readRawNames(Level& level, std::vector<RawName>* out)
+bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<RawName>* out)
 {
-    if (level.listed && hostsys::seekFd(level.fd, 0, SEEK_SET) < 0) {
-        return false; /* (read before: from the start again) */
+    if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
+        return false;
     }
-    bool pseudoParent = pseudoMounts.parents.count(level.hostPath) != 0;
-    alignas(8) static char buf[64 * 1024];
+    bool pseudoParent = pseudoMounts.parents.count(hostPath) != 0;
+    std::vector<char> space(32 * 1024);
+    char* buf = space.data();
     for (;;) {
-        ssize_t got = hostsys::readDirEntries(level.fd, buf, sizeof buf);
+        ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
         if (got < 0) {
             return false;
         }
@@ -343,7 +344,7 @@ static bool readRawNames(Level& level, std::vector<RawName>* out)
                 continue;
             }
             RawName raw;
-            if (classify(level, name, d->type, pseudoParent, &raw)) {
+            if (classify(fd, hostPath, name, d->type, pseudoParent, &raw)) {
                 out->push_back(std::move(raw));
             }
         }
@@ -388,7 +389,7 @@ static void rebuildSubdirs(Level& level)
 /* The first full read: DOS names for every host name, then the entries in
 ** DOS-name order.  A host name keeps its own DOS name unless an earlier one
 ** in byte order took it; aliases are numbered the same way. */
-static void nameAll(Level& level, std::vector<RawName>& raws)
+void nameEntries(std::vector<RawName>& raws, std::vector<Entry>* out)
 {
     std::sort(raws.begin(), raws.end(),
               [](const RawName& a, const RawName& b) { return a.hostName < b.hostName; });
@@ -422,7 +423,12 @@ static void nameAll(Level& level, std::vector<RawName>& raws)
                   entries.end());
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
-    level.entries = std::move(entries);
+    *out = std::move(entries);
+}
+
+static void nameAll(Level& level, std::vector<RawName>& raws)
+{
+    nameEntries(raws, &level.entries);
     level.sortedCount = level.entries.size();
     level.laterNames.clear();
 }
@@ -475,11 +481,9 @@ static bool sameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-/* true when a change recorded at `changed` lies before the clock tick of
-** `readAt`, so that any later change shows as another time. */
-static bool beforeTick(const Level& level, const struct timespec& changed, const struct timespec& readAt)
+bool beforeTick(bool coarse, const struct timespec& changed, const struct timespec& readAt)
 {
-    if (level.coarseTimes) {
+    if (coarse) {
         return changed.tv_sec + 2 < readAt.tv_sec;
     }
     return changed.tv_sec < readAt.tv_sec ||
@@ -502,7 +506,7 @@ bool ensureListed(Level& level)
     }
     if (level.listed) {
         level.suspect = false;
-        if (sameTime(st.st_ctim, level.changeTime) && beforeTick(level, level.changeTime, level.readTime)) {
+        if (sameTime(st.st_ctim, level.changeTime) && beforeTick(level.coarseTimes, level.changeTime, level.readTime)) {
             for (Entry& e : level.entries) {
                 e.look = Look::Unknown;
             }
@@ -510,8 +514,13 @@ bool ensureListed(Level& level)
         }
     }
     struct timespec readAt = coarseNow();
+    if (!level.listed && takeReadAhead(level)) {
+        rebuildSubdirs(level);
+        readAheadBelow(level);
+        return true;
+    }
     std::vector<RawName> raws;
-    if (!readRawNames(level, &raws)) {
+    if (!readNames(level.fd, level.hostPath, level.listed, &raws)) {
         return false;
     }
     if (level.listed) {
@@ -523,6 +532,7 @@ bool ensureListed(Level& level)
     rebuildSubdirs(level);
     level.changeTime = st.st_ctim;
     level.readTime = readAt;
+    readAheadBelow(level);
     return true;
 }
 
@@ -626,6 +636,7 @@ int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
     if (kind == EntryKind::Directory) {
         level.subdirs.push_back(index);
     }
+    forgetReadAhead(level.dev, level.ino);
     return static_cast<int32_t>(index);
 }
 
@@ -636,6 +647,7 @@ void removeEntry(Level& level, uint32_t index)
         return;
     }
     e.gone = true;
+    forgetReadAhead(level.dev, level.ino);
     if (e.kind == EntryKind::Directory) {
         auto it = std::find(level.subdirs.begin(), level.subdirs.end(), index);
         if (it != level.subdirs.end()) {
@@ -649,36 +661,43 @@ void dropLook(Level& level, uint32_t index)
     if (index < level.entries.size()) {
         level.entries[index].look = Look::Unknown;
     }
+    forgetReadAhead(level.dev, level.ino);
 }
 
 /* ======================================================= 5. Looking at entries */
 
-/* What a look found, made into the entry's DOS data. */
-static void takeLook(Level& level, uint32_t index, const LookItem& item)
+void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
 {
-    Entry& e = level.entries[index];
-    if (item.statError == ENOENT) {
-        e.look = Look::Failed;
-        removeEntry(level, index); /* gone since the names were read */
-        return;
-    }
+    *gone = item.statError == ENOENT;
     bool isDir = item.statError == 0 && S_ISDIR(item.st.st_mode);
     bool isFile = item.statError == 0 && S_ISREG(item.st.st_mode);
     if (!(e.kind == EntryKind::Directory ? isDir : isFile)) {
         e.look = Look::Failed;
         return;
     }
-    uint8_t attr;
-    if (item.wantValue) {
-        attr = attributesFromValue(e.hostName, item.st, item.valueSize, item.valueError, item.value);
+    if (item.wantValue && !(item.valueSize < 0 && item.valueError == ERANGE)) {
+        e.attribute = attributesFromValue(e.hostName, item.st, item.valueSize, item.valueError, item.value);
     } else {
-        attr = readAttributes(level.fd, e.hostName, e.link, item.st);
+        e.attribute = readAttributes(dirFd, e.hostName, e.link, item.st);
     }
-    e.attribute = attr;
     dosDateTime(item.st.st_mtime, &e.date, &e.time);
     e.size = dosSize(item.st);
     e.look = Look::Seen;
-    hostsys::lookedAt(level.fd, e.hostName.c_str(), isDir);
+}
+
+/* What a look found, made into the entry's DOS data. */
+static void takeLook(Level& level, uint32_t index, const LookItem& item)
+{
+    Entry& e = level.entries[index];
+    bool gone = false;
+    entryFromLook(level.fd, e, item, &gone);
+    if (gone) {
+        removeEntry(level, index); /* gone since the names were read */
+        return;
+    }
+    if (e.look == Look::Seen) {
+        hostsys::lookedAt(level.fd, e.hostName.c_str(), e.kind == EntryKind::Directory);
+    }
 }
 
 void lookAt(Level& level, const std::vector<uint32_t>& indices)
@@ -724,6 +743,7 @@ void noteOutsideChange()
     for (Level* level : allLevels) {
         level->suspect = true;
     }
+    dropReadAhead();
 }
 
 /* Detaches `level`: its descriptor stays (a search may still hold the

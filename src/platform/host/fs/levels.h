@@ -71,7 +71,7 @@ struct Entry {
     uint64_t size;         /* bytes */
 };
 
-struct Level {
+struct Level : std::enable_shared_from_this<Level> {
     Level() = default;
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
@@ -93,14 +93,45 @@ struct Level {
     struct timespec changeTime = {0, 0};  /* the directory's change time when read */
     struct timespec openedChange = {0, 0}; /* ... and when opened */
     time_t modified = 0;                  /* its modification time when opened ("." and "..") */
+    off_t bytes = 0;                      /* its size when opened: how much a read of it takes */
     struct timespec readTime = {0, 0};    /* the coarse clock before the read */
     std::vector<Entry> entries;           /* in search order */
     size_t sortedCount = 0;               /* entries [0, sortedCount) are in DOS-name order */
     std::unordered_map<std::string, uint32_t> laterNames; /* DOS names of the later ones */
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
+    std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
 };
 
 typedef std::shared_ptr<Level> LevelRef;
+
+/* One name of a directory as the host lists it, classified. */
+struct RawName {
+    std::string hostName;
+    EntryKind kind;
+    bool link;
+};
+
+struct LookItem;
+
+/* ------------------------------------------------------------ reading, on any thread */
+
+/* Reads and classifies the names of the directory open as `fd`, whose host
+** path is `hostPath` (`rewind`: from its start again).  false when it
+** cannot be read. */
+bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<RawName>* out);
+
+/* The entries of one directory's names, with their DOS names, in DOS-name
+** order.  A host name keeps its own DOS name unless an earlier one in byte
+** order took it; aliases are numbered the same way. */
+void nameEntries(std::vector<RawName>& raws, std::vector<Entry>* out);
+
+/* What a look found, as the entry's DOS data: Seen, or Failed (`gone` set
+** when the entry is no more). */
+void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone);
+
+/* true when a change recorded at `changed` lies before the clock tick of
+** `readAt` (the file system's times no finer than 2 s when `coarse`). */
+bool beforeTick(bool coarse, const struct timespec& changed, const struct timespec& readAt);
 
 /* ------------------------------------------------------------ opening */
 

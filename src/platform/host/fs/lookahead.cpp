@@ -196,7 +196,7 @@ const size_t BATCH_MAX = 0x8000;
 
 /* The number of helpers TRAX_THREADS asks for, or one fewer than the
 ** processors. */
-static unsigned helperCount()
+unsigned helperCount()
 {
     const char* text = getenv("TRAX_THREADS");
     if (text != nullptr && *text != 0) {
@@ -226,6 +226,13 @@ static Helpers* theHelpers()
 }
 
 /* ======================================================= 3. lookAll */
+
+void lookInTurn(int dirFd, LookItem* items, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        lookAtItem(dirFd, &items[i]);
+    }
+}
 
 void lookAll(int dirFd, LookItem* items, size_t count)
 {

@@ -35,6 +35,13 @@ struct LookItem {
 ** every item is filled. */
 void lookAll(int dirFd, LookItem* items, size_t count);
 
+/* The same, made one after the other by the calling thread. */
+void lookInTurn(int dirFd, LookItem* items, size_t count);
+
+/* The number of helper threads TRAX_THREADS asks for (or one fewer than
+** the processors, at most 7). */
+unsigned helperCount();
+
 /* How many items make it worth handing the looks to the helper threads. */
 const size_t LOOK_PARALLEL_MIN = 8;
 
