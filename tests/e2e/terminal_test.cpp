@@ -273,9 +273,9 @@ protected:
             return {"C:\\T\\*.*", "/c:del!"};
         case Place::MidWalk:
             c.file("OUT.LST", "previous\r\n");
-            // Some 40 KB of console lines: more than the terminal holds
-            // while the test stops reading it.
-            for (int d = 0; d < 40; d++) {
+            // Some 120 KB of console lines: far more than the terminal
+            // holds while the test stops reading it.
+            for (int d = 0; d < 120; d++) {
                 for (int f = 0; f < 50; f++) {
                     c.file("BIG/D" + std::to_string(100 + d) + "/F" + std::to_string(1000 + f) + ".TXT");
                 }

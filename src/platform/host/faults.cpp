@@ -341,9 +341,6 @@ static std::string pathAt(int dirFd, const char* name)
 
 int failureAt(Operation op, int dirFd, const char* name)
 {
-    if (hostsys::onHelperThread()) {
-        return 0;
-    }
     return failure(op, pathAt(dirFd, name).c_str());
 }
 
