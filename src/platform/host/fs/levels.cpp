@@ -281,11 +281,34 @@ struct LinuxDirent {
 
 } // namespace
 
+static void setDosName(Entry* e, const std::string& name)
+{
+    size_t n = std::min(name.size(), sizeof e->dosName - 1);
+    memcpy(e->dosName, name.data(), n);
+    e->dosName[n] = 0;
+}
+
+static Entry newEntry(EntryKind kind)
+{
+    Entry e;
+    e.dosName[0] = 0;
+    e.kind = kind;
+    e.link = false;
+    e.aliased = false;
+    e.gone = false;
+    e.look = Look::Unknown;
+    e.attribute = 0;
+    e.date = 0;
+    e.time = 0;
+    e.size = 0;
+    return e;
+}
+
 /* What a name of the directory is to DOS; false when DOS does not see it:
 ** devices, pipes, sockets, links to anything but a regular file, pseudo
 ** file systems mounted here. */
 static bool classify(int fd, const std::string& hostPath, const char* name, unsigned char type,
-                     bool pseudoParent, RawName* out)
+                     bool pseudoParent, Entry* out)
 {
     struct stat st;
     if (type == DT_UNKNOWN) {
@@ -320,7 +343,7 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     return true;
 }
 
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<RawName>* out)
+bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
         return false;
@@ -343,36 +366,12 @@ bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Raw
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
                 continue;
             }
-            RawName raw;
-            if (classify(fd, hostPath, name, d->type, pseudoParent, &raw)) {
-                out->push_back(std::move(raw));
+            Entry e = newEntry(EntryKind::File);
+            if (classify(fd, hostPath, name, d->type, pseudoParent, &e)) {
+                out->push_back(std::move(e));
             }
         }
     }
-}
-
-static void setDosName(Entry* e, const std::string& name)
-{
-    size_t n = std::min(name.size(), sizeof e->dosName - 1);
-    memcpy(e->dosName, name.data(), n);
-    e->dosName[n] = 0;
-}
-
-static Entry newEntry(const RawName& raw)
-{
-    Entry e;
-    e.hostName = raw.hostName;
-    e.dosName[0] = 0;
-    e.kind = raw.kind;
-    e.link = raw.link;
-    e.aliased = false;
-    e.gone = false;
-    e.look = Look::Unknown;
-    e.attribute = 0;
-    e.date = 0;
-    e.time = 0;
-    e.size = 0;
-    return e;
 }
 
 static void rebuildSubdirs(Level& level)
@@ -389,31 +388,56 @@ static void rebuildSubdirs(Level& level)
 /* The first full read: DOS names for every host name, then the entries in
 ** DOS-name order.  A host name keeps its own DOS name unless an earlier one
 ** in byte order took it; aliases are numbered the same way. */
-void nameEntries(std::vector<RawName>& raws, std::vector<Entry>* out)
+void nameEntries(std::vector<Entry>& entries)
 {
-    std::sort(raws.begin(), raws.end(),
-              [](const RawName& a, const RawName& b) { return a.hostName < b.hostName; });
-    std::vector<Entry> entries;
-    entries.reserve(raws.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(raws.size() * 2);
-    std::vector<size_t> later;
-    for (size_t i = 0; i < raws.size(); i++) {
-        entries.push_back(newEntry(raws[i]));
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
+    /* Each host name's own DOS name; of several that spell the same, the
+    ** first in byte order keeps it. */
+    std::vector<uint32_t> byName;
+    byName.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); i++) {
         bool aliased = false;
-        std::string own = ownDosName(raws[i].hostName, &aliased);
-        if (!aliased && taken.insert(own).second) {
-            setDosName(&entries[i], own);
+        std::string own = ownDosName(entries[i].hostName, &aliased);
+        entries[i].aliased = aliased;
+        if (aliased) {
+            entries[i].dosName[0] = 0;
         } else {
-            later.push_back(i);
+            setDosName(&entries[i], own);
+            byName.push_back(i);
         }
     }
-    for (size_t i : later) {
-        entries[i].aliased = true;
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
+        return strcmp(entries[a].dosName, entries[b].dosName) < 0;
+    });
+    std::vector<uint32_t> taken; /* sorted by name, one of each */
+    taken.reserve(byName.size());
+    for (uint32_t i : byName) {
+        if (!taken.empty() && strcmp(entries[taken.back()].dosName, entries[i].dosName) == 0) {
+            entries[i].aliased = true;
+            entries[i].dosName[0] = 0;
+        } else {
+            taken.push_back(i);
+        }
+    }
+    auto isTaken = [&](const std::string& name) {
+        auto it = std::lower_bound(taken.begin(), taken.end(), name, [&](uint32_t a, const std::string& n) {
+            return strcmp(entries[a].dosName, n.c_str()) < 0;
+        });
+        return it != taken.end() && name == entries[*it].dosName;
+    };
+    /* Then the aliases, numbered the same way.  (A hash that two aliases
+    ** share only moves the later one to a further number.) */
+    std::unordered_set<size_t> aliases;
+    for (Entry& e : entries) {
+        if (!e.aliased) {
+            continue;
+        }
         for (unsigned n = 1; n <= LAST_ALIAS_NUMBER; n++) {
-            std::string alias = aliasOf(entries[i].hostName, n);
-            if (taken.insert(alias).second) {
-                setDosName(&entries[i], alias);
+            std::string alias = aliasOf(e.hostName, n);
+            size_t h = std::hash<std::string>()(alias);
+            if (!isTaken(alias) && aliases.insert(h).second) {
+                setDosName(&e, alias);
                 break;
             }
         }
@@ -423,23 +447,23 @@ void nameEntries(std::vector<RawName>& raws, std::vector<Entry>* out)
                   entries.end());
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
-    *out = std::move(entries);
 }
 
-static void nameAll(Level& level, std::vector<RawName>& raws)
+static void nameAll(Level& level, std::vector<Entry>& read)
 {
-    nameEntries(raws, &level.entries);
+    nameEntries(read);
+    level.entries = std::move(read);
     level.sortedCount = level.entries.size();
     level.laterNames.clear();
 }
 
 /* A read after a program ran: the entries that are still there keep their
 ** DOS names and places, the ones gone are marked so, new ones come after. */
-static void nameAgain(Level& level, std::vector<RawName>& raws)
+static void nameAgain(Level& level, std::vector<Entry>& raws)
 {
-    std::unordered_map<std::string, const RawName*> present;
+    std::unordered_map<std::string, const Entry*> present;
     present.reserve(raws.size() * 2);
-    for (const RawName& r : raws) {
+    for (const Entry& r : raws) {
         present.emplace(r.hostName, &r);
     }
     std::unordered_set<std::string> known;
@@ -458,8 +482,8 @@ static void nameAgain(Level& level, std::vector<RawName>& raws)
         known.insert(e.hostName);
     }
     std::sort(raws.begin(), raws.end(),
-              [](const RawName& a, const RawName& b) { return a.hostName < b.hostName; });
-    for (const RawName& r : raws) {
+              [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
+    for (const Entry& r : raws) {
         if (known.count(r.hostName) == 0) {
             int32_t at = addEntry(level, r.hostName, r.kind);
             if (at >= 0) {
@@ -519,7 +543,7 @@ bool ensureListed(Level& level)
         readAheadBelow(level);
         return true;
     }
-    std::vector<RawName> raws;
+    std::vector<Entry> raws;
     if (!readNames(level.fd, level.hostPath, level.listed, &raws)) {
         return false;
     }
@@ -605,14 +629,8 @@ int32_t findEntry(const Level& level, const std::string& typed)
 
 int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
 {
-    for (uint32_t i = 0; i < level.entries.size(); i++) {
-        const Entry& e = level.entries[i];
-        if (!e.gone && e.hostName == hostName) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    RawName raw{hostName, kind, false};
-    Entry e = newEntry(raw);
+    Entry e = newEntry(kind);
+    e.hostName = hostName;
     bool aliased = false;
     std::string name = ownDosName(hostName, &aliased);
     if (findDosName(level, name) >= 0) {

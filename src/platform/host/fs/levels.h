@@ -104,13 +104,6 @@ struct Level : std::enable_shared_from_this<Level> {
 
 typedef std::shared_ptr<Level> LevelRef;
 
-/* One name of a directory as the host lists it, classified. */
-struct RawName {
-    std::string hostName;
-    EntryKind kind;
-    bool link;
-};
-
 struct LookItem;
 
 /* ------------------------------------------------------------ reading, on any thread */
@@ -118,12 +111,12 @@ struct LookItem;
 /* Reads and classifies the names of the directory open as `fd`, whose host
 ** path is `hostPath` (`rewind`: from its start again).  false when it
 ** cannot be read. */
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<RawName>* out);
+bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
-/* The entries of one directory's names, with their DOS names, in DOS-name
-** order.  A host name keeps its own DOS name unless an earlier one in byte
-** order took it; aliases are numbered the same way. */
-void nameEntries(std::vector<RawName>& raws, std::vector<Entry>* out);
+/* Gives the entries of one directory their DOS names and puts them in
+** DOS-name order.  A host name keeps its own DOS name unless an earlier one
+** in byte order took it; aliases are numbered the same way. */
+void nameEntries(std::vector<Entry>& entries);
 
 /* What a look found, as the entry's DOS data: Seen, or Failed (`gone` set
 ** when the entry is no more). */
@@ -158,9 +151,9 @@ int32_t findDosName(const Level& level, const std::string& dosName);
 ** case when only one does.  -1 when none. */
 int32_t findEntry(const Level& level, const std::string& typed);
 
-/* A new entry trax made: `hostName` gets its own DOS name, or its first
-** free alias when that is taken.  Returns its index (the existing one when
-** the host name is listed already). */
+/* A new entry trax made (its host name not listed yet): `hostName` gets
+** its own DOS name, or its first free alias when that is taken.  Returns
+** its index, -1 when no alias is left. */
 int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind);
 
 /* trax removed entry `index`. */

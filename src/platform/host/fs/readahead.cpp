@@ -177,10 +177,9 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
         out->changeTime = st.st_ctim;
         out->modified = st.st_mtime;
         hostsys::coarseClockNow(&out->readTime);
-        std::vector<RawName> raws;
-        fine = readNames(fd, task.hostPath, false, &raws);
+        fine = readNames(fd, task.hostPath, false, &out->entries);
         if (fine) {
-            nameEntries(raws, &out->entries);
+            nameEntries(out->entries);
         }
     }
     if (fine && !out->entries.empty()) {
