@@ -121,6 +121,10 @@ int openEntry(HostPath& path, OpenMode mode)
         }
         return openForReading(path, *e);
     }
+    if (!checkLevel(level)) {
+        errno = ENOENT; /* moved or replaced since: nothing is written there */
+        return -1;
+    }
     if (e == nullptr) {
         /* A new name never follows a link: O_EXCL. */
         int fd = hostsys::openAt(level.fd, path.name.c_str(),
@@ -276,7 +280,7 @@ int makeDirEntry(HostPath& path)
     if (path.exists || path.isRoot || path.dir == nullptr) {
         return DOS_ACCESS_DENIED;
     }
-    if (path.dir->detached || hostsys::makeDirAt(path.dir->fd, path.name.c_str(), 0777) != 0) {
+    if (!checkLevel(*path.dir) || hostsys::makeDirAt(path.dir->fd, path.name.c_str(), 0777) != 0) {
         return DOS_ACCESS_DENIED;
     }
     int32_t at = addEntry(*path.dir, path.name, EntryKind::Directory);
@@ -340,7 +344,7 @@ int16_t setAttributes(const char* path, uint8_t attr)
     }
     host::Entry& e = target.dir->entries[static_cast<size_t>(target.index)];
     struct stat st;
-    if (e.link || target.dir->detached ||
+    if (e.link || !host::checkLevel(*target.dir) ||
         hostsys::statAt(target.dir->fd, e.hostName.c_str(), &st, false) != 0) {
         return host::DOS_ACCESS_DENIED; /* nothing is changed through a link */
     }

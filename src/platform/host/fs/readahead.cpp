@@ -62,7 +62,7 @@ struct Identity {
 
 /* Directories and entries kept ahead of the walk, at most. */
 const size_t AHEAD_DIRS = 1000;
-const size_t AHEAD_ENTRIES = 100000;
+const size_t AHEAD_ENTRIES = 50000;
 /* Directories waiting to be read, at most; the farthest in walk order
 ** give way. */
 const size_t QUEUE_MAX = 4096;
