@@ -343,6 +343,30 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     return true;
 }
 
+/* The entries of one buffer of getdents; the count of names, or -1. */
+static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
+                         std::vector<Entry>* out)
+{
+    ssize_t names = 0;
+    for (ssize_t at = 0; at < got;) {
+        const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
+        at += d->reclen;
+        const char* name = d->name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
+        names++;
+        if (out == nullptr) {
+            continue;
+        }
+        Entry e = newEntry(EntryKind::File);
+        if (classify(fd, hostPath, name, d->type, pseudoParent, &e)) {
+            out->push_back(std::move(e));
+        }
+    }
+    return names;
+}
+
 bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
@@ -351,27 +375,38 @@ bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Ent
     bool pseudoParent = pseudoMounts.parents.count(hostPath) != 0;
     std::vector<char> space(32 * 1024);
     char* buf = space.data();
-    for (;;) {
-        ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
-            at += d->reclen;
-            const char* name = d->name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-                continue;
-            }
-            Entry e = newEntry(EntryKind::File);
-            if (classify(fd, hostPath, name, d->type, pseudoParent, &e)) {
-                out->push_back(std::move(e));
-            }
-        }
+    ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
+    if (got < 0) {
+        return false;
     }
+    std::vector<Entry> first;
+    takeNames(fd, hostPath, pseudoParent, buf, got, &first);
+    ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, buf, space.size());
+    if (more < 0) {
+        return false;
+    }
+    if (more == 0) {
+        *out = std::move(first);
+        return true;
+    }
+    /* A large directory: its names are counted first, so that its entries
+    ** take one block of memory of the right size, never twice that while
+    ** a growing one is copied. */
+    size_t count = first.size();
+    first.clear();
+    first.shrink_to_fit();
+    for (; more > 0; more = hostsys::readDirEntries(fd, buf, space.size())) {
+        count += static_cast<size_t>(takeNames(fd, hostPath, pseudoParent, buf, more, nullptr));
+    }
+    if (more < 0 || hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
+        return false;
+    }
+    out->clear();
+    out->reserve(count + count / 64 + 16);
+    while ((got = hostsys::readDirEntries(fd, buf, space.size())) > 0) {
+        takeNames(fd, hostPath, pseudoParent, buf, got, out);
+    }
+    return got == 0;
 }
 
 static void rebuildSubdirs(Level& level)

@@ -28,7 +28,7 @@ struct LookItem {
     struct stat st;             /* out */
     ssize_t valueSize = -1;     /* out: the value's size, -1 when none was read */
     int valueError = 0;         /* out: the errno when valueSize is -1 */
-    unsigned char value[256];
+    unsigned char value[64];     /* longer values are read again by readAttributes */
 };
 
 /* Looks at `count` entries of the directory open as `dirFd`.  Returns when

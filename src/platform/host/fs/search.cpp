@@ -76,7 +76,7 @@ static_assert(sizeof(SearchState) <= sizeof(FindRecord::search), "search state f
 const uint16_t SEARCH_MAGIC = 0x5854;
 
 /* Entries looked at in one batch, at most. */
-const size_t LOOK_BATCH = 4096;
+const size_t LOOK_BATCH = 2048;
 
 } // namespace
 
