@@ -697,8 +697,54 @@ LevelRef levelOf(const HostPath& path)
 
 /* ======================================================= 6. The seam */
 
+/* A walk's steps: one name down from the current directory, or "..". */
+static bool changeDirOneStep(const char* path, int16_t* result)
+{
+    using namespace host;
+    if (path == nullptr || path[0] == 0 || strpbrk(path, "\\/:") != nullptr || strcmp(path, ".") == 0) {
+        return false;
+    }
+    Drive& d = drives[current];
+    if (!d.mapped) {
+        return false;
+    }
+    LevelRef here = currentLevel(current);
+    if (here == nullptr) {
+        return false;
+    }
+    if (strcmp(path, "..") == 0) {
+        d.cwd = here->parent == nullptr || here->parent->parent == nullptr ? nullptr : here->parent;
+        *result = 0;
+        return true;
+    }
+    if (here->detached || !ensureListed(*here)) {
+        return false;
+    }
+    int32_t at = findEntry(*here, path);
+    if (at < 0 || here->entries[static_cast<size_t>(at)].kind != EntryKind::Directory) {
+        return false; /* the general way says why */
+    }
+    /* "X:" + the path + "\\NAME" must leave room for the terminating zero. */
+    if (2 + here->dosPath.size() + 1 + strlen(here->entries[static_cast<size_t>(at)].dosName) >= DOS_PATH_BYTES) {
+        *result = 3;
+        return true;
+    }
+    LevelRef child = openChild(here, static_cast<uint32_t>(at));
+    if (child == nullptr) {
+        *result = 3;
+        return true;
+    }
+    d.cwd = child;
+    *result = 0;
+    return true;
+}
+
 int16_t changeDir(const char* path)
 {
+    int16_t quick = 0;
+    if (changeDirOneStep(path, &quick)) {
+        return quick;
+    }
     host::HostPath target;
     if (host::resolveDosPath(path, &target) != host::RESOLVE_OK || !host::driveMapped(target.drive) ||
         !target.exists || target.kind != host::EntryKind::Directory) {
@@ -717,11 +763,17 @@ int16_t changeDir(const char* path)
 
 void currentDir(char* buf)
 {
-    host::LevelRef cwd = host::drives[host::current].cwd;
-    std::string form = host::dosForm(host::current, cwd != nullptr ? cwd->dosParts : std::vector<std::string>());
-    size_t n = std::min(form.size(), host::DOS_PATH_BYTES - 1);
-    memcpy(buf, form.data(), n);
-    buf[n] = 0;
+    const host::Level* cwd = host::drives[host::current].cwd.get();
+    buf[0] = static_cast<char>('A' + host::current);
+    buf[1] = ':';
+    if (cwd == nullptr || cwd->dosPath.empty()) {
+        buf[2] = '\\';
+        buf[3] = 0;
+        return;
+    }
+    size_t n = std::min(cwd->dosPath.size(), host::DOS_PATH_BYTES - 3);
+    memcpy(buf + 2, cwd->dosPath.data(), n);
+    buf[2 + n] = 0;
 }
 
 int16_t currentDrive()

@@ -258,6 +258,7 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     level->hostPath = entryHostPath(*parent, e.hostName);
     level->dosParts = parent->dosParts;
     level->dosParts.push_back(e.dosName);
+    level->dosPath = parent->dosPath + "\\" + e.dosName;
     level->parent = parent;
     level->order = parent->order;
     auto at = std::lower_bound(parent->subdirs.begin(), parent->subdirs.end(), index);

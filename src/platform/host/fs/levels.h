@@ -84,6 +84,7 @@ struct Level : std::enable_shared_from_this<Level> {
     std::string hostPath;                 /* where it was when opened: for messages, host programs */
     std::string hostName;                 /* its name in the parent; empty for a drive root */
     std::vector<std::string> dosParts;    /* its DOS path below the drive root */
+    std::string dosPath;                  /* the same as one text: "" or "\\A\\B" */
     std::shared_ptr<Level> parent;        /* null for a drive root */
     bool detached = false;                /* moved or replaced since it was opened */
 

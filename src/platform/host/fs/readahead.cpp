@@ -66,12 +66,15 @@ const size_t AHEAD_ENTRIES = 50000;
 /* Directories waiting to be read, at most; the farthest in walk order
 ** give way. */
 const size_t QUEUE_MAX = 4096;
-/* How far below a level the walk listed the helpers go by themselves (as
-** far as there is room: the nearest in walk order are read first). */
-const int EXPAND_DEPTH = 64;
+/* How far below a level the walk listed the helpers go by themselves: each
+** level further costs one more open on the way down. */
+const int EXPAND_DEPTH = 2;
 /* A directory of this size or less is read by the walk rather than waited
 ** for while a helper reads it. */
 const off_t SMALL_DIRECTORY_BYTES = 4096;
+/* Directories the walk lists that hold fewer entries than this on average
+** are not read ahead. */
+const size_t SMALL_DIRECTORY_ENTRIES = 16;
 /* Next siblings of a listed level that are handed out with it. */
 const uint32_t SIBLINGS_AHEAD = 64;
 
@@ -83,7 +86,12 @@ struct State {
     std::set<WalkKey> reading;
     std::set<WalkKey> known;      /* queued, being read, or read */
     std::map<Identity, Reading> kept;
+    std::map<WalkKey, Identity> keptInOrder; /* the same, in walk order */
     size_t keptEntries = 0;
+    int walkWaiting = 0;          /* the walk waits for a reading to end */
+    unsigned idle = 0;            /* helpers waiting for work */
+    uint64_t listedDirs = 0;      /* directories the walk listed, and their entries */
+    uint64_t listedEntries = 0;
     WalkKey walkAt;               /* the walk's place */
     uint64_t generation = 1;
     std::vector<LevelRef> retired; /* anchors to let go on the walk's thread */
@@ -106,15 +114,31 @@ void retire(State& s, Task&& task)
     }
 }
 
+/* Forgets one reading; it goes to `out` when given. */
+void dropKept(State& s, std::map<Identity, Reading>::iterator it, Reading* out = nullptr)
+{
+    s.keptEntries -= it->second.entries.size();
+    auto inOrder = s.keptInOrder.find(it->second.key);
+    if (inOrder != s.keptInOrder.end() && inOrder->second.dev == it->first.dev &&
+        inOrder->second.ino == it->first.ino) {
+        s.keptInOrder.erase(inOrder);
+    }
+    if (out != nullptr) {
+        *out = std::move(it->second);
+    }
+    s.kept.erase(it);
+}
+
 /* Drops what lies behind the walk: it will never be asked for. */
 void dropBehind(State& s)
 {
-    for (auto it = s.kept.begin(); it != s.kept.end();) {
-        if (it->second.key < s.walkAt) {
-            s.keptEntries -= it->second.entries.size();
-            it = s.kept.erase(it);
-        } else {
-            ++it;
+    auto end = s.keptInOrder.lower_bound(s.walkAt);
+    for (auto it = s.keptInOrder.begin(); it != end;) {
+        auto found = s.kept.find(it->second);
+        it = s.keptInOrder.erase(it);
+        if (found != s.kept.end()) {
+            s.keptEntries -= found->second.entries.size();
+            s.kept.erase(found);
         }
     }
     s.known.erase(s.known.begin(), s.known.lower_bound(s.walkAt));
@@ -123,6 +147,22 @@ void dropBehind(State& s)
 bool roomAhead(const State& s)
 {
     return s.kept.size() + s.reading.size() < AHEAD_DIRS && s.keptEntries < AHEAD_ENTRIES;
+}
+
+/* Wakes as many waiting helpers as there is work for them. */
+void wake(State& s)
+{
+    size_t work = std::min<size_t>(s.queue.size(), s.idle);
+    if (!roomAhead(s)) {
+        work = 0;
+    }
+    if (work >= s.idle && work > 1) {
+        s.work.notify_all();
+        return;
+    }
+    for (size_t i = 0; i < work; i++) {
+        s.work.notify_one();
+    }
 }
 
 void enqueue(State& s, const WalkKey& key, Task&& task)
@@ -239,11 +279,17 @@ static void helperLoop()
     State& s = state();
     std::unique_lock<std::mutex> guard(s.lock);
     for (;;) {
+        s.idle++;
         s.work.wait(guard, [&] { return !s.queue.empty() && roomAhead(s); });
+        s.idle--;
         auto first = s.queue.begin();
         WalkKey key = first->first;
         Task task = std::move(first->second);
         s.queue.erase(first);
+        if (key < s.walkAt) {
+            retire(s, std::move(task)); /* the walk is past it */
+            continue;
+        }
         s.reading.insert(key);
         guard.unlock();
 
@@ -257,16 +303,18 @@ static void helperLoop()
         s.reading.erase(key);
         if (fine && task.generation == s.generation && !(key < s.walkAt)) {
             expand(s, key, task, r);
-            s.keptEntries += r.entries.size();
             auto old = s.kept.find(Identity{dev, ino});
             if (old != s.kept.end()) {
-                s.keptEntries -= old->second.entries.size();
-                s.kept.erase(old);
+                dropKept(s, old);
             }
+            s.keptEntries += r.entries.size();
+            s.keptInOrder[key] = Identity{dev, ino};
             s.kept.emplace(Identity{dev, ino}, std::move(r));
         }
         retire(s, std::move(task));
-        s.done.notify_all();
+        if (s.walkWaiting > 0) {
+            s.done.notify_all();
+        }
     }
 }
 
@@ -317,13 +365,25 @@ void readAheadBelow(const Level& level)
         if (!helpersRunning(s) || level.detached) {
             return;
         }
-        bool added = false;
+        /* Where the directories are small, the walk reads one sooner than a
+        ** helper can hand it over: nothing is read ahead while those listed
+        ** so far hold few entries on average. */
+        s.listedDirs++;
+        s.listedEntries += level.entries.size();
+        if (s.listedEntries < SMALL_DIRECTORY_ENTRIES * s.listedDirs) {
+            for (auto& q : s.queue) {
+                s.known.erase(q.first);
+                retire(s, std::move(q.second));
+            }
+            s.queue.clear();
+            letGo.swap(s.retired);
+            return;
+        }
         for (uint32_t i = 0; i < level.subdirs.size() && s.queue.size() < QUEUE_MAX; i++) {
             Task task;
             WalkKey key;
             if (childTask(level, i, s.generation, &task, &key)) {
                 enqueue(s, key, std::move(task));
-                added = true;
             }
         }
         /* The next siblings, should they have given way in the queue. */
@@ -334,14 +394,11 @@ void readAheadBelow(const Level& level)
                 WalkKey key;
                 if (childTask(*level.parent, i, s.generation, &task, &key)) {
                     enqueue(s, key, std::move(task));
-                    added = true;
                 }
             }
         }
         letGo.swap(s.retired);
-        if (added) {
-            s.work.notify_all();
-        }
+        wake(s);
     }
 }
 
@@ -357,23 +414,25 @@ bool takeReadAhead(Level& level)
         s.walkAt = level.order;
         if (!roomAhead(s)) {
             dropBehind(s);
-            s.work.notify_all();
+            wake(s);
         }
     }
     /* A helper reading this very directory now will be done soon; a small
     ** directory is read again sooner than waited for. */
-    if (!level.order.empty() && level.bytes > SMALL_DIRECTORY_BYTES) {
+    if (!level.order.empty() && level.bytes > SMALL_DIRECTORY_BYTES && s.reading.count(level.order) != 0) {
+        s.walkWaiting++;
         s.done.wait(guard, [&] { return s.reading.count(level.order) == 0; });
+        s.walkWaiting--;
     }
     letGo.swap(s.retired);
     auto found = s.kept.find(Identity{level.dev, level.ino});
     if (found == s.kept.end()) {
+        s.queue.erase(level.order); /* the walk reads it itself */
         return false;
     }
-    Reading r = std::move(found->second);
-    s.keptEntries -= r.entries.size();
-    s.kept.erase(found);
-    s.work.notify_all();
+    Reading r;
+    dropKept(s, found, &r);
+    wake(s); /* room for more */
     guard.unlock();
     if (r.changeTime.tv_sec != level.openedChange.tv_sec || r.changeTime.tv_nsec != level.openedChange.tv_nsec ||
         !beforeTick(level.coarseTimes, r.changeTime, r.readTime)) {
@@ -402,8 +461,7 @@ void forgetReadAhead(dev_t dev, ino_t ino)
     std::lock_guard<std::mutex> guard(s.lock);
     auto found = s.kept.find(Identity{dev, ino});
     if (found != s.kept.end()) {
-        s.keptEntries -= found->second.entries.size();
-        s.kept.erase(found);
+        dropKept(s, found);
     }
 }
 
@@ -414,6 +472,7 @@ void dropReadAhead()
     std::lock_guard<std::mutex> guard(s.lock);
     s.generation++;
     s.kept.clear();
+    s.keptInOrder.clear();
     s.keptEntries = 0;
     for (auto& q : s.queue) {
         retire(s, std::move(q.second));

@@ -221,11 +221,19 @@ static LevelRef searchedLevel(const char* pattern, std::string* last)
 {
     std::string dirPart;
     splitLastComponent(pattern, &dirPart, last);
-    HostPath dir;
-    if (last->empty() || resolveDosPath(dirPart.c_str(), &dir) != RESOLVE_OK) {
+    if (last->empty()) {
         return nullptr;
     }
-    LevelRef level = levelOf(dir);
+    LevelRef level;
+    if (dirPart.empty()) {
+        level = currentLevel(currentDriveIndex()); /* a walk's own searches */
+    } else {
+        HostPath dir;
+        if (resolveDosPath(dirPart.c_str(), &dir) != RESOLVE_OK) {
+            return nullptr;
+        }
+        level = levelOf(dir);
+    }
     if (level == nullptr || !ensureListed(*level)) {
         return nullptr;
     }
