@@ -576,7 +576,6 @@ bool ensureListed(Level& level)
     struct timespec readAt = coarseNow();
     if (!level.listed && takeReadAhead(level)) {
         rebuildSubdirs(level);
-        readAheadBelow(level);
         return true;
     }
     std::vector<Entry> raws;
@@ -592,7 +591,6 @@ bool ensureListed(Level& level)
     rebuildSubdirs(level);
     level.changeTime = st.st_ctim;
     level.readTime = readAt;
-    readAheadBelow(level);
     return true;
 }
 

@@ -101,6 +101,7 @@ struct Level : std::enable_shared_from_this<Level> {
     std::unordered_map<std::string, uint32_t> laterNames; /* DOS names of the later ones */
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
     std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
+    bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
 };
 
 typedef std::shared_ptr<Level> LevelRef;

@@ -362,12 +362,9 @@ void readAheadBelow(const Level& level)
     std::vector<LevelRef> letGo;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!helpersRunning(s) || level.detached) {
-            return;
-        }
         /* Where the directories are small, the walk reads one sooner than a
-        ** helper can hand it over: nothing is read ahead while those listed
-        ** so far hold few entries on average. */
+        ** helper can hand it over: nothing is read ahead (and no helper
+        ** started) while those listed so far hold few entries on average. */
         s.listedDirs++;
         s.listedEntries += level.entries.size();
         if (s.listedEntries < SMALL_DIRECTORY_ENTRIES * s.listedDirs) {
@@ -377,6 +374,9 @@ void readAheadBelow(const Level& level)
             }
             s.queue.clear();
             letGo.swap(s.retired);
+            return;
+        }
+        if (!helpersRunning(s) || level.detached) {
             return;
         }
         for (uint32_t i = 0; i < level.subdirs.size() && s.queue.size() < QUEUE_MAX; i++) {

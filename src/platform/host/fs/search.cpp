@@ -26,6 +26,7 @@
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/readahead.h"
 #include "platform/host/hostsys.h"
 #include "platform/platform.h"
 
@@ -310,6 +311,10 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
     host::LevelRef level = host::searchedLevel(pattern, &last);
     if (level == nullptr) {
         return -1;
+    }
+    if (!level->aheadAsked) {
+        level->aheadAsked = true; /* a walk will enter these next */
+        host::readAheadBelow(*level);
     }
     const std::string& driveLabel = host::driveLabel(level->drive);
     if (label != nullptr && level->parent == nullptr && !driveLabel.empty()) {
