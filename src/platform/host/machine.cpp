@@ -157,9 +157,8 @@ int16_t commandLineMax()
 int16_t runCommand(const char* command)
 {
     host::consoleFlush();
-    /* The command acts where the walk stands: a directory of its path that
-    ** was moved or replaced is let go before anything runs in it. */
-    host::checkCurrentPath();
+    /* (trax's own interpreter checks the directories it changes anything
+    ** in, a host program's before it starts.) */
     /* Without COMSPEC, trax's own interpreter runs the command in process. */
     const char* comspec = getenv("COMSPEC");
     if (comspec == nullptr || *comspec == 0) {

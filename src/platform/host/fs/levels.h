@@ -26,11 +26,15 @@
 **     otherwise they are read again, keeping every DOS name already given
 **     and putting new entries after the existing ones.  Size, date and
 **     attributes are dropped either way.
-**   - Before each command and each removal the levels of the current path
-**     are checked against the tree: each must still be what its parent's
-**     entry names.  A level that was moved or replaced is detached: it
-**     cannot be searched or changed any more, as a directory that cannot be
-**     entered.
+**   - What helper threads read of a directory before the walk opens it
+**     (readahead.h) stands in for the level's first read only under the
+**     same rule: the same directory, its change time unchanged and before
+**     the tick of that read.  trax's own changes and a program's run drop it.
+**   - Before each removal, and before anything is written in a directory
+**     or a host program starts in it, the level and those above it are
+**     checked against the tree: each must still be what its parent's entry
+**     names.  A level that was moved or replaced is detached: it cannot be
+**     searched or changed any more, as a directory that cannot be entered.
 */
 #ifndef TRAX_HOST_FS_LEVELS_H
 #define TRAX_HOST_FS_LEVELS_H
