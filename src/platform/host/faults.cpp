@@ -5,7 +5,7 @@
 ** trax holds none of it.
 */
 #include "platform/host/faults.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 #ifdef TRAX_FAULT_INJECTION
 

@@ -47,8 +47,8 @@
 ** A malformed value ends the program at its start: one line on standard
 ** error and exit code 1, so that a test never runs without its faults.
 */
-#ifndef TRAX_FAULTS_H
-#define TRAX_FAULTS_H
+#ifndef TRAX_HOST_FAULTS_H
+#define TRAX_HOST_FAULTS_H
 
 #ifdef TRAX_FAULT_INJECTION
 

@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
-#include "platform/host/hostconsole.h"
+#include "platform/host/console/console.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {

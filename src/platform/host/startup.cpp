@@ -3,7 +3,7 @@
 ** its standard descriptors, the broken-pipe signal, and the places where
 ** programs are looked for.
 */
-#include "platform/host/hoststartup.h"
+#include "platform/host/startup.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host/hostconsole.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/console/console.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace {

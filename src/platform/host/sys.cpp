@@ -1,11 +1,11 @@
 /*
-** sys.cpp - the named wrappers over the host system calls (see hostsys.h).
+** sys.cpp - the named wrappers over the host system calls (see sys.h).
 **
 ** In a program built with TRAX_FAULT_INJECTION (the tests' trax-faults) the
 ** wrappers that can fail first ask faults.h whether this call is to fail;
 ** in any other build the questions compile to nothing.
 */
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 #include <fcntl.h>
 #include <linux/msdos_fs.h>

@@ -26,7 +26,7 @@
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/fs/names.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {

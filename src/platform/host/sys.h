@@ -1,0 +1,130 @@
+/*
+** sys.h - the host system calls the Linux layer makes, each behind a
+** small named wrapper.
+**
+** Every call into the host that can fail goes through one of these, so that
+** a test can later make a chosen call fail (fault injection) without the
+** callers knowing.  The wrappers keep the host's conventions: -1 and errno
+** on failure.  EINTR is retried where a retry is always right.
+*/
+#ifndef TRAX_HOST_SYS_H
+#define TRAX_HOST_SYS_H
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hostsys {
+
+int openFile(const char* path, int flags, mode_t mode = 0);
+ssize_t readFd(int fd, void* buf, size_t n);
+ssize_t writeFd(int fd, const void* buf, size_t n); /* writes all of buf or fails */
+int closeFd(int fd);
+off_t seekFd(int fd, off_t offset, int whence);
+int truncateFd(int fd, off_t length);
+int statFd(int fd, struct stat* st);
+int setFdFlags(int fd, int flags);
+int getFdFlags(int fd);
+
+int statPath(const char* path, struct stat* st);  /* follows links */
+int lstatPath(const char* path, struct stat* st); /* does not */
+int accessPath(const char* path, int mode);
+char* realPath(const char* path, char* resolved); /* resolved: PATH_MAX bytes */
+char* currentHostDir(char* buf, size_t size);
+ssize_t readLink(const char* path, char* buf, size_t size);
+
+DIR* openDir(const char* path);
+struct dirent* readDir(DIR* dir); /* 0 at the end */
+int closeDir(DIR* dir);
+
+/* ---- calls relative to a directory descriptor: the file-system layer's */
+
+/* openat; O_CLOEXEC always. */
+int openAt(int dirFd, const char* name, int flags, mode_t mode = 0);
+/* fstatat; `follow` false: AT_SYMLINK_NOFOLLOW. */
+int statAt(int dirFd, const char* name, struct stat* st, bool follow);
+/* getdents64 into `buf`: bytes read, 0 at the end, -1 on error. */
+ssize_t readDirEntries(int dirFd, void* buf, size_t size);
+int unlinkAt(int dirFd, const char* name);
+int removeDirAt(int dirFd, const char* name);
+int makeDirAt(int dirFd, const char* name, mode_t mode);
+/* renameat2 with RENAME_NOREPLACE; never replaces. */
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+int linkAt(int fromDir, const char* from, int toDir, const char* to);
+int changeModeAt(int dirFd, const char* name, mode_t mode);
+int fsTypeFd(int fd, long* type);
+int fsStatFd(int fd, struct statvfs* out);
+/* user attribute `attr` of entry `name` (through a link when `follow`). */
+ssize_t getXattrAt(int dirFd, const char* name, const char* attr, void* buf, size_t size,
+                   bool follow);
+int setXattrAt(int dirFd, const char* name, const char* attr, const void* value, size_t size);
+int getFatAttributesAt(int dirFd, const char* name, uint32_t* attr);
+int setFatAttributesAt(int dirFd, const char* name, uint32_t attr);
+
+/* A search handed out entry `name` of `dirFd` (for the fault rules that
+** make entries vanish after a search saw them). */
+void lookedAt(int dirFd, const char* name, bool isDir);
+
+/* The calling thread is a helper of the file-system layer: fault rules
+** neither count nor fail its calls. */
+void markHelperThread();
+bool onHelperThread();
+
+int renameNoReplace(const char* from, const char* to);
+int linkPath(const char* from, const char* to);
+int unlinkPath(const char* path);
+int removeDirPath(const char* path);
+int changeMode(const char* path, mode_t mode);
+int fsStat(const char* path, struct statvfs* out);
+
+/* The file system type (statfs f_type, a *_SUPER_MAGIC number) of `path`. */
+int fsType(const char* path, long* type);
+
+/* Extended attributes, following links: getXattr gives the value's size. */
+ssize_t getXattr(const char* path, const char* name, void* buf, size_t size);
+int setXattr(const char* path, const char* name, const void* value, size_t size);
+
+/* The attribute byte a FAT file system keeps for `path` (the kernel's FAT
+** attribute ioctls on a descriptor opened for the call). */
+int getFatAttributes(const char* path, uint32_t* attr);
+int setFatAttributes(const char* path, uint32_t attr);
+
+int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs);
+int isTerminal(int fd);
+int getTermios(int fd, struct termios* t);
+int setTermios(int fd, const struct termios* t);
+
+/* Starts `file` (searched on PATH when it holds no '/') in the directory
+** open as `dirFd` (-1: this process's).  0 or an error number, as
+** posix_spawn. */
+int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
+                 char* const envp[]);
+pid_t waitProcess(pid_t pid, int* status);
+
+int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old);
+
+/* The home directory of the user running the program; 0 when unknown. */
+const char* userHome();
+
+int clockNow(struct timespec* ts);
+int monotonicNow(struct timespec* ts);
+/* The coarse clock the file systems take their times from. */
+int coarseClockNow(struct timespec* ts);
+
+int getDescriptorLimit(struct rlimit* limit);
+int setDescriptorLimit(const struct rlimit* limit);
+struct tm* localTime(const time_t* t, struct tm* out);
+
+} // namespace hostsys
+
+#endif
