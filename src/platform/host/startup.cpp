@@ -83,13 +83,13 @@ void host::guardStandardDescriptors()
 {
     bool outputClosed = false;
     for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+        if (hostsys::descriptorFlags(fd) >= 0 || errno != EBADF) {
             continue;
         }
         /* The lowest free descriptor is this one: the ones below are open. */
         int got = hostsys::openFile("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (got >= 0 && got != fd) {
-            dup2(got, fd);
+            hostsys::duplicateFd(got, fd);
             hostsys::closeFd(got);
         }
         if (fd == 1) {

@@ -8,6 +8,7 @@
 #include "platform/host/sys.h"
 
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <linux/msdos_fs.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -124,8 +125,11 @@ int closeFd(int fd)
 off_t seekFd(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int truncateFd(int fd, off_t length) { return ::ftruncate(fd, length); }
 int statFd(int fd, struct stat* st) { return ::fstat(fd, st); }
-int setFdFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
-int getFdFlags(int fd) { return ::fcntl(fd, F_GETFL); }
+int descriptorFlags(int fd) { return ::fcntl(fd, F_GETFD); }
+int duplicateFd(int from, int to) { return ::dup2(from, to); }
+int makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
+int setFdTimes(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
+int printerPortStatus(int fd, int* reg) { return ::ioctl(fd, LPGETSTATUS, reg); }
 
 int statPath(const char* path, struct stat* st)
 {
@@ -141,7 +145,6 @@ int lstatPath(const char* path, struct stat* st) { return ::lstat(path, st); }
 int accessPath(const char* path, int mode) { return ::access(path, mode); }
 char* realPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 char* currentHostDir(char* buf, size_t size) { return ::getcwd(buf, size); }
-ssize_t readLink(const char* path, char* buf, size_t size) { return ::readlink(path, buf, size); }
 
 DIR* openDir(const char* path)
 {
@@ -436,6 +439,13 @@ int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
     return failed;
 }
 
+int spawnWithActions(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                     char* const argv[], char* const envp[], bool searchPath)
+{
+    return searchPath ? ::posix_spawnp(pid, file, actions, nullptr, argv, envp)
+                      : ::posix_spawn(pid, file, actions, nullptr, argv, envp);
+}
+
 pid_t waitProcess(pid_t pid, int* status)
 {
     pid_t got;
@@ -450,6 +460,9 @@ int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old)
     return ::sigaction(sig, act, old);
 }
 
+void defaultSignal(int sig) { ::signal(sig, SIG_DFL); }
+int raiseSignal(int sig) { return ::raise(sig); }
+
 const char* userHome()
 {
     struct passwd* pw = ::getpwuid(::getuid());
@@ -457,6 +470,7 @@ const char* userHome()
 }
 
 int clockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME, ts); }
+time_t secondsNow() { return ::time(nullptr); }
 int monotonicNow(struct timespec* ts) { return ::clock_gettime(CLOCK_MONOTONIC, ts); }
 int coarseClockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME_COARSE, ts); }
 int getDescriptorLimit(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }

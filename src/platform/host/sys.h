@@ -33,15 +33,19 @@ int closeFd(int fd);
 off_t seekFd(int fd, off_t offset, int whence);
 int truncateFd(int fd, off_t length);
 int statFd(int fd, struct stat* st);
-int setFdFlags(int fd, int flags);
-int getFdFlags(int fd);
+/* fcntl F_GETFD: -1 with EBADF when `fd` is not open. */
+int descriptorFlags(int fd);
+int duplicateFd(int from, int to); /* dup2 */
+int makePipe(int fds[2]);          /* pipe2 with O_CLOEXEC */
+int setFdTimes(int fd, const struct timespec times[2]); /* futimens */
+/* The status register of the parallel port open as `fd` (LPGETSTATUS). */
+int printerPortStatus(int fd, int* reg);
 
 int statPath(const char* path, struct stat* st);  /* follows links */
 int lstatPath(const char* path, struct stat* st); /* does not */
 int accessPath(const char* path, int mode);
 char* realPath(const char* path, char* resolved); /* resolved: PATH_MAX bytes */
 char* currentHostDir(char* buf, size_t size);
-ssize_t readLink(const char* path, char* buf, size_t size);
 
 DIR* openDir(const char* path);
 struct dirent* readDir(DIR* dir); /* 0 at the end */
@@ -109,14 +113,23 @@ int setTermios(int fd, const struct termios* t);
 ** posix_spawn. */
 int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
                  char* const envp[]);
+/* The same with file actions of the caller's: `searchPath` false runs
+** `file` as it is named (posix_spawn), true searches PATH (posix_spawnp). */
+int spawnWithActions(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                     char* const argv[], char* const envp[], bool searchPath);
 pid_t waitProcess(pid_t pid, int* status);
 
 int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old);
+/* The default action for `sig` again, and `sig` raised: both safe in a
+** signal handler. */
+void defaultSignal(int sig);
+int raiseSignal(int sig);
 
 /* The home directory of the user running the program; 0 when unknown. */
 const char* userHome();
 
 int clockNow(struct timespec* ts);
+time_t secondsNow(); /* time(2) */
 int monotonicNow(struct timespec* ts);
 /* The coarse clock the file systems take their times from. */
 int coarseClockNow(struct timespec* ts);

@@ -632,11 +632,11 @@ static void onFatalSignal(int sig)
 {
     /* Only async-signal-safe calls here. */
     if (terminalChanged) {
-        tcsetattr(terminalFd, TCSANOW, &savedMode);
+        hostsys::setTermios(terminalFd, &savedMode);
         terminalChanged = 0;
     }
-    signal(sig, SIG_DFL);
-    raise(sig); /* delivered, with its default action, once this returns */
+    hostsys::defaultSignal(sig);
+    hostsys::raiseSignal(sig); /* delivered, with its default action, once this returns */
 }
 
 void installTerminalGuards()

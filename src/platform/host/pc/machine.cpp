@@ -20,7 +20,7 @@ static bool localNow(struct tm* tm, long* nanoseconds)
 {
     struct timespec ts;
     if (hostsys::clockNow(&ts) != 0) {
-        ts.tv_sec = time(nullptr);
+        ts.tv_sec = hostsys::secondsNow();
         ts.tv_nsec = 0;
     }
     *nanoseconds = ts.tv_nsec;

@@ -80,7 +80,7 @@ pid_t startClient(const std::vector<std::string>& args, char* const envp[], int 
                    : posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ok |= posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (ok != 0 || posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) {
+    if (ok != 0 || hostsys::spawnWithActions(&pid, argv[0], &actions, argv.data(), envp, true) != 0) {
         pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -114,7 +114,7 @@ std::string queueState(const std::string& queue)
     envp.push_back(nullptr);
 
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (hostsys::makePipe(fds) != 0) {
         return std::string();
     }
     pid_t pid = startClient({"lpstat", "-l", "-p", queue}, envp.data(), -1, fds[1]);
@@ -175,7 +175,7 @@ uint8_t deviceStatus(const std::string& path)
         return STATUS_TIME_OUT;
     }
     int reg = 0;
-    int result = S_ISCHR(st.st_mode) ? ioctl(fd, LPGETSTATUS, &reg) : -1;
+    int result = S_ISCHR(st.st_mode) ? hostsys::printerPortStatus(fd, &reg) : -1;
     int err = errno;
     hostsys::closeFd(fd);
     if (result == 0) {

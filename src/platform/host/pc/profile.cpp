@@ -16,6 +16,7 @@
 #include "platform/host/pc/profile.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <ini.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +26,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/host/sys.h"
 
 namespace {
 
@@ -654,8 +657,12 @@ int host::readProfile(const char* path, MachineProfile* out, char* err, size_t e
         return 0;
     }
     Reading r;
-    r.file = fopen(path, "re");
+    int fd = hostsys::openFile(path, O_RDONLY);
+    r.file = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (r.file == nullptr) {
+        if (fd >= 0) {
+            hostsys::closeFd(fd);
+        }
         setError(err, errSize, "TRAX_MACHINE: cannot read %s: %s", path, strerror(errno));
         return -1;
     }

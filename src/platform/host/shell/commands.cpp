@@ -260,11 +260,10 @@ int deleteCommand(ShellContext& ctx)
 
 /* ======================================================= 4. COPY */
 
-/* Host calls the commands need beyond the layer's own wrappers. */
 int copyFileTimes(int fd, const struct stat& from)
 {
     struct timespec times[2] = {from.st_atim, from.st_mtim};
-    return ::futimens(fd, times);
+    return hostsys::setFdTimes(fd, times);
 }
 
 /* Where the bytes of one copy go. */

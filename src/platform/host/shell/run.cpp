@@ -375,7 +375,7 @@ int spawnProgram(pid_t* pid, const std::string& file, int dirFd, char* const arg
         failed = posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     }
     if (failed == 0) {
-        failed = posix_spawn(pid, file.c_str(), &actions, nullptr, argv, environ);
+        failed = hostsys::spawnWithActions(pid, file.c_str(), &actions, argv, environ, false);
     }
     posix_spawn_file_actions_destroy(&actions);
     return failed;
