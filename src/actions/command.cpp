@@ -84,7 +84,7 @@ void detectFileCommand()
 
 /* The longest command line the core builds: two full paths and the
 ** template's three parts.  The interpreter's own limit may be lower. */
-static const int16_t COMMAND_BUFFER = 2 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE;
+static const int16_t COMMAND_BUFFER = 2 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE;
 
 static int16_t commandLimit()
 {
@@ -132,7 +132,7 @@ static int16_t buildCommandLine(char* line, int16_t size)
 {
     /* Room for three paths and three parts: nothing is cut on the way, so
     ** a line too long for the interpreter is seen as such. */
-    char full[3 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
+    char full[3 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
     const char* name = fileRecord.fileName;
     copyText(full, CommandTemplate[0], (int16_t)sizeof full);
     appendPathText(full, (int16_t)sizeof full, curDir);

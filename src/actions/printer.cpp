@@ -6,6 +6,7 @@
 #include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
+#include "messages/input.h"
 #include "run/run.h"
 #include "walk/walk.h"
 #include "platform/platform.h"
@@ -139,7 +140,7 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
 /* The path is kept whole: a cut one would name another file or none. */
 void printFile(const char* name)
 {
-    char path[PATH_MAX_DOS];
+    char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, curDir, name);
     consolePrint("\n%s %s %s ", eText(17), path, eText(19));
     if (!askYesNo()) {

@@ -95,7 +95,7 @@ static void readCatalogLine(const char* line)
 
 const char* shownMessageFileName()
 {
-    static char shown[PATH_MAX_DOS];
+    static char shown[DOS_PATH_SIZE];
     userPathName(messageFileName, shown, (int16_t)sizeof shown);
     return shown;
 }

@@ -4,6 +4,7 @@
 #include "messages/console.h"
 
 #include "messages/catalog.h"
+#include "messages/input.h"
 #include "run/run.h"
 #include "run/text.h"
 

@@ -23,9 +23,9 @@
 
 const char* const BANNER = "TRAX.EXE Version 4.00a  -  B.Quarm";
 
-char messageFileName[PATH_MAX_DOS];
+char messageFileName[DOS_PATH_SIZE];
 int16_t homeDrive;
-char homeDir[PATH_MAX_DOS];
+char homeDir[DOS_PATH_SIZE];
 int16_t homeRecorded;
 
 /* A list line is read at most this many characters at a time. */

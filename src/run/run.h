@@ -11,12 +11,10 @@
 /* The banner of the help, the run header and the printed pages. */
 extern const char* const BANNER;
 
-const int16_t PATH_MAX_DOS = 260;
-
-extern char messageFileName[PATH_MAX_DOS]; /* the message file beside the program */
-extern int16_t homeDrive;                  /* drive current at start, 1 = A */
-extern char homeDir[PATH_MAX_DOS];         /* its current directory at start, C:\WORK */
-extern int16_t homeRecorded;               /* 1 once homeDrive and homeDir hold values */
+extern char messageFileName[DOS_PATH_SIZE]; /* the message file beside the program */
+extern int16_t homeDrive;                    /* drive current at start, 1 = A */
+extern char homeDir[DOS_PATH_SIZE];          /* its current directory at start, C:\WORK */
+extern int16_t homeRecorded;                 /* 1 once homeDrive and homeDir hold values */
 
 /* Builds messageFileName from the program's path: the extension of the
 ** last component is replaced by MSG, or .MSG is appended. */

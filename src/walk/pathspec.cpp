@@ -12,7 +12,7 @@
 #include "run/text.h"
 
 char DriveMask[DRIVES];
-char startDir[PATH_MAX_DOS];
+char startDir[DOS_PATH_SIZE];
 char filePattern[PATTERN_MAX];
 char classChars[2];
 int16_t classPos;

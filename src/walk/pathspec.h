@@ -13,7 +13,7 @@ const int16_t DRIVES = 26;
 const int16_t PATTERN_MAX = 128;
 
 extern char DriveMask[DRIVES];       /* '1' selected; '0' or 0 not selected */
-extern char startDir[PATH_MAX_DOS];  /* where the walk starts on every drive */
+extern char startDir[DOS_PATH_SIZE];  /* where the walk starts on every drive */
 extern char filePattern[PATTERN_MAX];/* the pattern of the directory search */
 extern char classChars[2];           /* the first two characters of the class */
 extern int16_t classPos;             /* where the class stood in filePattern */

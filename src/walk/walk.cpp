@@ -27,7 +27,7 @@ WalkFrame walkStack[WALK_LEVELS];
 int16_t depth;
 char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
 int16_t subdirBase;
-char curDir[PATH_MAX_DOS];
+char curDir[DOS_PATH_SIZE];
 char volumeLabel[NAME_SIZE];
 int16_t labelFound;
 int16_t removePending;
@@ -156,7 +156,7 @@ static void printStartLine(char drive)
     if (settings.longList) {
         matchFiles(filePattern);
     }
-    char start[PATH_MAX_DOS];
+    char start[DOS_PATH_SIZE];
     copyText(start, startDir, (int16_t)sizeof start);
     upperText(start);
     if (outFile != 0) {

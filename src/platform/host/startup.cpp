@@ -50,7 +50,7 @@ std::string fullDos(const std::string& path)
         if (drive) {
             return path;
         }
-        char here[260];
+        char here[DOS_PATH_SIZE];
         currentDir(here);
         return std::string(here, 2) + rest;
     }
@@ -60,7 +60,7 @@ std::string fullDos(const std::string& path)
         char letter = path[0];
         wanted = static_cast<int16_t>((letter | 0x20) - 'a' + 1);
     }
-    char dir[260] = "";
+    char dir[DOS_PATH_SIZE] = "";
     if (wanted == current) {
         currentDir(dir);
     } else if (setDrive(wanted) == 0) {

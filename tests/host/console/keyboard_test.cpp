@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "messages/input.h"
 #include "platform/host/console/console.h"
 #include "platform/platform.h"
 

@@ -372,8 +372,8 @@ TEST_F(Files, DiskFree_ForMappedDrivesOnly)
     EXPECT_LE(d.sectorsPerCluster, 64);
     EXPECT_LE(d.freeClusters, d.totalClusters);
     EXPECT_EQ(diskFree(0, &d), 0) << "the current drive";
-    EXPECT_EQ(diskFree(17, &d), -1);
-    EXPECT_EQ(diskFree(27, &d), -1);
+    EXPECT_EQ(diskFree(17, &d), 15); /* invalid drive */
+    EXPECT_EQ(diskFree(27, &d), 15);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 **   3. The input buffer
 **   4. The terminal: raw key reads and their undoing
 **   5. Keys: keyPressed, readKey
-**   6. Line input: readWord and the CON device
+**   6. Line input: the bytes of words and of the CON device
 */
 #include "platform/host/console/console.h"
 #include "platform/host/console/format.h"
@@ -903,53 +903,27 @@ void consoleTakeByte()
     }
 }
 
-static bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 } // namespace host
 
-int16_t readWord(char* buf, int16_t size)
+void lineInputStart()
 {
-    using namespace host;
-    consoleFlush();
-    input.pendingScan = -1;
-    input.skipLf = false;
-    if (size > 0) {
-        buf[0] = 0;
-    }
-    int c;
-    for (;;) {
-        c = consolePeekByte();
-        if (c < 0) {
-            return 0;
-        }
-        if (!isBlank(c)) {
-            break;
-        }
-        consoleTakeByte();
-    }
-    int16_t n = 0;
-    while (c >= 0 && !isBlank(c)) {
-        consoleTakeByte();
-        if (n + 1 < size) {
-            buf[n++] = static_cast<char>(c);
-        }
-        c = consolePeekByte();
-    }
-    if (size > 0) {
-        buf[n] = 0;
-    }
-    /* The blanks and the line end after the word belong to this answer; a
-    ** key read next does not see them. */
-    while (c == ' ' || c == '\t') {
-        consoleTakeByte();
-        c = consolePeekByte();
-    }
-    if (c == '\r') {
-        consoleTakeByte();
-        input.skipLf = true; /* its LF, when it comes, goes with it */
-        dropLfOfEnter();
-    } else if (c == '\n') {
-        consoleTakeByte();
-    }
-    return 1;
+    host::consoleFlush();
+    host::input.pendingScan = -1;
+    host::input.skipLf = false;
+}
+
+int16_t lineInputPeek()
+{
+    return static_cast<int16_t>(host::consolePeekByte());
+}
+
+void lineInputTake()
+{
+    host::consoleTakeByte();
+}
+
+void lineInputEnter()
+{
+    host::input.skipLf = true;
+    host::dropLfOfEnter();
 }

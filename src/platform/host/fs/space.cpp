@@ -10,11 +10,14 @@
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
+/* The DOS error of a drive that does not exist or cannot be read. */
+static const int16_t DOS_INVALID_DRIVE = 15;
+
 int16_t diskFree(int16_t drive, DiskSpace* out)
 {
     int index = drive == 0 ? host::currentDriveIndex() : drive - 1;
     if (!host::driveMapped(index)) {
-        return -1;
+        return DOS_INVALID_DRIVE;
     }
     struct statvfs fs;
     host::LevelRef root = host::currentLevel(index);
@@ -22,7 +25,7 @@ int16_t diskFree(int16_t drive, DiskSpace* out)
         root = root->parent;
     }
     if (root == nullptr || hostsys::fsStatFd(root->fd, &fs) != 0) {
-        return -1;
+        return DOS_INVALID_DRIVE;
     }
     uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
     host::scaleDiskSpace(static_cast<uint64_t>(fs.f_blocks) * unit,

@@ -205,7 +205,7 @@ int runBatch(LineSource* lines, std::vector<std::string> args, ShellState* state
             continue;
         }
         if (shown) {
-            char here[DOS_PATH_BYTES];
+            char here[DOS_PATH_SIZE];
             currentDir(here);
             consolePrint("\n%s>%s\n", here, line.c_str());
         }

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/host/console/console.h"
+
+#include "messages/input.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
