@@ -21,6 +21,11 @@
 
 char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 
+void resetCommandTemplate()
+{
+    memset(CommandTemplate, 0, sizeof CommandTemplate);
+}
+
 /* Template characters are read up to this index of the argument. */
 static const int16_t TEMPLATE_SCAN_END = 60;
 

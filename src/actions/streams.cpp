@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "messages/catalog.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "walk/walk.h"
@@ -144,6 +144,15 @@ static TextStream* openOrFail(const char* name, const char* mode)
         errorExit(1);
     }
     return s;
+}
+
+void writeOut(TextStream* s, const char* text)
+{
+    if (s != 0) {
+        streamPrint(s, "%s", text);
+    } else {
+        consolePrint("%s", text);
+    }
 }
 
 void openStreams()

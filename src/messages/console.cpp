@@ -5,11 +5,17 @@
 
 #include "messages/catalog.h"
 #include "messages/input.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/text.h"
 
 int16_t lastKey;
 int16_t outputLost;
+
+void resetConsoleState()
+{
+    lastKey = 0;
+    outputLost = 0;
+}
 
 /* The pause prompt's line is wiped with this many blanks. */
 static const char* const WIPE = "\r                       \r";

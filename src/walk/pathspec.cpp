@@ -14,6 +14,13 @@
 char DriveMask[DRIVES];
 char startDir[DOS_PATH_SIZE];
 char filePattern[PATTERN_MAX];
+
+void resetPathSpec()
+{
+    memset(DriveMask, 0, sizeof DriveMask);
+    startDir[0] = 0;
+    filePattern[0] = 0;
+}
 char classChars[2];
 int16_t classPos;
 

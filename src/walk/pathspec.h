@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "run/home.h"
 
 const int16_t DRIVES = 26;
 const int16_t PATTERN_MAX = 128;
@@ -22,6 +22,10 @@ extern int16_t classPos;             /* where the class stood in filePattern */
 ** filePattern and the class, marks its drive, and cuts a leading drive
 ** letter and colon from `spec` itself. */
 void parsePathSpec(char* spec);
+
+/* No drive selected, no start directory and no pattern (for a run in
+** process). */
+void resetPathSpec();
 
 /* startDir and filePattern of /tree and /disk, from argument 1 as
 ** parsePathSpec left it. */

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "run/home.h"
 
 /* One level of the walk. */
 struct WalkFrame {

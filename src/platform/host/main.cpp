@@ -7,6 +7,7 @@
 */
 #include <cstring>
 
+#include "messages/catalog.h"
 #include "platform/host/process.h"
 #include "run/run.h"
 
