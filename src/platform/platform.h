@@ -283,7 +283,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment);
 
 /* Selects `drive` (1 = A:) as DOS function 0Eh does and gives the number
 ** of logical drives it returns. */
-int16_t logicalDriveCount(int16_t drive);
+int16_t selectDriveAndCount(int16_t drive);
 
 /* The segment just past this program's memory block (PSP word at 2). */
 uint16_t ownBlockEnd();

@@ -572,7 +572,7 @@ uint16_t currentProcess() { return 0x1000; }
 uint16_t processParent(uint16_t psp) { return m.parents.count(psp) ? m.parents[psp] : 0; }
 uint16_t processEnvironment(uint16_t psp) { return psp == 0x0800 ? 0x0900 : 0x2000; }
 uint16_t memoryBlockParagraphs(uint16_t segment) { return segment == 0x0900 ? m.shellParagraphs : 0; }
-int16_t logicalDriveCount(int16_t) { return 26; }
+int16_t selectDriveAndCount(int16_t) { return 26; }
 uint16_t ownBlockEnd() { return 0xA000; }
 void largestFreeBlock(MemoryAnswer* out) { *out = m.memory; }
 void releaseBlock(uint16_t segment) { m.released.push_back(segment); }

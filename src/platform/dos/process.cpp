@@ -292,7 +292,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
     return dos::farWord((uint16_t)(segment - 1), 3);
 }
 
-int16_t logicalDriveCount(int16_t drive)
+int16_t selectDriveAndCount(int16_t drive)
 {
     DosRegs r = dos::regs();
     r.ax = 0x0E00;

@@ -15,8 +15,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/host/console/console.h"
+#include "platform/host/console/text.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
@@ -142,17 +144,9 @@ void host::anchorProgramSearch()
     if (pathVar != nullptr) {
         std::string dirs = pathVar;
         std::string fixed;
-        size_t start = 0;
-        while (start <= dirs.size()) {
-            size_t end = dirs.find(':', start);
-            if (end == std::string::npos) {
-                end = dirs.size();
-            }
-            if (start > 0) {
-                fixed += ':';
-            }
-            fixed += anchored(dirs.substr(start, end - start), base);
-            start = end + 1;
+        std::vector<std::string> entries = host::splitList(dirs, ':');
+        for (size_t i = 0; i < entries.size(); i++) {
+            fixed += (i > 0 ? ":" : "") + anchored(entries[i], base);
         }
         if (fixed != dirs) {
             setenv("PATH", fixed.c_str(), 1);

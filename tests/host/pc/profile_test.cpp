@@ -78,7 +78,7 @@ TEST_F(Profile, ConfigureMachine_EveryKeyReachesTheMachine)
     dosVersion(&v);
     EXPECT_EQ(v.major, 3);
     EXPECT_EQ(v.minor, 30);
-    EXPECT_EQ(logicalDriveCount(currentDrive()), 12);
+    EXPECT_EQ(selectDriveAndCount(currentDrive()), 12);
 
     EXPECT_EQ(currentProcess(), 0x2000);
     EXPECT_EQ(ownBlockEnd(), 0x7000);
@@ -269,14 +269,14 @@ TEST_F(Profile, NoProfile_LogicalDrivesReachTheLastMappedLetterAndAtLeastE)
             map += std::string(map.empty() ? "" : ";") + *l + "=" + t.path();
         }
         hosttest::mapDrives(map);
-        EXPECT_EQ(logicalDriveCount(currentDrive()), c.count) << c.letters;
+        EXPECT_EQ(selectDriveAndCount(currentDrive()), c.count) << c.letters;
     }
 }
 
 TEST_F(Profile, LogicalDriveCount_SelectsTheDrive)
 {
     hosttest::mapDrives("C=" + t.path() + ";D=" + t.path());
-    logicalDriveCount(4);
+    selectDriveAndCount(4);
     EXPECT_EQ(currentDrive(), 4);
 }
 

@@ -148,7 +148,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
     return 0;
 }
 
-int16_t logicalDriveCount(int16_t drive)
+int16_t selectDriveAndCount(int16_t drive)
 {
     setDrive(drive);
     const host::MachineProfile& p = host::machineProfile();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/console/text.h"
 #include "platform/host/sys.h"
 
 namespace {
@@ -35,16 +36,7 @@ using host::MachineProfile;
 
 /* ======================================================= 1. Values */
 
-std::string lowerText(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
+using host::lowerText;
 
 std::string trimmed(const std::string& text)
 {
@@ -128,10 +120,8 @@ std::string parse16(const std::string& value, uint16_t* out, uint32_t max = 0xFF
 std::string parseList(const std::string& value, uint32_t max, std::vector<uint32_t>* out)
 {
     std::vector<uint32_t> items;
-    size_t from = 0;
-    while (true) {
-        size_t comma = value.find(',', from);
-        std::string item = trimmed(value.substr(from, comma == std::string::npos ? comma : comma - from));
+    for (const std::string& piece : host::splitList(value, ',')) {
+        std::string item = trimmed(piece);
         if (item.empty()) {
             return "\"" + value + "\" is not a list of numbers separated by commas";
         }
@@ -141,10 +131,6 @@ std::string parseList(const std::string& value, uint32_t max, std::vector<uint32
             return err;
         }
         items.push_back(n);
-        if (comma == std::string::npos) {
-            break;
-        }
-        from = comma + 1;
     }
     *out = items;
     return std::string();
@@ -220,19 +206,13 @@ int weekdayOf(int day, int month, int year)
 bool splitNumbers(const std::string& text, char sep, std::vector<uint32_t>* out)
 {
     out->clear();
-    size_t from = 0;
-    while (true) {
-        size_t at = text.find(sep, from);
-        std::string part = text.substr(from, at == std::string::npos ? at : at - from);
+    for (const std::string& part : host::splitList(text, sep)) {
         if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos) {
             return false;
         }
         out->push_back(static_cast<uint32_t>(atoi(part.c_str())));
-        if (at == std::string::npos) {
-            return true;
-        }
-        from = at + 1;
     }
+    return true;
 }
 
 std::string parseDate(const std::string& value, DosDate* out)

@@ -242,7 +242,7 @@ static void showUsage()
     size_t count;
     const InternalCommand* table = internalCommands(&count);
     for (size_t i = 0; i < count; i++) {
-        consolePrint("  %s\n", table[i].help);
+        consolePrint("  %s %s\n", table[i].name, table[i].help);
     }
     consolePrint("\nAny other command runs a program: a DOS path names its file, a bare\n"
                  "name is a batch file in the current directory or a program on PATH.\n");

@@ -967,24 +967,38 @@ int callCommand(ShellContext& ctx)
 
 /* ======================================================= 11. The table */
 
+/* What each command takes and does, after its name; aliases share it. */
+const char* const CALL_HELP = "name [args]  runs a batch file and comes back";
+const char* const CHANGE_DIR_HELP = "[d:][path]  shows or changes the current directory";
+const char* const COPY_HELP = "source [destination] [/Y | /-Y]  copies files";
+const char* const DELETE_HELP = "[d:][path]name [/P]  deletes files";
+const char* const DIR_HELP = "[d:][path][name] [/B] [/W]  lists files and directories";
+const char* const ECHO_HELP = "[ON | OFF | text], ECHO.  shows text or sets command echo";
+const char* const GOTO_HELP = "label  goes on at :label in a batch file";
+const char* const MAKE_DIR_HELP = "[d:]path  makes a directory";
+const char* const REMOVE_DIR_HELP = "[d:]path  removes an empty directory";
+const char* const REMARK_HELP = "[text]  a remark in a batch file";
+const char* const RENAME_HELP = "[d:][path]name newname  renames files";
+const char* const TYPE_HELP = "[d:][path]name  shows a text file";
+
 const InternalCommand COMMANDS[] = {
-    {"CALL", callCommand, "CALL name [args]  runs a batch file and comes back"},
-    {"CD", changeDirCommand, "CD [d:][path]  shows or changes the current directory"},
-    {"CHDIR", changeDirCommand, "CHDIR [d:][path]  shows or changes the current directory"},
-    {"COPY", copyCommand, "COPY source [destination] [/Y | /-Y]  copies files"},
-    {"DEL", deleteCommand, "DEL [d:][path]name [/P]  deletes files"},
-    {"DIR", dirCommand, "DIR [d:][path][name] [/B] [/W]  lists files and directories"},
-    {"ECHO", echoCommand, "ECHO [ON | OFF | text], ECHO.  shows text or sets command echo"},
-    {"ERASE", deleteCommand, "ERASE [d:][path]name [/P]  deletes files"},
-    {"GOTO", gotoCommand, "GOTO label  goes on at :label in a batch file"},
-    {"MD", makeDirCommand, "MD [d:]path  makes a directory"},
-    {"MKDIR", makeDirCommand, "MKDIR [d:]path  makes a directory"},
-    {"RD", removeDirCommand, "RD [d:]path  removes an empty directory"},
-    {"REM", remarkCommand, "REM [text]  a remark in a batch file"},
-    {"REN", renameCommand, "REN [d:][path]name newname  renames files"},
-    {"RENAME", renameCommand, "RENAME [d:][path]name newname  renames files"},
-    {"RMDIR", removeDirCommand, "RMDIR [d:]path  removes an empty directory"},
-    {"TYPE", typeCommand, "TYPE [d:][path]name  shows a text file"},
+    {"CALL", callCommand, CALL_HELP},
+    {"CD", changeDirCommand, CHANGE_DIR_HELP},
+    {"CHDIR", changeDirCommand, CHANGE_DIR_HELP},
+    {"COPY", copyCommand, COPY_HELP},
+    {"DEL", deleteCommand, DELETE_HELP},
+    {"DIR", dirCommand, DIR_HELP},
+    {"ECHO", echoCommand, ECHO_HELP},
+    {"ERASE", deleteCommand, DELETE_HELP},
+    {"GOTO", gotoCommand, GOTO_HELP},
+    {"MD", makeDirCommand, MAKE_DIR_HELP},
+    {"MKDIR", makeDirCommand, MAKE_DIR_HELP},
+    {"RD", removeDirCommand, REMOVE_DIR_HELP},
+    {"REM", remarkCommand, REMARK_HELP},
+    {"REN", renameCommand, RENAME_HELP},
+    {"RENAME", renameCommand, RENAME_HELP},
+    {"RMDIR", removeDirCommand, REMOVE_DIR_HELP},
+    {"TYPE", typeCommand, TYPE_HELP},
 };
 
 } // namespace

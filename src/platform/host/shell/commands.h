@@ -33,7 +33,7 @@ typedef int (*CommandHandler)(ShellContext& ctx);
 struct InternalCommand {
     const char* name;       /* upper case; an alias is a row of its own */
     CommandHandler handler;
-    const char* help;       /* one line */
+    const char* help;       /* one line after the name: what it takes and does */
 };
 
 /* The table, and the number of its rows in `count`. */

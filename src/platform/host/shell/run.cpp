@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/host/console/console.h"
+#include "platform/host/console/text.h"
 
 #include "messages/input.h"
 #include "platform/host/fs/drives.h"
@@ -164,7 +165,7 @@ void message(const char* text) { consolePrint("%s\n", text); }
 
 void showHelp(const InternalCommand& command, ShellOutput* out)
 {
-    out->print("%s\n", command.help);
+    out->print("%s %s\n", command.name, command.help);
 }
 
 int runInternal(const InternalCommand& command, const std::string& name, const std::string& tail,
@@ -267,17 +268,6 @@ bool executableFile(const std::string& path)
            hostsys::accessPath(path.c_str(), X_OK) == 0;
 }
 
-std::string lowerText(const std::string& s)
-{
-    std::string low = s;
-    for (char& c : low) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return low;
-}
-
 /* A name on the host PATH, as written or in lower case. */
 Program pathProgram(const std::string& name)
 {
@@ -288,13 +278,7 @@ Program pathProgram(const std::string& name)
     if (lowerText(name) != name) {
         names.push_back(lowerText(name));
     }
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) {
-            end = dirs.size();
-        }
-        std::string dir = dirs.substr(start, end - start);
+    for (std::string dir : splitList(dirs, ':')) {
         if (dir.empty()) {
             LevelRef here = currentLevel(currentDriveIndex()); /* where the program will run */
             dir = here != nullptr ? here->hostPath : ".";
@@ -308,7 +292,6 @@ Program pathProgram(const std::string& name)
                 return p;
             }
         }
-        start = end + 1;
     }
     return p;
 }
