@@ -19,6 +19,7 @@
 
 #include "platform/host/console/console.h"
 #include "platform/host/console/text.h"
+#include "platform/host/fs/drives.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
@@ -39,7 +40,7 @@ std::string anchored(const std::string& path, const std::string& base)
     if (path.empty() || path == ".") {
         return base;
     }
-    return base == "/" ? "/" + path : base + "/" + path;
+    return host::joinHost(base, path);
 }
 
 /* A DOS path made full: its drive, and the current directory of that

@@ -141,7 +141,6 @@ int statPath(const char* path, struct stat* st)
 #endif
     return result;
 }
-int lstatPath(const char* path, struct stat* st) { return ::lstat(path, st); }
 int accessPath(const char* path, int mode) { return ::access(path, mode); }
 char* realPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 char* currentHostDir(char* buf, size_t size) { return ::getcwd(buf, size); }
@@ -154,82 +153,10 @@ DIR* openDir(const char* path)
 struct dirent* readDir(DIR* dir) { return ::readdir(dir); }
 int closeDir(DIR* dir) { return ::closedir(dir); }
 
-int renameNoReplace(const char* from, const char* to)
-{
-    FAULT_ON_PATH(OP_RENAME, from, -1);
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
-int linkPath(const char* from, const char* to)
-{
-    FAULT_ON_PATH(OP_RENAME, from, -1);
-    return ::link(from, to);
-}
-
 int unlinkPath(const char* path)
 {
     FAULT_ON_PATH(OP_DELETE, path, -1);
     return ::unlink(path);
-}
-
-int removeDirPath(const char* path)
-{
-    FAULT_ON_PATH(OP_RMDIR, path, -1);
-    return ::rmdir(path);
-}
-
-int changeMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
-int fsStat(const char* path, struct statvfs* out)
-{
-    FAULT_ON_PATH(OP_DISKFREE, path, -1);
-    return ::statvfs(path, out);
-}
-
-int fsType(const char* path, long* type)
-{
-    struct statfs st;
-    if (::statfs(path, &st) != 0) {
-        return -1;
-    }
-    *type = static_cast<long>(st.f_type);
-    return 0;
-}
-
-ssize_t getXattr(const char* path, const char* name, void* buf, size_t size)
-{
-    return ::getxattr(path, name, buf, size);
-}
-
-int setXattr(const char* path, const char* name, const void* value, size_t size)
-{
-    return ::setxattr(path, name, value, size, 0);
-}
-
-/* Runs one FAT attribute ioctl on a descriptor of `path` opened for it. */
-static int fatIoctl(const char* path, unsigned long request, uint32_t* attr)
-{
-    int fd = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    int result = ::ioctl(fd, request, attr);
-    int saved = errno;
-    ::close(fd);
-#ifdef TRAX_FAULT_INJECTION
-    hostfaults::closed(fd);
-#endif
-    errno = saved;
-    return result < 0 ? -1 : 0;
-}
-
-int getFatAttributes(const char* path, uint32_t* attr)
-{
-    return fatIoctl(path, FAT_IOCTL_GET_ATTRIBUTES, attr);
-}
-
-int setFatAttributes(const char* path, uint32_t attr)
-{
-    return fatIoctl(path, FAT_IOCTL_SET_ATTRIBUTES, &attr);
 }
 
 /* ------------------------------------------------ relative to a directory */

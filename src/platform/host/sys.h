@@ -3,8 +3,8 @@
 ** small named wrapper.
 **
 ** Every call into the host that can fail goes through one of these, so that
-** a test can later make a chosen call fail (fault injection) without the
-** callers knowing.  The wrappers keep the host's conventions: -1 and errno
+** fault injection (faults.h) can make a chosen call fail without the callers
+** knowing.  The wrappers keep the host's conventions: -1 and errno
 ** on failure.  EINTR is retried where a retry is always right.
 */
 #ifndef TRAX_HOST_SYS_H
@@ -42,7 +42,6 @@ int setFdTimes(int fd, const struct timespec times[2]); /* futimens */
 int printerPortStatus(int fd, int* reg);
 
 int statPath(const char* path, struct stat* st);  /* follows links */
-int lstatPath(const char* path, struct stat* st); /* does not */
 int accessPath(const char* path, int mode);
 char* realPath(const char* path, char* resolved); /* resolved: PATH_MAX bytes */
 char* currentHostDir(char* buf, size_t size);
@@ -84,24 +83,7 @@ void lookedAt(int dirFd, const char* name, bool isDir);
 void markHelperThread();
 bool onHelperThread();
 
-int renameNoReplace(const char* from, const char* to);
-int linkPath(const char* from, const char* to);
 int unlinkPath(const char* path);
-int removeDirPath(const char* path);
-int changeMode(const char* path, mode_t mode);
-int fsStat(const char* path, struct statvfs* out);
-
-/* The file system type (statfs f_type, a *_SUPER_MAGIC number) of `path`. */
-int fsType(const char* path, long* type);
-
-/* Extended attributes, following links: getXattr gives the value's size. */
-ssize_t getXattr(const char* path, const char* name, void* buf, size_t size);
-int setXattr(const char* path, const char* name, const void* value, size_t size);
-
-/* The attribute byte a FAT file system keeps for `path` (the kernel's FAT
-** attribute ioctls on a descriptor opened for the call). */
-int getFatAttributes(const char* path, uint32_t* attr);
-int setFatAttributes(const char* path, uint32_t attr);
 
 int pollFds(struct pollfd* fds, nfds_t n, int timeoutMs);
 int isTerminal(int fd);

@@ -38,7 +38,7 @@ bool consoleUsesUtf8();
 
 /* ------------------------------------------------------------ output */
 
-/* Where console output goes (standard output unless a test says other). */
+/* Where console output goes (standard output unless set here). */
 void setConsoleOutput(int fd);
 
 /* Writes code page 437 bytes to the console (buffered). */
@@ -59,7 +59,7 @@ void consoleEndLine();
 
 /* ------------------------------------------------------------ input */
 
-/* Where keys come from (standard input unless a test says other); forgets
+/* Where keys come from (standard input unless set here); forgets
 ** all buffered input. */
 void setConsoleInput(int fd);
 

@@ -64,8 +64,6 @@ const char* const CANNOT_MAKE_DIRECTORY = "Unable to create directory";
 const char* const CANNOT_REMOVE_DIRECTORY = "Invalid path, not directory, or directory not empty";
 const char* const CREATION_ERROR = "File creation error";
 
-void message(const char* text) { consolePrint("%s\n", text); }
-
 void messageWith(const char* text, const std::string& what)
 {
     consolePrint("%s - %s\n", text, what.c_str());

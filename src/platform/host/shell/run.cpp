@@ -60,6 +60,8 @@ void ShellOutput::print(const char* fmt, ...)
 
 bool ShellInput::readAnswer(std::string* word) { return readLine(word); }
 
+void message(const char* text) { consolePrint("%s\n", text); }
+
 void ConsoleOutput::write(const char* bytes, size_t n) { consoleWrite(bytes, n); }
 
 namespace {
@@ -159,7 +161,6 @@ private:
     TextStream* stream_;
 };
 
-void message(const char* text) { consolePrint("%s\n", text); }
 
 /* ======================================================= 2. Internal commands */
 

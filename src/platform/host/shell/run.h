@@ -44,6 +44,9 @@ public:
     bool readAnswer(std::string* word) override;
 };
 
+/* One line of the interpreter's own (an error, a question) on the console. */
+void message(const char* text);
+
 /* What lasts from one command to the next. */
 struct ShellState {
     bool echoOn = true;
