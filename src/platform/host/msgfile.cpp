@@ -11,7 +11,7 @@
 #include <string.h>
 
 
-#include "platform/host/console/console.h"
+#include "platform/host/console/cp437.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/sys.h"

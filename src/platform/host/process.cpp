@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/console/console.h"
+#include "platform/host/console/cp437.h"
+#include "platform/host/console/keyboard.h"
+#include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/startup.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/console/console.h"
+#include "platform/host/console/output.h"
 #include "platform/host/console/text.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/sys.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "platform/host/console/console.h"
+#include "platform/host/console/cp437.h"
 #include "platform/platform.h"
 
 namespace {

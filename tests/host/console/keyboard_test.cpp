@@ -16,7 +16,8 @@
 
 #include "support.h"
 #include "messages/input.h"
-#include "platform/host/console/console.h"
+#include "platform/host/console/cp437.h"
+#include "platform/host/console/keyboard.h"
 #include "platform/platform.h"
 
 using hosttest::FedInput;

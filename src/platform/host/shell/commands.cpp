@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/console/console.h"
+#include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"

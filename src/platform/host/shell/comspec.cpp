@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/console/console.h"
+#include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/shell/parse.h"
