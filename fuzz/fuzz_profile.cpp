@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/profile.h"
+#include "platform/host/pc/profile.h"
 
 namespace {
 

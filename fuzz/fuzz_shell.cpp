@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostshell.h"
+#include "platform/host/shell/batch.h"
+#include "platform/host/shell/commands.h"
+#include "platform/host/shell/parse.h"
+#include "platform/host/shell/run.h"
 
 namespace {
 

@@ -21,6 +21,11 @@
 
 char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 
+void resetCommandTemplate()
+{
+    memset(CommandTemplate, 0, sizeof CommandTemplate);
+}
+
 /* Template characters are read up to this index of the argument. */
 static const int16_t TEMPLATE_SCAN_END = 60;
 
@@ -84,7 +89,7 @@ void detectFileCommand()
 
 /* The longest command line the core builds: two full paths and the
 ** template's three parts.  The interpreter's own limit may be lower. */
-static const int16_t COMMAND_BUFFER = 2 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE;
+static const int16_t COMMAND_BUFFER = 2 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE;
 
 static int16_t commandLimit()
 {
@@ -132,7 +137,7 @@ static int16_t buildCommandLine(char* line, int16_t size)
 {
     /* Room for three paths and three parts: nothing is cut on the way, so
     ** a line too long for the interpreter is seen as such. */
-    char full[3 * PATH_MAX_DOS + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
+    char full[3 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
     const char* name = fileRecord.fileName;
     copyText(full, CommandTemplate[0], (int16_t)sizeof full);
     appendPathText(full, (int16_t)sizeof full, curDir);

@@ -16,6 +16,9 @@ extern char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 ** the run with 3 after the help. */
 void parseTemplate(const char* arg);
 
+/* An empty template (for a run in process). */
+void resetCommandTemplate();
+
 /* Builds the command of the current file and runs or writes it. */
 void executeCommand();
 

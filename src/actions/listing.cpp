@@ -13,9 +13,6 @@
 #include "walk/match.h"
 #include "walk/walk.h"
 
-/* The listing pauses once this many counted lines stand since the last. */
-static const int16_t PAGE_LINES = 23;
-
 void dispatchMatch()
 {
     if (settings.outputMode != 2) {
@@ -38,18 +35,16 @@ void dispatchMatch()
 static void writeLine(TextStream* s, const char* separator)
 {
     const FileRecord* f = &fileRecord;
-    unsigned long long size = f->fileSize;
-    if (settings.longList && s != 0) {
-        streamPrint(s, separator[0] ? "%8llu    %8s   %s%s\\%-12s\n" : "%8llu    %8s   %s%s%-12s\n",
-                    size, f->fileDate, f->attrText, curDir, f->fileName);
-    } else if (settings.longList) {
-        consolePrint(separator[0] ? "%8llu    %8s   %s%s\\%-12s\n" : "%8llu    %8s   %s%s%-12s\n",
-                     size, f->fileDate, f->attrText, curDir, f->fileName);
-    } else if (s != 0) {
-        streamPrint(s, separator[0] ? "%s%s\\%s\n" : "%s%s%s\n", f->attrText, curDir, f->fileName);
+    char line[DOS_PATH_SIZE + 64];
+    if (settings.longList) {
+        formatText(line, (int16_t)sizeof line, "%8llu    %8s   %s%s%s%-12s\n",
+                   (unsigned long long)f->fileSize, f->fileDate, f->attrText, curDir, separator,
+                   f->fileName);
     } else {
-        consolePrint(separator[0] ? "%s%s\\%s\n" : "%s%s%s\n", f->attrText, curDir, f->fileName);
+        formatText(line, (int16_t)sizeof line, "%s%s%s%s\n", f->attrText, curDir, separator,
+                   f->fileName);
     }
+    writeOut(s, line);
 }
 
 void listFile()

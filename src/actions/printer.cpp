@@ -6,7 +6,8 @@
 #include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/run.h"
+#include "messages/input.h"
+#include "run/home.h"
 #include "walk/walk.h"
 #include "platform/platform.h"
 #include "run/settings.h"
@@ -17,46 +18,6 @@
 int16_t printerIsReady(uint8_t status)
 {
     return (int16_t)((status & 0x29) == 0 && (status & 0x90) == 0x90);
-}
-
-static int16_t digitValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return (int16_t)(c - '0');
-    }
-    c = lowerChar(c);
-    if (c >= 'a' && c <= 'f') {
-        return (int16_t)(c - 'a' + 10);
-    }
-    return 99;
-}
-
-int16_t readInteger(const char* text, int32_t* value)
-{
-    while (*text == ' ' || *text == '\t') {
-        text++;
-    }
-    int16_t negative = 0;
-    if (*text == '-' || *text == '+') {
-        negative = (int16_t)(*text == '-');
-        text++;
-    }
-    int16_t base = 10;
-    int16_t digits = 0;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && digitValue(text[2]) < 16) {
-        base = 16;
-        text += 2;
-    } else if (text[0] == '0') {
-        base = 8;
-    }
-    int32_t n = 0;
-    for (; digitValue(*text) < base; text++, digits++) {
-        if (n < 0x7FFFFFF) {
-            n = n * base + digitValue(*text);
-        }
-    }
-    *value = negative ? -n : n;
-    return (int16_t)(digits > 0);
 }
 
 void choosePrinter(int16_t first, int16_t limit, int16_t ask)
@@ -105,7 +66,7 @@ void readPrinterSwitch(const char* arg)
 }
 
 /* A printed page holds this many lines of the file under its head. */
-static const int16_t PAGE_LINES = 58;
+static const int16_t PRINTED_PAGE_LINES = 58;
 
 /* A file is read at most this many characters at a time. */
 static const int16_t PRINT_READ_MAX = 126;
@@ -128,7 +89,7 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
     char line[PRINT_READ_MAX + 1];
     while (streamReadLine(file, line, (int16_t)sizeof line)) {
         streamPrint(printer, "%s", line);
-        if (++lines == PAGE_LINES) {
+        if (++lines == PRINTED_PAGE_LINES) {
             streamPrint(printer, "\f");
             writePageHead(printer, ++page, path);
             lines = 0;
@@ -139,7 +100,7 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
 /* The path is kept whole: a cut one would name another file or none. */
 void printFile(const char* name)
 {
-    char path[PATH_MAX_DOS];
+    char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, curDir, name);
     consolePrint("\n%s %s %s ", eText(17), path, eText(19));
     if (!askYesNo()) {

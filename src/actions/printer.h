@@ -21,8 +21,4 @@ void readPrinterSwitch(const char* arg);
 /* Prints file `name` of curDir on the chosen printer, after asking. */
 void printFile(const char* name);
 
-/* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
-** 0x.  1 when a number was read. */
-int16_t readInteger(const char* text, int32_t* value);
-
 #endif

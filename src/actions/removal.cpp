@@ -23,7 +23,7 @@ static void logRemoval(const char* path, int16_t removed)
 
 int16_t removeSubdir(const char* name)
 {
-    char path[PATH_MAX_DOS];
+    char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, curDir, name);
     int16_t result = removeDir(path);
     consolePrint("remove %s\n", path);

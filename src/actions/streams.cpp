@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "messages/catalog.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "walk/walk.h"
@@ -28,7 +28,7 @@ static TextStream* logOpened;
 /* The full paths of the files the run holds open: output, log, list.
 ** Taken when they are opened; full paths do not move during the run. */
 enum { RUN_OUTPUT, RUN_LOG, RUN_LIST, RUN_FILES };
-static char runFiles[RUN_FILES][PATH_MAX_DOS];
+static char runFiles[RUN_FILES][DOS_PATH_SIZE];
 
 /* Appends the components of a backslash path to the full path in `out`:
 ** "." stays, ".." goes back one component, never past the root. */
@@ -49,7 +49,7 @@ static void appendComponents(char* out, int16_t size, const char* text)
                 *last = 0;
             }
         } else if (n > 0 && !(n == 1 && text[0] == '.')) {
-            char component[PATH_MAX_DOS];
+            char component[DOS_PATH_SIZE];
             copyText(component, text, (int16_t)(n < sizeof component ? n + 1 : sizeof component));
             appendText(out, "\\", size);
             appendText(out, component, size);
@@ -68,7 +68,7 @@ void fullDosPath(const char* name, char* out, int16_t size)
         drive = first;
         rest = name + 2;
     }
-    char base[PATH_MAX_DOS] = "";
+    char base[DOS_PATH_SIZE] = "";
     if (rest[0] != '\\') {
         int16_t number = (int16_t)(drive - 'A' + 1);
         if (number == here) {
@@ -92,12 +92,12 @@ void fullDosPath(const char* name, char* out, int16_t size)
 
 static void holdRunFile(int16_t which, const char* name)
 {
-    fullDosPath(name, runFiles[which], PATH_MAX_DOS);
+    fullDosPath(name, runFiles[which], DOS_PATH_SIZE);
 }
 
 int16_t isRunFile(const char* dir, const char* name)
 {
-    char path[PATH_MAX_DOS];
+    char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, dir, name);
     for (int16_t i = 0; i < RUN_FILES; i++) {
         if (runFiles[i][0] != 0 && equalsNoCase(path, runFiles[i])) {
@@ -118,7 +118,7 @@ void makeBackup(const char* name)
     if (exists(name) != 0) {
         return;
     }
-    char backup[PATH_MAX_DOS];
+    char backup[DOS_PATH_SIZE];
     backupName(name, backup, (int16_t)sizeof backup);
     if (exists(backup) == 0) {
         uint8_t attr = 0;
@@ -144,6 +144,15 @@ static TextStream* openOrFail(const char* name, const char* mode)
         errorExit(1);
     }
     return s;
+}
+
+void writeOut(TextStream* s, const char* text)
+{
+    if (s != 0) {
+        streamPrint(s, "%s", text);
+    } else {
+        consolePrint("%s", text);
+    }
 }
 
 void openStreams()

@@ -19,6 +19,9 @@ extern const char* const LOG_FILE_NAME;
 /* Opens the streams the settings ask for; ends the run when one fails. */
 void openStreams();
 
+/* Writes `text` into `s`, or on the console when `s` is none (0). */
+void writeOut(TextStream* s, const char* text);
+
 /* Moves an existing file aside to its .bak name (one generation). */
 void makeBackup(const char* name);
 

@@ -13,6 +13,8 @@
 #include "messages/console.h"
 #include "run/settings.h"
 #include "run/text.h"
+#include "walk/match.h"
+#include "walk/pathspec.h"
 #include "walk/walk.h"
 
 static const uint8_t MARK_TEE = 195;
@@ -24,7 +26,6 @@ static const uint8_t MARK_BLANK = 32;
 static uint8_t treeMarks[WALK_LEVELS + 1];
 
 static const int16_t TREE_LINE_SIZE = 255;
-static const int16_t PAGE_LINES = 23;
 
 void resetTreeMarks()
 {
@@ -61,6 +62,36 @@ static void graphicLine(const char* path, int16_t count, int16_t index, int16_t 
     appendText(line, name == 0 ? path : name + 1, TREE_LINE_SIZE);
 }
 
+/* A tree line into the output file, or on the console without one; with
+** /l the bytes and files of the directory go before it, and are counted
+** afresh for the next line. */
+static void writeTreeLine(const char* text)
+{
+    char line[TREE_LINE_SIZE + 32];
+    if (settings.longList) {
+        formatText(line, (int16_t)sizeof line, "%11llu  %5lu  %s\n", (unsigned long long)dirBytes,
+                   (unsigned long)dirFiles, text);
+        dirBytes = 0;
+        dirFiles = 0;
+    } else {
+        formatText(line, (int16_t)sizeof line, "%s\n", text);
+    }
+    writeOut(outFile, line);
+}
+
+void printTreeStart(char drive)
+{
+    if (settings.longList) {
+        matchFiles(filePattern);
+    }
+    char start[DOS_PATH_SIZE];
+    copyText(start, startDir, (int16_t)sizeof start);
+    upperText(start);
+    char line[DOS_PATH_SIZE + 2];
+    formatText(line, (int16_t)sizeof line, "%c:%s", drive, start);
+    writeTreeLine(line);
+}
+
 void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level)
 {
     fileCount++;
@@ -71,24 +102,9 @@ void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level
     } else {
         copyText(line, path, TREE_LINE_SIZE);
     }
-    if (outFile != 0) {
-        if (settings.longList) {
-            streamPrint(outFile, "%11llu  %5lu  ", (unsigned long long)dirBytes,
-                        (unsigned long)dirFiles);
-        }
-        streamPrint(outFile, "%s\n", line);
-    } else {
-        if (settings.longList) {
-            consolePrint("%11llu  %5lu  ", (unsigned long long)dirBytes, (unsigned long)dirFiles);
-        }
-        consolePrint("%s\n", line);
-    }
+    writeTreeLine(line);
     if (settings.pauseMode && settings.outputMode == 0 && lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
         lineCount = 0;
-    }
-    if (settings.longList) {
-        dirBytes = 0;
-        dirFiles = 0;
     }
 }

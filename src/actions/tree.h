@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+/* Tree mode: the line of the start directory on `drive`. */
+void printTreeStart(char drive);
+
 /* One tree line for the directory just entered: `path` as in curDir,
 ** `count` subdirectories in its parent, `index` its place among them,
 ** `level` its depth below the start directory. */

@@ -12,10 +12,17 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/text.h"
 
 MessageCatalog catalog;
+
+const char* const BANNER = "TRAX.EXE Version 4.00a  -  B.Quarm";
+
+void resetCatalog()
+{
+    memset(&catalog, 0, sizeof catalog);
+}
 
 const char* const MISSING_MESSAGE_FILE = "Error: file does not exist...";
 
@@ -95,7 +102,7 @@ static void readCatalogLine(const char* line)
 
 const char* shownMessageFileName()
 {
-    static char shown[PATH_MAX_DOS];
+    static char shown[DOS_PATH_SIZE];
     userPathName(messageFileName, shown, (int16_t)sizeof shown);
     return shown;
 }

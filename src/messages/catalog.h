@@ -29,6 +29,12 @@ struct MessageCatalog {
 
 extern MessageCatalog catalog;
 
+/* The banner of the help, the run header and the printed pages. */
+extern const char* const BANNER;
+
+/* An empty catalog (for a run in process). */
+void resetCatalog();
+
 /* Shorthands for the two numbered tables. */
 inline const char* mText(int16_t key) { return catalog.mText[key]; }
 inline const char* eText(int16_t key) { return catalog.eText[key]; }

@@ -4,11 +4,18 @@
 #include "messages/console.h"
 
 #include "messages/catalog.h"
-#include "run/run.h"
+#include "messages/input.h"
+#include "run/home.h"
 #include "run/text.h"
 
 int16_t lastKey;
 int16_t outputLost;
+
+void resetConsoleState()
+{
+    lastKey = 0;
+    outputLost = 0;
+}
 
 /* The pause prompt's line is wiped with this many blanks. */
 static const char* const WIPE = "\r                       \r";

@@ -34,6 +34,12 @@ extern int16_t outputLost;
 ** `flush` 1 everything printed so far is written out first. */
 int16_t consoleWorks(int16_t flush);
 
+/* A screen page: the listing and the tree pause after this many lines. */
+const int16_t PAGE_LINES = 23;
+
+/* No key kept and no output lost (for a run in process). */
+void resetConsoleState();
+
 /* Aborts the run for output that was lost. */
 void abortForLostOutput();
 

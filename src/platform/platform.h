@@ -9,8 +9,10 @@
 ** Conventions
 **   - Paths are DOS paths: an optional drive letter and colon, backslashes,
 **     8.3 names.  Text is code page 437 bytes.
-**   - Operations return 0 on success and a non-zero value on failure, unless
-**     said otherwise.  Failures never print anything.
+**   - Operations return 0 on success and a DOS error number on failure,
+**     unless said otherwise: 2 file not found, 3 path not found, 5 access
+**     denied, 15 invalid drive, 16 the current directory cannot be removed,
+**     32 sharing violation.  Failures never print anything.
 **   - The platform never allocates for the core.  Records the core passes
 **     (FindRecord, DiskSpace, ...) are owned by the core; streams live in a
 **     fixed table inside the platform.
@@ -47,6 +49,12 @@
 #define TRAX_PRINTF(fmtIndex, firstArg)
 #define TRAX_NORETURN
 #endif
+
+/* Bytes of the longest full DOS path, its zero included. */
+const int16_t DOS_PATH_SIZE = 260;
+
+/* Characters of the longest DOS command line (the command tail). */
+const int16_t COMMAND_LINE_MAX = 127;
 
 /* ===================================================== 2. Directory search */
 
@@ -94,14 +102,14 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
 int16_t changeDir(const char* path);
 
 /* Full path of the current directory of the current drive: drive letter,
-** colon and backslash ("C:\\" or "C:\\TEXT\\OLD").  `buf` holds 260 bytes. */
+** colon and backslash ("C:\\" or "C:\\TEXT\\OLD").  `buf` holds DOS_PATH_SIZE bytes. */
 void currentDir(char* buf);
 
 /* The current drive, 1 = A:. */
 int16_t currentDrive();
 
-/* Makes drive `drive` (1 = A:) current.  0 when it is now current, -1 when
-** no such drive exists (the current drive is then unchanged). */
+/* Makes drive `drive` (1 = A:) current.  0 when it is now current, non-zero
+** when no such drive exists (the current drive is then unchanged). */
 int16_t setDrive(int16_t drive);
 
 /* Free space of a drive, as DOS function 36h reports it.  The cluster
@@ -139,7 +147,7 @@ int16_t removeDir(const char* path);
 int16_t runCommand(const char* command);
 
 /* The longest command line the command interpreter takes, in characters
-** (127 for COMMAND.COM's command tail). */
+** (COMMAND_LINE_MAX for COMMAND.COM's command tail). */
 int16_t commandLineMax();
 
 /* ================================================================ 6. Clock */
@@ -171,11 +179,19 @@ int16_t keyPressed();
 ** (end of redirected input) it gives a blank, which lets a pause go on. */
 int16_t readKey();
 
-/* Reads one word from standard input, as a console line input does: white
-** space before it is skipped, it ends at the next white space; what follows
-** stays for the next read.  Returns 1 with the word in `buf` (cut to
-** size - 1), 0 at the end of input (buf empty). */
-int16_t readWord(char* buf, int16_t size);
+/* Standard input byte by byte, as a console line input reads it (the
+** core's readWord reads its words through these).  lineInputStart begins a
+** read: console output is shown, and what is left of a key readKey read in
+** part (a scan code to come, the LF of a CR) is dropped.  lineInputPeek
+** gives the next byte without taking it (a console line is read when none
+** is left); -1 at the end of input.  lineInputTake takes that byte, or the
+** end itself: input that ended at a console line is done with.
+** lineInputEnter: the CR just taken ended a line, and its LF, when it
+** comes, goes with it. */
+void lineInputStart();
+int16_t lineInputPeek();
+void lineInputTake();
+void lineInputEnter();
 
 /* Formatted console output (printf formats, code page 437 text). */
 void consolePrint(const char* fmt, ...) TRAX_PRINTF(1, 2);
@@ -267,7 +283,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment);
 
 /* Selects `drive` (1 = A:) as DOS function 0Eh does and gives the number
 ** of logical drives it returns. */
-int16_t logicalDriveCount(int16_t drive);
+int16_t selectDriveAndCount(int16_t drive);
 
 /* The segment just past this program's memory block (PSP word at 2). */
 uint16_t ownBlockEnd();

@@ -13,7 +13,7 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "walk/match.h"

@@ -1,5 +1,5 @@
 /*
-** run.cpp - the entry, the phases of a run in their order, and errorExit.
+** run.cpp - the entry and the phases of a run in their order.
 **
 **   1. the message file          5. the walk, once or once per list line
 **   2. the command line          6. removal of an emptied start directory
@@ -15,63 +15,24 @@
 #include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "sysreport/report.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
 
-const char* const BANNER = "TRAX.EXE Version 4.00a  -  B.Quarm";
-
-char messageFileName[PATH_MAX_DOS];
-int16_t homeDrive;
-char homeDir[PATH_MAX_DOS];
-int16_t homeRecorded;
-
 /* A list line is read at most this many characters at a time. */
 static const int16_t LIST_LINE_MAX = 126;
-
-void buildMessageFileName(const char* programPath)
-{
-    copyText(messageFileName, programPath, (int16_t)(sizeof messageFileName - 4));
-    replaceExtension(messageFileName, (int16_t)sizeof messageFileName, "MSG");
-}
-
-void recordHome()
-{
-    homeDrive = currentDrive();
-    currentDir(homeDir);
-    homeRecorded = 1;
-}
-
-static void restoreHome()
-{
-    if (homeRecorded) {
-        setDrive(homeDrive);
-        changeDir(homeDir);
-    }
-}
-
-void errorExit(int16_t code)
-{
-    restoreHome();
-    closeAllStreams();
-    endProcess(code);
-}
 
 void resetRunState()
 {
     resetSettings();
-    memset(&catalog, 0, sizeof catalog);
-    memset(DriveMask, 0, sizeof DriveMask);
-    memset(CommandTemplate, 0, sizeof CommandTemplate);
-    startDir[0] = 0;
-    filePattern[0] = 0;
-    homeDir[0] = 0;
-    homeDrive = 0;
-    homeRecorded = 0;
-    lastKey = 0;
-    outputLost = 0;
+    resetCatalog();
+    resetPathSpec();
+    resetCommandTemplate();
+    resetHome();
+    resetConsoleState();
     resetWalkState();
     resetExpandedMemory();
 }

@@ -1,5 +1,6 @@
 /*
-** run.h - the entry, the order of a run's phases, and the one early exit.
+** run.h - what starts a run: the whole run, the help run, and the reset of
+** all run state for a run in process.
 */
 #ifndef TRAX_RUN_H
 #define TRAX_RUN_H
@@ -7,27 +8,6 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-
-/* The banner of the help, the run header and the printed pages. */
-extern const char* const BANNER;
-
-const int16_t PATH_MAX_DOS = 260;
-
-extern char messageFileName[PATH_MAX_DOS]; /* the message file beside the program */
-extern int16_t homeDrive;                  /* drive current at start, 1 = A */
-extern char homeDir[PATH_MAX_DOS];         /* its current directory at start, C:\WORK */
-extern int16_t homeRecorded;               /* 1 once homeDrive and homeDir hold values */
-
-/* Builds messageFileName from the program's path: the extension of the
-** last component is replaced by MSG, or .MSG is appended. */
-void buildMessageFileName(const char* programPath);
-
-/* Records the start drive and directory. */
-void recordHome();
-
-/* Makes the start drive and directory current again, closes every stream
-** the run opened and ends the process with `code`. */
-TRAX_NORETURN void errorExit(int16_t code);
 
 /* Puts all run state back to its start values (for a run in process). */
 void resetRunState();

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-/* A DOS command line holds at most this many characters. */
-const int16_t COMMAND_LINE_MAX = 127;
+#include "platform/platform.h"
 
 struct Settings {
     int16_t longList;         /* /l, /lpt: long listing lines with size and date */

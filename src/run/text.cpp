@@ -117,3 +117,43 @@ void joinPath(char* out, int16_t size, const char* dir, const char* name)
     }
     appendText(out, name, size);
 }
+
+static int16_t digitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return (int16_t)(c - '0');
+    }
+    c = lowerChar(c);
+    if (c >= 'a' && c <= 'f') {
+        return (int16_t)(c - 'a' + 10);
+    }
+    return 99;
+}
+
+int16_t readInteger(const char* text, int32_t* value)
+{
+    while (*text == ' ' || *text == '\t') {
+        text++;
+    }
+    int16_t negative = 0;
+    if (*text == '-' || *text == '+') {
+        negative = (int16_t)(*text == '-');
+        text++;
+    }
+    int16_t base = 10;
+    int16_t digits = 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && digitValue(text[2]) < 16) {
+        base = 16;
+        text += 2;
+    } else if (text[0] == '0') {
+        base = 8;
+    }
+    int32_t n = 0;
+    for (; digitValue(*text) < base; text++, digits++) {
+        if (n < 0x7FFFFFF) {
+            n = n * base + digitValue(*text);
+        }
+    }
+    *value = negative ? -n : n;
+    return (int16_t)(digits > 0);
+}

@@ -42,4 +42,8 @@ void replaceExtension(char* path, int16_t size, const char* ext);
 /* dir, a backslash unless dir ends in one (a drive root), and name. */
 void joinPath(char* out, int16_t size, const char* dir, const char* name);
 
+/* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
+** 0x.  1 when a number was read. */
+int16_t readInteger(const char* text, int32_t* value);
+
 #endif

@@ -36,7 +36,7 @@ void machineSettingsReport()
     readSection('d', &dText[0][0], 16, 4, mText(9));
 
     int16_t drive = currentDrive();
-    int16_t drives = logicalDriveCount(drive);
+    int16_t drives = selectDriveAndCount(drive);
     DiskSpace space;
     int16_t spaceKnown = (int16_t)(diskFree(drive, &space) == 0);
     uint16_t equip = equipmentList();

@@ -12,8 +12,15 @@
 #include "run/text.h"
 
 char DriveMask[DRIVES];
-char startDir[PATH_MAX_DOS];
+char startDir[DOS_PATH_SIZE];
 char filePattern[PATTERN_MAX];
+
+void resetPathSpec()
+{
+    memset(DriveMask, 0, sizeof DriveMask);
+    startDir[0] = 0;
+    filePattern[0] = 0;
+}
 char classChars[2];
 int16_t classPos;
 

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "run/home.h"
 
 const int16_t DRIVES = 26;
 const int16_t PATTERN_MAX = 128;
 
 extern char DriveMask[DRIVES];       /* '1' selected; '0' or 0 not selected */
-extern char startDir[PATH_MAX_DOS];  /* where the walk starts on every drive */
+extern char startDir[DOS_PATH_SIZE];  /* where the walk starts on every drive */
 extern char filePattern[PATTERN_MAX];/* the pattern of the directory search */
 extern char classChars[2];           /* the first two characters of the class */
 extern int16_t classPos;             /* where the class stood in filePattern */
@@ -22,6 +22,10 @@ extern int16_t classPos;             /* where the class stood in filePattern */
 ** filePattern and the class, marks its drive, and cuts a leading drive
 ** letter and colon from `spec` itself. */
 void parsePathSpec(char* spec);
+
+/* No drive selected, no start directory and no pattern (for a run in
+** process). */
+void resetPathSpec();
 
 /* startDir and filePattern of /tree and /disk, from argument 1 as
 ** parsePathSpec left it. */

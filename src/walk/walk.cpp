@@ -27,7 +27,7 @@ WalkFrame walkStack[WALK_LEVELS];
 int16_t depth;
 char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
 int16_t subdirBase;
-char curDir[PATH_MAX_DOS];
+char curDir[DOS_PATH_SIZE];
 char volumeLabel[NAME_SIZE];
 int16_t labelFound;
 int16_t removePending;
@@ -150,33 +150,6 @@ void walkDrives()
 
 /* ===================================================== one drive's tree */
 
-/* Tree mode: the line of the start directory. */
-static void printStartLine(char drive)
-{
-    if (settings.longList) {
-        matchFiles(filePattern);
-    }
-    char start[PATH_MAX_DOS];
-    copyText(start, startDir, (int16_t)sizeof start);
-    upperText(start);
-    if (outFile != 0) {
-        if (settings.longList) {
-            streamPrint(outFile, "%11llu  %5lu  ", (unsigned long long)dirBytes,
-                        (unsigned long)dirFiles);
-        }
-        streamPrint(outFile, "%c:%s\n", drive, start);
-    } else {
-        if (settings.longList) {
-            consolePrint("%11llu  %5lu  ", (unsigned long long)dirBytes, (unsigned long)dirFiles);
-        }
-        consolePrint("%c:%s\n", drive, start);
-    }
-    if (settings.longList) {
-        dirBytes = 0;
-        dirFiles = 0;
-    }
-}
-
 /* The subdirectory just left in a deleteAll walk is the first name of the
 ** table.  A subdirectory that stays (its removal failed) is passed over:
 ** the walk moves beyond it instead of entering it again. */
@@ -247,7 +220,7 @@ static void walkTree(char drive)
 {
     currentDir(curDir);
     if (settings.treeMode) {
-        printStartLine(drive);
+        printTreeStart(drive);
     }
     /* A deleteAll walk goes on while a removal is pending; a subdirectory
     ** whose removal failed counts as done, so the walk always ends. */
@@ -318,11 +291,7 @@ static void printDriveSummary(char drive)
         }
     }
     if (!settings.driveInfo) {
-        if (outFile != 0) {
-            streamPrint(outFile, "\n\n");
-        } else {
-            consolePrint("\n\n");
-        }
+        writeOut(outFile, "\n\n");
     }
     fileCount = 0;
     if (settings.longList) {

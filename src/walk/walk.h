@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "run/home.h"
 
 /* One level of the walk. */
 struct WalkFrame {
@@ -24,7 +24,7 @@ extern WalkFrame walkStack[WALK_LEVELS];
 extern int16_t depth;                           /* level of the current directory */
 extern char SubdirTable[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
 extern int16_t subdirBase;                      /* index of SubdirTable's first name */
-extern char curDir[PATH_MAX_DOS];               /* full path of the current directory */
+extern char curDir[DOS_PATH_SIZE];               /* full path of the current directory */
 extern char volumeLabel[NAME_SIZE];             /* the drive's label, as found */
 extern int16_t labelFound;                      /* 1 when the last reading met the label */
 extern int16_t removePending;                   /* the subdirectory just left is to go */

@@ -4,7 +4,7 @@
 #include "fake_platform.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "testmsg.h"
 
 namespace {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Console, AskYesNo_RestOfTheLineAnswersTheNextQuestion)
 {
     setUp("+yes:Ja\n");
-    fake::setKeys("ja nein\n");
+    fake::setKeys("ja nein\nx");
     static int16_t first, second;
     ASSERT_EQ(fake::runCore([] {
                   first = askYesNo();
@@ -56,7 +56,7 @@ TEST(Console, AskYesNo_RestOfTheLineAnswersTheNextQuestion)
               -1);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(fake::keysLeft(), "\n");
+    EXPECT_EQ(fake::keysLeft(), "x") << "the line end goes with the last answer, the next key stays";
 }
 
 struct PauseCase {

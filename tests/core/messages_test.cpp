@@ -6,7 +6,7 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "testmsg.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/run.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"

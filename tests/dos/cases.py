@@ -160,7 +160,7 @@ WALK = Group(
              host="walk_test.cpp WalkDrives_ListsEachDirectoryBeforeItsSubdirectories"),
         Case("into a file: no spinner frame, no wipe", ["C:\\S\\*.TXT", "/status"], "",
              raw="\n4 E11 10 Bytes\n",
-             host="walk_test.cpp Trax_IntoAPipeNoSpinnerFrameOrWipe"),
+             host="walk_test.cpp Spinner_IntoAPipeNoFrameOrWipe"),
         Case("a relative path starts in the current directory", ["*.TXT", "/e:0"], "",
              cwd="C:\\S\\A", out="C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n",
              host="walk_test.cpp: a relative path starts in the current directory"),

@@ -10,6 +10,7 @@
 */
 #include <cstring>
 
+#include "messages/input.h"
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
 #include "run/run.h"
@@ -152,14 +153,14 @@ void drivesAndDirectories()
     changeDir("\\");
     currentDir(dir);
     expectText("current directory of a root", dir, "C:\\");
-    expectNumber("no drive Q:", setDrive(17), -1);
+    expectNumber("no drive Q:", setDrive(17), DOS_INVALID_DRIVE);
     expectNumber("still on C:", currentDrive(), 3);
     expectNumber("to Y:", setDrive(25), 0);
     expectNumber("on Y:", currentDrive(), 25);
     setDrive(3);
     DiskSpace space;
     report((int16_t)(diskFree(0, &space) == 0 && space.bytesPerSector == 512), "free space of C:", "");
-    expectNumber("free space of no drive", diskFree(17, &space), -1);
+    expectNumber("free space of no drive", diskFree(17, &space), DOS_INVALID_DRIVE);
 }
 
 /* Two searches at once: each keeps its state in its own record. */

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The switches a Linux user tries first, as the sole argument: the help
 // (paged as without arguments, but asked for: 0) and the version.  With no
 // drive map and the shell in /, nothing may walk the file system.
-TEST(LinuxSwitches, Trax_HelpAndVersionAsTheSoleArgument)
+TEST(LinuxSwitches, HelpAndVersion_OnlyAsTheSoleArgument)
 {
     Program program(e2e::testMessages().c_str());
     const std::string version =
@@ -120,7 +120,7 @@ TEST(LinuxSwitches, Trax_HelpAndVersionAsTheSoleArgument)
 
 // Anywhere else they are what they are on DOS: a path spec, or a switch
 // trax does not know.
-TEST_F(CommandLine, Trax_HelpAndVersionAmongOtherArgumentsAreNoSwitches)
+TEST_F(CommandLine, HelpAndVersion_AmongOtherArgumentsAreNoSwitches)
 {
     tree.file("--HELP");
     e2e::Result r = trax({"--help", "/l"});
@@ -216,7 +216,7 @@ TEST(MessageFile, LoadMessages_InstalledProgramFindsTheFileInShare)
 
 // A program outside every drive shows in a letter the user never mapped:
 // the messages about its message file name the file's host path instead.
-TEST(MessageFile, Trax_MessageFileOutsideEveryDriveIsNamedByItsHostPath)
+TEST(MessageFile, MissingMessage_AFileOutsideEveryDriveIsNamedByItsHostPath)
 {
     Program bare(nullptr);
     TempDir tree;
@@ -251,7 +251,7 @@ TEST(MessageFile, Trax_MessageFileOutsideEveryDriveIsNamedByItsHostPath)
 // An installed trax speaks the language of the locale: the first of
 // LC_ALL, LC_MESSAGES and LANG that is set picks share/trax/de/TRAX.MSG
 // when it names German; a message file beside the program still wins.
-TEST(MessageFile, Trax_InstalledProgramPicksItsMessagesByTheLocale)
+TEST(MessageFile, InstalledProgram_PicksItsMessagesByTheLocale)
 {
     std::string english = e2e::testMessages();
     std::string german = english;

@@ -22,38 +22,18 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "trax-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    // Read-only files and directories must not keep the tree alive.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-}
-
 void TempDir::file(const std::string& relative, const std::string& content)
 {
-    fs::path p = fs::path(path_) / relative;
+    fs::path p = fs::path(path()) / relative;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
 }
 
-void TempDir::dir(const std::string& relative) { fs::create_directories(fs::path(path_) / relative); }
+void TempDir::dir(const std::string& relative) { fs::create_directories(fs::path(path()) / relative); }
 
 std::string TempDir::read(const std::string& relative) const
 {
-    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    std::ifstream in(fs::path(path()) / relative, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -62,7 +42,7 @@ std::string TempDir::read(const std::string& relative) const
 bool TempDir::has(const std::string& relative) const
 {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(path_) / relative, ec));
+    return fs::exists(fs::symlink_status(fs::path(path()) / relative, ec));
 }
 
 Program::Program(const char* messages, bool installed)

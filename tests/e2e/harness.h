@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tempdir.h"
+
 namespace e2e {
 
 struct Result {
@@ -16,21 +18,14 @@ struct Result {
 };
 
 // A temporary directory, removed with everything in it when it goes.
-class TempDir {
+class TempDir : public testdir::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
+    TempDir() : testdir::TempDir("e2e") {}
     // Creates a file (and its directories) below the directory.
     void file(const std::string& relative, const std::string& content = "");
     void dir(const std::string& relative);
     std::string read(const std::string& relative) const;
     bool has(const std::string& relative) const;
-
-private:
-    std::string path_;
 };
 
 // A copy of trax in a directory of its own, with a message file beside it.

@@ -206,7 +206,7 @@ protected:
     pid_t server = -1;
 };
 
-TEST_F(Samba, Trax_ShowsAndKeepsTheAttributesSambaSet)
+TEST_F(Samba, AttributeFilter_ShowsAndKeepsTheAttributesSambaSet)
 {
     for (const char* name : {"H.TXT", "R.TXT", "S.TXT", "P.TXT"}) root.file(std::string("share/") + name, "ab");
     ASSERT_NO_FATAL_FAILURE(client("setmode H.TXT +h; setmode R.TXT +r; setmode S.TXT +s"));

@@ -443,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ----------------------------------------------------------- progress and line ends
 
 // On a terminal the walk shows its spinner (through a pipe it shows none,
-// Walk.Trax_IntoAPipeNoSpinnerFrameOrWipe).
-TEST_F(Terminal, Trax_OnATerminalTheSpinnerTurns)
+// Walk.Spinner_IntoAPipeNoFrameOrWipe).
+TEST_F(Terminal, Spinner_TurnsOnATerminal)
 {
     c.file("S/A/F1.TXT");
     c.file("S/B/F2.TXT");
@@ -459,7 +459,7 @@ TEST_F(Terminal, Trax_OnATerminalTheSpinnerTurns)
 // Whatever trax shows last, the shell's prompt starts at the beginning of
 // a line of its own: a line the run leaves open is ended (the terminal
 // turns "\n" into CR LF), and a closed one gets no empty line after it.
-TEST_F(Terminal, Trax_EndsTheLineItsLastOutputLeftOpen)
+TEST_F(Terminal, LastOutput_ItsOpenLineIsEndedAtTheExit)
 {
     struct Case {
         std::vector<std::string> args;

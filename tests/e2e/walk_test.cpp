@@ -101,7 +101,7 @@ TEST_F(Walk, WalkDrives_MissingStartDirectoryIsReported)
 // Into a pipe the console holds exactly the listing lines, the messages
 // and the totals: no spinner frame and no wipe, in any view; a question
 // still stands there.
-TEST_F(Walk, Trax_IntoAPipeNoSpinnerFrameOrWipe)
+TEST_F(Walk, Spinner_IntoAPipeNoFrameOrWipe)
 {
     e2e::Result r = trax({"C:\\S\\*.TXT"});
     EXPECT_EQ(r.out,

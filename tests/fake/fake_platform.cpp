@@ -41,7 +41,7 @@ struct Machine {
     std::map<std::string, uint8_t> attrs;
     std::map<std::string, uint16_t> dates;
     std::map<std::string, uint64_t> sizes;
-    int16_t commandLineMax = 127;
+    int16_t commandLineMax = COMMAND_LINE_MAX;
     size_t consoleRoom = SIZE_MAX;  // console bytes that can still be written
     bool consoleLost = false;
     bool ems = false;  // an expanded-memory manager answers
@@ -364,7 +364,7 @@ int16_t changeDir(const char* path)
 
 void currentDir(char* buf)
 {
-    std::snprintf(buf, 260, "%c:%s", m.current, m.dirs[m.current].c_str());
+    std::snprintf(buf, DOS_PATH_SIZE, "%c:%s", m.current, m.dirs[m.current].c_str());
 }
 
 int16_t currentDrive() { return int16_t(m.current - 'A' + 1); }
@@ -372,7 +372,7 @@ int16_t currentDrive() { return int16_t(m.current - 'A' + 1); }
 int16_t setDrive(int16_t drive)
 {
     char letter = char('A' + drive - 1);
-    if (drive < 1 || drive > 26 || m.drives.find(letter) == std::string::npos) return -1;
+    if (drive < 1 || drive > 26 || m.drives.find(letter) == std::string::npos) return 15;
     m.current = letter;
     return 0;
 }
@@ -380,7 +380,7 @@ int16_t setDrive(int16_t drive)
 int16_t diskFree(int16_t drive, DiskSpace* out)
 {
     char letter = drive == 0 ? m.current : char('A' + drive - 1);
-    if (!m.space.count(letter)) return -1;
+    if (!m.space.count(letter)) return 15;
     *out = m.space[letter];
     return 0;
 }
@@ -448,18 +448,19 @@ int16_t readKey()
     return int16_t((unsigned char)m.keys[m.keyPos++]);
 }
 
-int16_t readWord(char* buf, int16_t size)
+void lineInputStart() {}
+
+int16_t lineInputPeek()
 {
-    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    while (m.keyPos < m.keys.size() && space(m.keys[m.keyPos])) m.keyPos++;
-    int16_t n = 0;
-    while (m.keyPos < m.keys.size() && !space(m.keys[m.keyPos])) {
-        char c = m.keys[m.keyPos++];
-        if (n < size - 1) buf[n++] = c;
-    }
-    buf[n] = 0;
-    return n > 0;
+    return m.keyPos < m.keys.size() ? int16_t(static_cast<unsigned char>(m.keys[m.keyPos])) : -1;
 }
+
+void lineInputTake()
+{
+    if (m.keyPos < m.keys.size()) m.keyPos++;
+}
+
+void lineInputEnter() {}
 
 void consolePrint(const char* fmt, ...)
 {
@@ -571,7 +572,7 @@ uint16_t currentProcess() { return 0x1000; }
 uint16_t processParent(uint16_t psp) { return m.parents.count(psp) ? m.parents[psp] : 0; }
 uint16_t processEnvironment(uint16_t psp) { return psp == 0x0800 ? 0x0900 : 0x2000; }
 uint16_t memoryBlockParagraphs(uint16_t segment) { return segment == 0x0900 ? m.shellParagraphs : 0; }
-int16_t logicalDriveCount(int16_t) { return 26; }
+int16_t selectDriveAndCount(int16_t) { return 26; }
 uint16_t ownBlockEnd() { return 0xA000; }
 void largestFreeBlock(MemoryAnswer* out) { *out = m.memory; }
 void releaseBlock(uint16_t segment) { m.released.push_back(segment); }

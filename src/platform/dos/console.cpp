@@ -15,7 +15,7 @@
 **   1. Output
 **   2. What standard input is
 **   3. Keys
-**   4. Words
+**   4. Line input
 */
 #include <cstring>
 
@@ -243,16 +243,18 @@ int16_t readKey()
     return c;
 }
 
-/* =============================================================== 4. Words */
+/* ========================================================== 4. Line input */
 
 namespace {
 
-/* The console's line as DOS line input left it: the rest after the words
-** already read. */
-const int16_t LINE_MAX = 127;
-char lineBuffer[LINE_MAX + 3];
+/* The console's line as DOS line input left it, its CR included: the rest
+** after the bytes already taken. */
+char lineBuffer[COMMAND_LINE_MAX + 3];
 int16_t linePos;
-int16_t lineLen;
+int16_t lineEnd;      /* just past the CR */
+int16_t atWordStart;  /* the byte at linePos starts the line or follows a blank */
+
+const char CTRL_Z = 0x1A;
 
 int16_t isBlank(int16_t c)
 {
@@ -262,7 +264,7 @@ int16_t isBlank(int16_t c)
 /* Reads a console line with DOS line input. */
 void readConsoleLine()
 {
-    lineBuffer[0] = (char)LINE_MAX;
+    lineBuffer[0] = (char)COMMAND_LINE_MAX;
     lineBuffer[1] = 0;
     DosRegs r = dos::regs();
     r.ax = 0x0A00;
@@ -271,90 +273,54 @@ void readConsoleLine()
     /* DOS echoed the line and its CR; the LF moves below it. */
     dos::writeHandle(1, "\n", 1);
     linePos = 2;
-    lineLen = (int16_t)(2 + (uint8_t)lineBuffer[1]);
+    lineEnd = (int16_t)(2 + (uint8_t)lineBuffer[1] + 1);
+    atWordStart = 1;
 }
 
-/* A word of console lines; Ctrl-Z in a line is the end of the input. */
-int16_t consoleWord(char* buf, int16_t size)
+/* A Ctrl-Z where a word of a console line would start ends the input. */
+int16_t atConsoleEnd()
 {
-    for (;;) {
-        while (linePos < lineLen && isBlank(lineBuffer[linePos])) {
-            linePos++;
-        }
-        if (linePos < lineLen) {
-            break;
-        }
-        readConsoleLine();
-    }
-    if (lineBuffer[linePos] == 0x1A) {
-        linePos = lineLen;
-        return 0;
-    }
-    int16_t n = 0;
-    while (linePos < lineLen && !isBlank(lineBuffer[linePos])) {
-        if (n + 1 < size) {
-            buf[n++] = lineBuffer[linePos];
-        }
-        linePos++;
-    }
-    buf[n] = 0;
-    while (linePos < lineLen && (lineBuffer[linePos] == ' ' || lineBuffer[linePos] == '\t')) {
-        linePos++;
-    }
-    return 1;
-}
-
-/* A word of redirected input: blanks and line ends before it are skipped;
-** the blanks and the line end after it go with it. */
-int16_t inputWord(char* buf, int16_t size)
-{
-    pendingScan = -1;
-    skipLf = 0;
-    int16_t c;
-    for (;;) {
-        c = peekInput();
-        if (c < 0) {
-            return 0;
-        }
-        if (!isBlank(c)) {
-            break;
-        }
-        takeInput();
-    }
-    int16_t n = 0;
-    while (c >= 0 && !isBlank(c)) {
-        takeInput();
-        if (n + 1 < size) {
-            buf[n++] = (char)c;
-        }
-        c = peekInput();
-    }
-    buf[n] = 0;
-    while (c == ' ' || c == '\t') {
-        takeInput();
-        c = peekInput();
-    }
-    if (c == '\r') {
-        takeInput();
-        skipLf = 1;
-        dropLfOfEnter();
-    } else if (c == '\n') {
-        takeInput();
-    }
-    return 1;
+    return (int16_t)(atWordStart && lineBuffer[linePos] == CTRL_Z);
 }
 
 } // namespace
 
-int16_t readWord(char* buf, int16_t size)
+void lineInputStart()
 {
     dos::consoleFlush();
-    if (size <= 0) {
-        return 0;
+    if (standardInput() != INPUT_CONSOLE) {
+        pendingScan = -1;
+        skipLf = 0;
     }
-    buf[0] = 0;
-    if (standardInput() == INPUT_CONSOLE) {
-        return consoleWord(buf, size);
+}
+
+int16_t lineInputPeek()
+{
+    if (standardInput() != INPUT_CONSOLE) {
+        return peekInput();
     }
-    return inputWord(buf, size);
+    if (linePos >= lineEnd) {
+        readConsoleLine();
+    }
+    return atConsoleEnd() ? -1 : (int16_t)(uint8_t)lineBuffer[linePos];
+}
+
+void lineInputTake()
+{
+    if (standardInput() != INPUT_CONSOLE) {
+        takeInput();
+    } else if (atConsoleEnd()) {
+        linePos = lineEnd;
+    } else if (linePos < lineEnd) {
+        atWordStart = isBlank(lineBuffer[linePos]);
+        linePos++;
+    }
+}
+
+void lineInputEnter()
+{
+    if (standardInput() != INPUT_CONSOLE) {
+        skipLf = 1;
+        dropLfOfEnter();
+    }
 }

@@ -62,8 +62,9 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     setDta();
     DosRegs r = dos::regs();
     r.cx = (uint8_t)attrMask; /* DOS reads CL: FIND_ALL is every attribute bit */
-    if (dos::dosWithName(0x4E, 0, pattern, &r) != 0) {
-        return -1;
+    int16_t error = dos::dosWithName(0x4E, 0, pattern, &r);
+    if (error != 0) {
+        return error;
     }
     copyOut(rec);
     return 0;
@@ -76,7 +77,7 @@ int16_t findNext(FindRecord* rec)
     DosRegs r = dos::regs();
     r.ax = 0x4F00;
     if (dos::dos21(&r)) {
-        return -1;
+        return (int16_t)r.ax;
     }
     copyOut(rec);
     return 0;
@@ -150,13 +151,13 @@ void currentDir(char* buf)
 int16_t setDrive(int16_t drive)
 {
     if (drive < 1 || drive > 26) {
-        return -1;
+        return DOS_INVALID_DRIVE;
     }
     DosRegs r = dos::regs();
     r.ax = 0x0E00;
     r.dx = (uint16_t)(drive - 1);
     dos::dos21(&r);
-    return currentDrive() == drive ? 0 : -1;
+    return currentDrive() == drive ? 0 : DOS_INVALID_DRIVE;
 }
 
 int16_t diskFree(int16_t drive, DiskSpace* out)
@@ -166,7 +167,7 @@ int16_t diskFree(int16_t drive, DiskSpace* out)
     r.dx = (uint16_t)(uint8_t)drive;
     dos::dos21(&r);
     if (r.ax == 0xFFFF) {
-        return -1;
+        return DOS_INVALID_DRIVE;
     }
     out->sectorsPerCluster = r.ax;
     out->freeClusters = r.bx;

@@ -64,13 +64,11 @@ uint16_t dos::farWord(uint16_t segment, uint16_t offset)
 
 namespace {
 
-/* DOS keeps at most 127 characters of a command tail. */
-const int16_t TAIL_MAX = 127;
-const int16_t ARGS_MAX = TAIL_MAX / 2 + 2;
+const int16_t ARGS_MAX = COMMAND_LINE_MAX / 2 + 2;
 const int16_t PROGRAM_PATH_MAX = 128;
 
 uint16_t pspSegment;
-char tail[TAIL_MAX + 1];
+char tail[COMMAND_LINE_MAX + 1];
 char* argv[ARGS_MAX + 1];
 char programPathText[PROGRAM_PATH_MAX];
 
@@ -120,8 +118,8 @@ void readProgramPath()
 int16_t splitTail()
 {
     uint8_t length = dos::farByte(pspSegment, 0x80);
-    if (length > TAIL_MAX) {
-        length = TAIL_MAX;
+    if (length > COMMAND_LINE_MAX) {
+        length = COMMAND_LINE_MAX;
     }
     farRead(tail, pspSegment, 0x81, length);
     tail[length] = 0;
@@ -294,7 +292,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
     return dos::farWord((uint16_t)(segment - 1), 3);
 }
 
-int16_t logicalDriveCount(int16_t drive)
+int16_t selectDriveAndCount(int16_t drive)
 {
     DosRegs r = dos::regs();
     r.ax = 0x0E00;
@@ -353,7 +351,7 @@ const char* const TAIL_SWITCH = " /C ";
 
 int16_t commandLineMax()
 {
-    return TAIL_MAX;
+    return COMMAND_LINE_MAX;
 }
 
 int16_t runCommand(const char* command)

@@ -5,7 +5,8 @@
 ** trax holds none of it.
 */
 #include "platform/host/faults.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/console/text.h"
+#include "platform/host/sys.h"
 
 #ifdef TRAX_FAULT_INJECTION
 
@@ -179,15 +180,7 @@ struct Reader {
         if (value == nullptr) {
             return;
         }
-        std::string text = value;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find(';', start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            std::string one = text.substr(start, end - start);
-            start = end + 1;
+        for (const std::string& one : host::splitList(value, ';')) {
             if (one.empty()) {
                 continue;
             }

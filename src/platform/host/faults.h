@@ -16,14 +16,15 @@
 **     full      the same, as on a full disk: ENOSPC unless told otherwise
 **     close     closing a file trax opened: the descriptor is closed all
 **               the same, as when a close reports lost data
-**     rename    moving an entry (hostsys::renameNoReplace, hostsys::linkPath)
-**     delete    removing a file (hostsys::unlinkPath)
-**     rmdir     removing a directory (hostsys::removeDirPath)
-**     opendir   reading a directory (hostsys::openDir)
-**     diskfree  the free space of a drive (hostsys::fsStat)
+**     rename    moving an entry (hostsys::renameNoReplaceAt, hostsys::linkAt)
+**     delete    removing a file (hostsys::unlinkAt, hostsys::unlinkPath)
+**     rmdir     removing a directory (hostsys::removeDirAt)
+**     opendir   reading a directory (hostsys::openDir, hostsys::readDirEntries)
+**     diskfree  the free space of a drive (hostsys::fsStatFd)
 **     vanish    nothing fails: right after a look at the entry (a
-**               successful hostsys::statPath, as a directory search makes
-**               for every entry it finds) the entry is deleted, a
+**               successful hostsys::statPath, or hostsys::lookedAt, which a
+**               directory search calls for every entry it hands out) the
+**               entry is deleted, a
 **               directory with everything in it, as if someone else had
 **               removed it between the search and its use
 **     chdir     the same for directories only: a directory the search has
@@ -34,8 +35,8 @@
 **             and '?' compared without regard to case with the last
 **             component of the host path ("OUT.LST", "*.LOG") or, when it
 **             holds a '/', with the whole host path.  write and close
-**             count only descriptors that openFile gave (never the
-**             console).
+**             count only descriptors that openFile or openAt gave (never
+**             the console).
 ** @N, @N+     only the N-th matching call, or the N-th and every later one
 **             (vanish and chdir: the N-th look; 1 unless told)
 ** =ERRNO      the error: a name (EACCES, EIO, ENOSPC, EROFS, ...) or a
@@ -47,8 +48,8 @@
 ** A malformed value ends the program at its start: one line on standard
 ** error and exit code 1, so that a test never runs without its faults.
 */
-#ifndef TRAX_FAULTS_H
-#define TRAX_FAULTS_H
+#ifndef TRAX_HOST_FAULTS_H
+#define TRAX_HOST_FAULTS_H
 
 #ifdef TRAX_FAULT_INJECTION
 

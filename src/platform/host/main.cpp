@@ -7,7 +7,8 @@
 */
 #include <cstring>
 
-#include "platform/host/hostprocess.h"
+#include "messages/catalog.h"
+#include "platform/host/process.h"
 #include "run/run.h"
 
 #ifndef TRAX_VERSION

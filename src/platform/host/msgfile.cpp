@@ -10,12 +10,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 
-#include "platform/host/hostconsole.h"
+#include "platform/host/console/cp437.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -37,13 +36,16 @@ bool holdsMessageFile(const std::string& dir, const std::string& program)
     std::string base = upperName(program);
     size_t dot = base.rfind('.');
     std::string wanted = (dot == std::string::npos ? base : base.substr(0, dot)) + ".MSG";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (upperName(entry.path().filename().string()) == wanted) {
-            return true;
-        }
+    DIR* d = hostsys::openDir(dir.c_str());
+    if (d == nullptr) {
+        return false;
     }
-    return false;
+    bool found = false;
+    for (struct dirent* e = hostsys::readDir(d); e != nullptr && !found; e = hostsys::readDir(d)) {
+        found = upperName(e->d_name) == wanted;
+    }
+    hostsys::closeDir(d);
+    return found;
 }
 
 std::string sharedMessageDir(const std::string& dir, const std::string& program)

@@ -2,8 +2,8 @@
 ** msgfile.h - where the Linux layer finds the program's message file, and
 ** how a path outside every drive is named to the user.
 */
-#ifndef TRAX_MSGFILE_H
-#define TRAX_MSGFILE_H
+#ifndef TRAX_HOST_MSGFILE_H
+#define TRAX_HOST_MSGFILE_H
 
 #include <string>
 

@@ -2,7 +2,7 @@
 ** process.cpp - the start of the program, its own path, the environment
 ** and the end of the process.
 */
-#include "platform/host/hostprocess.h"
+#include "platform/host/process.h"
 
 #include <locale.h>
 #include <stdio.h>
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/hostconsole.h"
+#include "platform/host/console/cp437.h"
+#include "platform/host/console/keyboard.h"
+#include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
-#include "platform/host/hoststartup.h"
-#include "platform/host/profile.h"
+#include "platform/host/startup.h"
+#include "platform/host/pc/profile.h"
 #include "platform/platform.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 ** its standard descriptors, the broken-pipe signal, and the places where
 ** programs are looked for.
 */
-#include "platform/host/hoststartup.h"
+#include "platform/host/startup.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -15,9 +15,12 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
-#include "platform/host/hostconsole.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/console/output.h"
+#include "platform/host/console/text.h"
+#include "platform/host/fs/drives.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace {
@@ -37,7 +40,7 @@ std::string anchored(const std::string& path, const std::string& base)
     if (path.empty() || path == ".") {
         return base;
     }
-    return base == "/" ? "/" + path : base + "/" + path;
+    return host::joinHost(base, path);
 }
 
 /* A DOS path made full: its drive, and the current directory of that
@@ -50,7 +53,7 @@ std::string fullDos(const std::string& path)
         if (drive) {
             return path;
         }
-        char here[260];
+        char here[DOS_PATH_SIZE];
         currentDir(here);
         return std::string(here, 2) + rest;
     }
@@ -60,7 +63,7 @@ std::string fullDos(const std::string& path)
         char letter = path[0];
         wanted = static_cast<int16_t>((letter | 0x20) - 'a' + 1);
     }
-    char dir[260] = "";
+    char dir[DOS_PATH_SIZE] = "";
     if (wanted == current) {
         currentDir(dir);
     } else if (setDrive(wanted) == 0) {
@@ -83,13 +86,13 @@ void host::guardStandardDescriptors()
 {
     bool outputClosed = false;
     for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+        if (hostsys::descriptorFlags(fd) >= 0 || errno != EBADF) {
             continue;
         }
         /* The lowest free descriptor is this one: the ones below are open. */
         int got = hostsys::openFile("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (got >= 0 && got != fd) {
-            dup2(got, fd);
+            hostsys::duplicateFd(got, fd);
             hostsys::closeFd(got);
         }
         if (fd == 1) {
@@ -142,17 +145,9 @@ void host::anchorProgramSearch()
     if (pathVar != nullptr) {
         std::string dirs = pathVar;
         std::string fixed;
-        size_t start = 0;
-        while (start <= dirs.size()) {
-            size_t end = dirs.find(':', start);
-            if (end == std::string::npos) {
-                end = dirs.size();
-            }
-            if (start > 0) {
-                fixed += ':';
-            }
-            fixed += anchored(dirs.substr(start, end - start), base);
-            start = end + 1;
+        std::vector<std::string> entries = host::splitList(dirs, ':');
+        for (size_t i = 0; i < entries.size(); i++) {
+            fixed += (i > 0 ? ":" : "") + anchored(entries[i], base);
         }
         if (fixed != dirs) {
             setenv("PATH", fixed.c_str(), 1);

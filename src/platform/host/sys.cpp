@@ -1,13 +1,14 @@
 /*
-** sys.cpp - the named wrappers over the host system calls (see hostsys.h).
+** sys.cpp - the named wrappers over the host system calls (see sys.h).
 **
 ** In a program built with TRAX_FAULT_INJECTION (the tests' trax-faults) the
 ** wrappers that can fail first ask faults.h whether this call is to fail;
 ** in any other build the questions compile to nothing.
 */
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <linux/msdos_fs.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -124,8 +125,11 @@ int closeFd(int fd)
 off_t seekFd(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int truncateFd(int fd, off_t length) { return ::ftruncate(fd, length); }
 int statFd(int fd, struct stat* st) { return ::fstat(fd, st); }
-int setFdFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
-int getFdFlags(int fd) { return ::fcntl(fd, F_GETFL); }
+int descriptorFlags(int fd) { return ::fcntl(fd, F_GETFD); }
+int duplicateFd(int from, int to) { return ::dup2(from, to); }
+int makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
+int setFdTimes(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
+int printerPortStatus(int fd, int* reg) { return ::ioctl(fd, LPGETSTATUS, reg); }
 
 int statPath(const char* path, struct stat* st)
 {
@@ -137,11 +141,9 @@ int statPath(const char* path, struct stat* st)
 #endif
     return result;
 }
-int lstatPath(const char* path, struct stat* st) { return ::lstat(path, st); }
 int accessPath(const char* path, int mode) { return ::access(path, mode); }
 char* realPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 char* currentHostDir(char* buf, size_t size) { return ::getcwd(buf, size); }
-ssize_t readLink(const char* path, char* buf, size_t size) { return ::readlink(path, buf, size); }
 
 DIR* openDir(const char* path)
 {
@@ -151,82 +153,10 @@ DIR* openDir(const char* path)
 struct dirent* readDir(DIR* dir) { return ::readdir(dir); }
 int closeDir(DIR* dir) { return ::closedir(dir); }
 
-int renameNoReplace(const char* from, const char* to)
-{
-    FAULT_ON_PATH(OP_RENAME, from, -1);
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
-int linkPath(const char* from, const char* to)
-{
-    FAULT_ON_PATH(OP_RENAME, from, -1);
-    return ::link(from, to);
-}
-
 int unlinkPath(const char* path)
 {
     FAULT_ON_PATH(OP_DELETE, path, -1);
     return ::unlink(path);
-}
-
-int removeDirPath(const char* path)
-{
-    FAULT_ON_PATH(OP_RMDIR, path, -1);
-    return ::rmdir(path);
-}
-
-int changeMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
-int fsStat(const char* path, struct statvfs* out)
-{
-    FAULT_ON_PATH(OP_DISKFREE, path, -1);
-    return ::statvfs(path, out);
-}
-
-int fsType(const char* path, long* type)
-{
-    struct statfs st;
-    if (::statfs(path, &st) != 0) {
-        return -1;
-    }
-    *type = static_cast<long>(st.f_type);
-    return 0;
-}
-
-ssize_t getXattr(const char* path, const char* name, void* buf, size_t size)
-{
-    return ::getxattr(path, name, buf, size);
-}
-
-int setXattr(const char* path, const char* name, const void* value, size_t size)
-{
-    return ::setxattr(path, name, value, size, 0);
-}
-
-/* Runs one FAT attribute ioctl on a descriptor of `path` opened for it. */
-static int fatIoctl(const char* path, unsigned long request, uint32_t* attr)
-{
-    int fd = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    int result = ::ioctl(fd, request, attr);
-    int saved = errno;
-    ::close(fd);
-#ifdef TRAX_FAULT_INJECTION
-    hostfaults::closed(fd);
-#endif
-    errno = saved;
-    return result < 0 ? -1 : 0;
-}
-
-int getFatAttributes(const char* path, uint32_t* attr)
-{
-    return fatIoctl(path, FAT_IOCTL_GET_ATTRIBUTES, attr);
-}
-
-int setFatAttributes(const char* path, uint32_t attr)
-{
-    return fatIoctl(path, FAT_IOCTL_SET_ATTRIBUTES, &attr);
 }
 
 /* ------------------------------------------------ relative to a directory */
@@ -436,6 +366,13 @@ int spawnProcess(pid_t* pid, const char* file, int dirFd, char* const argv[],
     return failed;
 }
 
+int spawnWithActions(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                     char* const argv[], char* const envp[], bool searchPath)
+{
+    return searchPath ? ::posix_spawnp(pid, file, actions, nullptr, argv, envp)
+                      : ::posix_spawn(pid, file, actions, nullptr, argv, envp);
+}
+
 pid_t waitProcess(pid_t pid, int* status)
 {
     pid_t got;
@@ -450,6 +387,9 @@ int setSignalAction(int sig, const struct sigaction* act, struct sigaction* old)
     return ::sigaction(sig, act, old);
 }
 
+void defaultSignal(int sig) { ::signal(sig, SIG_DFL); }
+int raiseSignal(int sig) { return ::raise(sig); }
+
 const char* userHome()
 {
     struct passwd* pw = ::getpwuid(::getuid());
@@ -457,6 +397,7 @@ const char* userHome()
 }
 
 int clockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME, ts); }
+time_t secondsNow() { return ::time(nullptr); }
 int monotonicNow(struct timespec* ts) { return ::clock_gettime(CLOCK_MONOTONIC, ts); }
 int coarseClockNow(struct timespec* ts) { return ::clock_gettime(CLOCK_REALTIME_COARSE, ts); }
 int getDescriptorLimit(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {

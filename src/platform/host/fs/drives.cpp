@@ -25,7 +25,7 @@
 
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/names.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/host/msgfile.h"
 #include "platform/platform.h"
 

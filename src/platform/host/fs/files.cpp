@@ -17,7 +17,7 @@
 
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/levels.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 namespace host {
 

@@ -25,7 +25,7 @@
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/readahead.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {

@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "platform/host/fs/attributes.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 namespace host {
 

@@ -13,7 +13,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "platform/host/hostconsole.h"
+#include "platform/host/console/cp437.h"
 
 namespace host {
 

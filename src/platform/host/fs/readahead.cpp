@@ -26,7 +26,7 @@
 
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/lookahead.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 
 namespace host {
 

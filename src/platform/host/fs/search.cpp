@@ -27,7 +27,7 @@
 #include "platform/host/fs/levels.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/readahead.h"
-#include "platform/host/hostsys.h"
+#include "platform/host/sys.h"
 #include "platform/platform.h"
 
 namespace host {

@@ -1,0 +1,37 @@
+/*
+** format.h - printf-style formatting for the host layer's writers.
+*/
+#ifndef TRAX_HOST_CONSOLE_FORMAT_H
+#define TRAX_HOST_CONSOLE_FORMAT_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+namespace host {
+
+/* Formats `fmt` with `args` and hands the text to sink(bytes, count): from a
+** buffer on the stack when it fits, else from one of the text's size.
+** false when the format itself fails. */
+template <class Sink>
+__attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt, va_list args)
+{
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(small, sizeof small, fmt, args);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+        sink(small, static_cast<size_t>(n));
+    } else if (n >= 0) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        vsnprintf(big.data(), big.size(), fmt, again);
+        sink(big.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+    return n >= 0;
+}
+
+} // namespace host
+
+#endif
