@@ -24,6 +24,7 @@
 #include <cstdarg>
 
 #include "platform/host/fs/attributes.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/sys.h"
 #include "platform/host/msgfile.h"
@@ -253,10 +254,7 @@ static int parseDriveList(const std::string& driveList, char* err, size_t errSiz
             return -1;
         }
         std::string letter = entry.substr(0, eq);
-        char c = letter.size() == 1 ? letter[0] : 0;
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        char c = letter.size() == 1 ? upperName(letter)[0] : 0;
         if (c < 'A' || c > 'Z') {
             setError(err, errSize, "TRAX_DRIVES: entry %d \"%s\": \"%s\" is not a drive letter A-Z",
                      number, text, letter.c_str());
@@ -394,7 +392,7 @@ static void chooseStartDrive()
         std::string cwd = buf;
         for (int drive : drivesHolding(cwd)) {
             LevelRef level = levelBelowRoot(drive, partsBelow(drives[drive].root, cwd));
-            if (level == nullptr || dosForm(drive, level->dosParts).size() >= DOS_PATH_BYTES) {
+            if (level == nullptr || dosForm(drive, level->dosParts).size() >= static_cast<size_t>(DOS_PATH_SIZE)) {
                 continue;
             }
             current = drive;
@@ -462,7 +460,7 @@ static void findProgramPath()
             continue;
         }
         std::string form = fileDosPath(drive, level, name);
-        if (form.size() < DOS_PATH_BYTES) {
+        if (form.size() < static_cast<size_t>(DOS_PATH_SIZE)) {
             programPathText = form;
             return;
         }
@@ -628,10 +626,7 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
     const char* p = dosPath;
     int drive = current;
     if (p[0] != 0 && p[1] == ':') {
-        char c = p[0];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        char c = static_cast<char>(dosUpperChar(static_cast<unsigned char>(p[0])));
         if (c < 'A' || c > 'Z') {
             return RESOLVE_NO_DRIVE;
         }
@@ -725,7 +720,7 @@ static bool changeDirOneStep(const char* path, int16_t* result)
         return false; /* the general way says why */
     }
     /* "X:" + the path + "\\NAME" must leave room for the terminating zero. */
-    if (2 + here->dosPath.size() + 1 + strlen(here->entries[static_cast<size_t>(at)].dosName) >= DOS_PATH_BYTES) {
+    if (2 + here->dosPath.size() + 1 + strlen(here->entries[static_cast<size_t>(at)].dosName) >= static_cast<size_t>(DOS_PATH_SIZE)) {
         *result = 3;
         return true;
     }
@@ -746,11 +741,14 @@ int16_t changeDir(const char* path)
         return quick;
     }
     host::HostPath target;
-    if (host::resolveDosPath(path, &target) != host::RESOLVE_OK || !host::driveMapped(target.drive) ||
-        !target.exists || target.kind != host::EntryKind::Directory) {
+    host::ResolveResult how = host::resolveDosPath(path, &target);
+    if (how == host::RESOLVE_NO_DRIVE || (how == host::RESOLVE_OK && !host::driveMapped(target.drive))) {
+        return host::DOS_INVALID_DRIVE;
+    }
+    if (how != host::RESOLVE_OK || !target.exists || target.kind != host::EntryKind::Directory) {
         return 3;
     }
-    if (host::dosForm(target.drive, target.dosParts).size() >= host::DOS_PATH_BYTES) {
+    if (host::dosForm(target.drive, target.dosParts).size() >= static_cast<size_t>(DOS_PATH_SIZE)) {
         return 3;
     }
     host::LevelRef level = host::levelOf(target);
@@ -771,7 +769,7 @@ void currentDir(char* buf)
         buf[3] = 0;
         return;
     }
-    size_t n = std::min(cwd->dosPath.size(), host::DOS_PATH_BYTES - 3);
+    size_t n = std::min(cwd->dosPath.size(), static_cast<size_t>(DOS_PATH_SIZE) - 3);
     memcpy(buf + 2, cwd->dosPath.data(), n);
     buf[2 + n] = 0;
 }
@@ -784,7 +782,7 @@ int16_t currentDrive()
 int16_t setDrive(int16_t drive)
 {
     if (!host::driveMapped(drive - 1)) {
-        return -1;
+        return host::DOS_INVALID_DRIVE;
     }
     host::current = drive - 1;
     return 0;

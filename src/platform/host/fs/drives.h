@@ -20,13 +20,11 @@
 #include <vector>
 
 #include "platform/host/fs/levels.h"
+#include "platform/platform.h"
 
 namespace host {
 
 const int DRIVE_COUNT = 26;
-
-/* A DOS path with its terminating zero fits in this many bytes. */
-const size_t DOS_PATH_BYTES = 260;
 
 /* ASCII upper case of a name. */
 std::string upperName(const std::string& name);

@@ -25,6 +25,7 @@ namespace host {
 const int DOS_FILE_NOT_FOUND = 2;
 const int DOS_PATH_NOT_FOUND = 3;
 const int DOS_ACCESS_DENIED = 5;
+const int DOS_INVALID_DRIVE = 15;
 const int DOS_CURRENT_DIRECTORY = 16;
 
 /* Searches kept at once (findFirst); the least recently used one is

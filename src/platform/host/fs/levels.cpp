@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/host/console/text.h"
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
@@ -620,17 +621,6 @@ int32_t findDosName(const Level& level, const std::string& dosName)
     return -1;
 }
 
-static std::string lowerAscii(const std::string& s)
-{
-    std::string out = s;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 int32_t findEntry(const Level& level, const std::string& typed)
 {
     std::string up = dosUpper(typed);
@@ -642,7 +632,7 @@ int32_t findEntry(const Level& level, const std::string& typed)
         return found;
     }
     std::string host = hostSpellingOf(typed);
-    std::string lower = lowerAscii(host);
+    std::string lower = lowerText(host);
     int32_t caseless = -1;
     int caselessCount = 0;
     for (uint32_t i = 0; i < level.entries.size(); i++) {
@@ -653,7 +643,7 @@ int32_t findEntry(const Level& level, const std::string& typed)
         if (e.hostName == host) {
             return static_cast<int32_t>(i);
         }
-        if (lowerAscii(e.hostName) == lower) {
+        if (lowerText(e.hostName) == lower) {
             caseless = static_cast<int32_t>(i);
             caselessCount++;
         }
@@ -776,7 +766,7 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices)
         items[k].follow = e.link;
         items[k].wantValue = values;
     }
-    lookAll(level.fd, items.data(), items.size());
+    lookSideBySide(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         takeLook(level, wanted[k], items[k]);
     }

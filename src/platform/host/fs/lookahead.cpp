@@ -5,7 +5,7 @@
 ** Sections
 **   1. One look
 **   2. The helper threads
-**   3. lookAll
+**   3. lookSideBySide
 */
 #include "platform/host/fs/lookahead.h"
 
@@ -71,7 +71,7 @@ static inline void cpuRelax()
 static int64_t nowNs()
 {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    hostsys::monotonicNow(&ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -225,7 +225,7 @@ static Helpers* theHelpers()
     return helpers;
 }
 
-/* ======================================================= 3. lookAll */
+/* ======================================================= 3. lookSideBySide */
 
 void lookInTurn(int dirFd, LookItem* items, size_t count)
 {
@@ -234,7 +234,7 @@ void lookInTurn(int dirFd, LookItem* items, size_t count)
     }
 }
 
-void lookAll(int dirFd, LookItem* items, size_t count)
+void lookSideBySide(int dirFd, LookItem* items, size_t count)
 {
     Helpers* h = count >= LOOK_PARALLEL_MIN ? theHelpers() : nullptr;
     if (h == nullptr) {

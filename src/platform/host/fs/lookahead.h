@@ -33,7 +33,7 @@ struct LookItem {
 
 /* Looks at `count` entries of the directory open as `dirFd`.  Returns when
 ** every item is filled. */
-void lookAll(int dirFd, LookItem* items, size_t count);
+void lookSideBySide(int dirFd, LookItem* items, size_t count);
 
 /* The same, made one after the other by the calling thread. */
 void lookInTurn(int dirFd, LookItem* items, size_t count);

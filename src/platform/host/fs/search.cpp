@@ -176,7 +176,7 @@ static void lookAhead(SearchSlot& s, size_t from)
 }
 
 /* Hands out the next entry; false (and the slot freed) when none is left. */
-static bool giveNext(SearchSlot& s, FindRecord* rec)
+static bool handOutNext(SearchSlot& s, FindRecord* rec)
 {
     s.lastUse = ++useClock;
     if (s.frontNext < s.front.size()) {
@@ -283,7 +283,7 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     }
     host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
     memcpy(rec->search, &state, sizeof state);
-    return host::giveNext(s, rec) ? 0 : 18;
+    return host::handOutNext(s, rec) ? 0 : 18;
 }
 
 int16_t findNext(FindRecord* rec)
@@ -297,7 +297,7 @@ int16_t findNext(FindRecord* rec)
     if (!s.inUse || s.id != state.id) {
         return 18;
     }
-    return host::giveNext(s, rec) ? 0 : 18;
+    return host::handOutNext(s, rec) ? 0 : 18;
 }
 
 /* ======================================================= 4. findSubdirs */

@@ -822,11 +822,9 @@ int changeDirCommand(ShellContext& ctx)
         ctx.out->print("%s\n", dosForm(here.drive, here.dosParts).c_str());
         return 0;
     }
-    if (changeDir(arg.c_str()) != 0) {
-        HostPath target;
-        bool noDrive = resolveDosPath(arg.c_str(), &target) == RESOLVE_NO_DRIVE ||
-                       !driveMapped(target.drive);
-        message(noDrive ? INVALID_DRIVE : INVALID_DIRECTORY);
+    int16_t result = changeDir(arg.c_str());
+    if (result != 0) {
+        message(result == DOS_INVALID_DRIVE ? INVALID_DRIVE : INVALID_DIRECTORY);
     }
     return 0;
 }
