@@ -24,6 +24,8 @@
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
+#include "platform/host/pc/printers.h"
+#include "platform/host/pc/profile.h"
 
 namespace hosttest {
 
@@ -219,6 +221,34 @@ public:
 private:
     int readEnd_ = -1;
     int writeEnd_ = -1;
+};
+
+/* A test of the emulated PC: drive C: on a temporary directory, the machine
+** the host gives until a profile is loaded, and both put back afterwards. */
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mapDrives("C=" + t.path());
+        char err[256];
+        host::configureMachine(nullptr, err, sizeof err); /* whatever TRAX_MACHINE says */
+    }
+    void TearDown() override
+    {
+        char err[256];
+        host::configureMachine(nullptr, err, sizeof err);
+        host::setPrinterDeviceDir("/dev");
+    }
+
+    /* Loads a profile from a file of this text, failing the test on an error. */
+    void loadProfile(const std::string& text)
+    {
+        char err[512] = "";
+        writeFile(t.at("machine.ini"), text);
+        ASSERT_EQ(host::configureMachine(t.at("machine.ini").c_str(), err, sizeof err), 0) << err;
+    }
+
+    TempDir t;
 };
 
 } // namespace hosttest

@@ -14,26 +14,9 @@ using hosttest::TempDir;
 
 namespace {
 
-class Ems : public ::testing::Test {
+class Ems : public hosttest::MachineTest {
 protected:
-    void SetUp() override
-    {
-        hosttest::mapDrives("C=" + t.path());
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err); /* whatever TRAX_MACHINE says */
-    }
-    void TearDown() override
-    {
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err);
-    }
-
-    void load(const std::string& text)
-    {
-        char err[512] = "";
-        hosttest::writeFile(t.at("machine.ini"), text);
-        ASSERT_EQ(host::configureMachine(t.at("machine.ini").c_str(), err, sizeof err), 0) << err;
-    }
+    void load(const std::string& text) { loadProfile(text); }
 
     static CpuRegs call(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0)
     {
@@ -58,8 +41,6 @@ protected:
         closeHandle(handle);
         return (info & 0x80) != 0 ? 1 : 0;
     }
-
-    TempDir t;
 };
 
 struct CallCase {

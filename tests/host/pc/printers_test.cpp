@@ -21,29 +21,18 @@ using hosttest::TempDir;
 
 namespace {
 
-class Printer : public ::testing::Test {
+class Printer : public hosttest::MachineTest {
 protected:
     void SetUp() override
     {
-        hosttest::mapDrives("C=" + t.path());
+        MachineTest::SetUp();
         hosttest::makeDir(t.at("dev"));
         host::setPrinterDeviceDir(t.at("dev").c_str()); /* no lp0..lp2 there */
         char err[256];
         host::configureMachine(nullptr, err, sizeof err);
     }
-    void TearDown() override
-    {
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err);
-        host::setPrinterDeviceDir("/dev");
-    }
 
-    void load(const std::string& text)
-    {
-        char err[512] = "";
-        hosttest::writeFile(t.at("machine.ini"), text);
-        ASSERT_EQ(host::configureMachine(t.at("machine.ini").c_str(), err, sizeof err), 0) << err;
-    }
+    void load(const std::string& text) { loadProfile(text); }
 
     /* Prints `text` on a port the way the core does; streamClose's result,
     ** or -2 when the port did not open. */
@@ -56,8 +45,6 @@ protected:
         streamPrint(s, "%s", text);
         return streamClose(s);
     }
-
-    TempDir t;
 };
 
 TEST_F(Printer, NoProfile_APortWithoutItsDeviceIsNotReady)

@@ -23,28 +23,9 @@ namespace {
 
 const std::string PROFILES = std::string(TRAX_TEST_DATA) + "/profiles/";
 
-class Profile : public ::testing::Test {
+class Profile : public hosttest::MachineTest {
 protected:
-    void SetUp() override
-    {
-        hosttest::mapDrives("C=" + t.path());
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err); /* whatever TRAX_MACHINE says */
-    }
-    void TearDown() override
-    {
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err);
-        host::setPrinterDeviceDir("/dev");
-    }
-
-    /* Loads a profile from a file of this text, failing the test on an error. */
-    void load(const std::string& text)
-    {
-        char err[512] = "";
-        hosttest::writeFile(t.at("machine.ini"), text);
-        ASSERT_EQ(host::configureMachine(t.at("machine.ini").c_str(), err, sizeof err), 0) << err;
-    }
+    void load(const std::string& text) { loadProfile(text); }
 
     /* The error a profile of this text gives; empty when it is accepted. */
     std::string errorOf(const std::string& text)
@@ -61,8 +42,6 @@ protected:
         fn(&r);
         return r;
     }
-
-    TempDir t;
 };
 
 /* ------------------------------------------------------------ reading */

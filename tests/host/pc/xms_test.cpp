@@ -21,26 +21,12 @@ using hosttest::TempDir;
 
 namespace {
 
-class Xms : public ::testing::Test {
+class Xms : public hosttest::MachineTest {
 protected:
-    void SetUp() override
-    {
-        hosttest::mapDrives("C=" + t.path());
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err);
-    }
-    void TearDown() override
-    {
-        char err[256];
-        host::configureMachine(nullptr, err, sizeof err);
-    }
-
     /* Loads a profile with these [xms] lines and finds the driver. */
     void load(const std::string& xmsLines)
     {
-        char err[512] = "";
-        hosttest::writeFile(t.at("machine.ini"), "[xms]\n" + xmsLines);
-        ASSERT_EQ(host::configureMachine(t.at("machine.ini").c_str(), err, sizeof err), 0) << err;
+        loadProfile("[xms]\n" + xmsLines);
         CpuRegs r{};
         r.ax = 0x4310;
         multiplexInterrupt(&r);
@@ -93,7 +79,6 @@ protected:
         return code(r);
     }
 
-    TempDir t;
     uint32_t entry = 0;
 };
 

@@ -140,11 +140,11 @@ LevelRef currentLevel(int drive)
     return drives[drive].cwd != nullptr ? drives[drive].cwd : rootOf(drive);
 }
 
-bool holdsCurrentDir(const Level& level)
+bool holdsCurrentDir(dev_t dev, ino_t ino)
 {
     for (int i = 0; i < DRIVE_COUNT; i++) {
         for (Level* l = drives[i].cwd.get(); l != nullptr; l = l->parent.get()) {
-            if (l->dev == level.dev && l->ino == level.ino) {
+            if (l->dev == dev && l->ino == ino) {
                 return true;
             }
         }

@@ -58,9 +58,9 @@ int currentDriveIndex();
 /* The level of a drive's current directory; null when it has none. */
 LevelRef currentLevel(int drive);
 
-/* true when the directory `level` is the current directory of a drive or
-** lies on the way to one (compared by identity). */
-bool holdsCurrentDir(const Level& level);
+/* true when the directory of this identity is the current directory of a
+** drive or lies on the way to one. */
+bool holdsCurrentDir(dev_t dev, ino_t ino);
 
 /* Checks the current drive's current directory and the levels above it
 ** against the tree (checkLevel); false when one was moved or replaced. */

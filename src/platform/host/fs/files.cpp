@@ -227,11 +227,9 @@ int deleteEntry(HostPath& path)
 ** or on the way to one. */
 static bool holdsCurrent(const HostPath& path)
 {
-    Level probe;
-    if (!entryIdentity(path, false, &probe.dev, &probe.ino)) {
-        return false;
-    }
-    return holdsCurrentDir(probe);
+    dev_t dev;
+    ino_t ino;
+    return entryIdentity(path, false, &dev, &ino) && holdsCurrentDir(dev, ino);
 }
 
 int renameEntry(HostPath& from, HostPath& to)

@@ -23,6 +23,7 @@
 
 #include "platform/host/console/text.h"
 #include "platform/host/fs/attributes.h"
+#include "platform/host/fs/drives.h"
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/readahead.h"
@@ -156,10 +157,7 @@ Level::~Level()
 
 std::string entryHostPath(const Level& level, const std::string& name)
 {
-    if (!level.hostPath.empty() && level.hostPath.back() == '/') {
-        return level.hostPath + name;
-    }
-    return level.hostPath + "/" + name;
+    return joinHost(level.hostPath, name);
 }
 
 /* true for a file system whose times are no finer than two seconds;
@@ -323,7 +321,7 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     switch (type) {
     case DT_DIR:
         if (pseudoParent &&
-            pseudoMounts.points.count(hostPath == "/" ? hostPath + name : hostPath + "/" + name) != 0) {
+            pseudoMounts.points.count(joinHost(hostPath, name)) != 0) {
             return false;
         }
         out->kind = EntryKind::Directory;

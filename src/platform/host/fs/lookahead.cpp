@@ -54,11 +54,6 @@ namespace {
 /* Items are handed out this many at a time. */
 const uint64_t CHUNK = 4;
 
-/* A helper that ran out of work watches for the next batch this long
-** before it sleeps: waking a sleeping thread takes longer than the looks of
-** a small directory. */
-const int64_t SPIN_NS = 0;
-
 static inline void cpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -66,13 +61,6 @@ static inline void cpuRelax()
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
-}
-
-static int64_t nowNs()
-{
-    struct timespec ts;
-    hostsys::monotonicNow(&ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 /* A few threads that take items of the current batch until none are left.
@@ -155,20 +143,10 @@ private:
         for (;;) {
             while (takeSome()) {
             }
-            int64_t until = nowNs() + SPIN_NS;
-            bool waiting = false;
-            while (!waiting && nowNs() < until) {
-                for (int i = 0; i < 64 && !waiting; i++) {
-                    cpuRelax();
-                    waiting = workWaiting();
-                }
-            }
-            if (!waiting) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                sleepers_++;
-                wake_.wait(lock, [this] { return workWaiting(); });
-                sleepers_--;
-            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            sleepers_++;
+            wake_.wait(lock, [this] { return workWaiting(); });
+            sleepers_--;
         }
     }
 

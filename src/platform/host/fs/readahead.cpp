@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/host/fs/attributes.h"
+#include "platform/host/fs/drives.h"
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/sys.h"
 
@@ -262,7 +263,7 @@ static void expand(State& s, const WalkKey& key, const Task& task, const Reading
             child.anchor = task.anchor;
             child.names = task.names;
             child.names.push_back(e.hostName);
-            child.hostPath = task.hostPath == "/" ? "/" + e.hostName : task.hostPath + "/" + e.hostName;
+            child.hostPath = joinHost(task.hostPath, e.hostName);
             child.depth = task.depth + 1;
             child.generation = task.generation;
             WalkKey childKey = key;
