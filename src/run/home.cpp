@@ -11,6 +11,7 @@ char messageFileName[DOS_PATH_SIZE];
 int16_t homeDrive;
 char homeDir[DOS_PATH_SIZE];
 int16_t homeRecorded;
+static int16_t failureNoted;
 
 void buildMessageFileName(const char* programPath)
 {
@@ -45,4 +46,15 @@ void resetHome()
     homeDir[0] = 0;
     homeDrive = 0;
     homeRecorded = 0;
+    failureNoted = 0;
+}
+
+void noteRunFailure()
+{
+    failureNoted = 1;
+}
+
+int16_t runFailed()
+{
+    return failureNoted;
 }

@@ -29,7 +29,16 @@ void restoreHome();
 ** the run opened and ends the process with `code`. */
 TRAX_NORETURN void errorExit(int16_t code);
 
-/* No home recorded. */
+/* A file command or the walk itself failed for a reason other than the DOS
+** rules (an I/O error, a full disk, a read-only file system, a directory
+** gone, no descriptors or memory left): the run goes on and ends with 9,
+** unless an abort (5) or lost output (255) ends it otherwise. */
+void noteRunFailure();
+
+/* 1 once noteRunFailure was called in this run. */
+int16_t runFailed();
+
+/* No home recorded, no failure noted. */
 void resetHome();
 
 #endif

@@ -160,5 +160,8 @@ int16_t traxMain(int16_t argc, char** argv)
     if (settings.sysMode != 0) {
         systemReport();
     }
-    return closed == 0 ? 0 : 255;
+    if (closed != 0) {
+        return 255;
+    }
+    return runFailed() ? 9 : 0;
 }
