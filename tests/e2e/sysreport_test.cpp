@@ -4,6 +4,10 @@
 // managers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "harness.h"
 
 namespace {
@@ -13,9 +17,8 @@ using e2e::lines;
 using e2e::Program;
 using e2e::TempDir;
 
-e2e::Result report(const std::string& profile)
+e2e::Result report(const std::string& profile, const Program& program)
 {
-    static Program program(e2e::testMessages().c_str());
     TempDir tree;
     Invocation how;
     how.args = {"C:\\", "/sys"};
@@ -23,6 +26,18 @@ e2e::Result report(const std::string& profile)
     if (!profile.empty()) how.env["TRAX_MACHINE"] = profile;
     how.cwd = tree.path();
     return e2e::run(program, how);
+}
+
+e2e::Result report(const std::string& profile)
+{
+    static Program program(e2e::testMessages().c_str());
+    return report(profile, program);
+}
+
+std::string shippedMessages()
+{
+    std::ifstream in(std::string(TRAX_SOURCE_DIR) + "/msg/TRAX.MSG", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(SysReport, SystemReport_ExampleProfileRunsEverySection)
@@ -42,6 +57,16 @@ TEST(SysReport, SystemReport_WithoutAProfileThereIsNoMemoryManager)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("  E21  5.0\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error Code"), std::string::npos);
+}
+
+// Every x86-64 processor has its coprocessor built in: the equipment word
+// says so without a profile.
+TEST(SysReport, SystemReport_WithoutAProfileReportsTheHostsCoprocessor)
+{
+    Program english(shippedMessages().c_str());
+    e2e::Result r = report("", english);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  Maths coprocessor:  Yes\n"), std::string::npos) << r.out;
 }
 
 TEST(SysReport, MachineProfile_MalformedIsOneLineAndCode1)

@@ -96,9 +96,9 @@ TEST_F(Printer, FixedStatus_IsWhatThePortAnswers)
 TEST_F(Printer, EquipmentList_CountsThePortsThatLeadAnywhere)
 {
     hosttest::writeFile(t.at("dev/lp1"), "");
-    EXPECT_EQ(equipmentList(), 1 << 14);
+    EXPECT_EQ(equipmentList() >> 14, 1);
     load("[lpt1]\ncups = office\n[lpt3]\ndevice = /dev/null\n");
-    EXPECT_EQ(equipmentList(), 3 << 14);
+    EXPECT_EQ(equipmentList() >> 14, 3);
     load("[bios]\nequipment = 0x0001\n[lpt1]\ncups = office\n");
     EXPECT_EQ(equipmentList(), 0x0001) << "a fixed word stays as it is";
 }

@@ -215,7 +215,7 @@ TEST_F(Profile, NoProfile_FollowsTheHost)
     char err[256];
     ASSERT_EQ(host::configureMachine(nullptr, err, sizeof err), 0);
 
-    EXPECT_EQ(equipmentList(), 2 << 14) << "two printer ports, nothing else";
+    EXPECT_EQ(equipmentList(), 2 << 14 | 0x0002) << "two printer ports and the host's coprocessor";
     EXPECT_EQ(baseMemory(), 640);
     DosVersion v;
     dosVersion(&v);
