@@ -168,6 +168,13 @@ static void logCommand(const char* commandLine)
     }
 }
 
+/* The current file was counted when it was matched; it is not handled. */
+static void withdrawFile()
+{
+    fileCount--;
+    totalBytes -= fileRecord.fileSize;
+}
+
 void executeCommand()
 {
     char commandLine[COMMAND_BUFFER];
@@ -182,8 +189,12 @@ void executeCommand()
     if (settings.fileCommand) {
         consolePrint("%s\n", commandLine);
     }
-    /* Console output that was lost ends the run before the next command. */
-    if (lastKey == KEY_ESC || !consoleWorks(1)) {
+    /* A file the walk found before Esc was read is handled whole: Esc ends
+    ** the walk before the next file.  An echo that did not reach the
+    ** console runs nothing: the file is no longer counted, so the totals
+    ** and the log's trailer count what was run, and the run ends. */
+    if (!consoleWorks(1)) {
+        withdrawFile();
         return;
     }
     runCommand(commandLine);
