@@ -12,6 +12,7 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "actions/streams.h"
@@ -159,10 +160,16 @@ static int16_t buildCommandLine(char* line, int16_t size)
 
 /* A file command's log line reaches its file before the next command
 ** starts, so a run stopped at any moment has logged every command it ran
-** but the last.  A log that cannot take its line stops the run. */
-static void logCommand(const char* commandLine)
+** but the last.  A command that failed outside the DOS rules has the error
+** word after it, as a removal has.  A log that cannot take its line stops
+** the run. */
+static void logCommand(const char* commandLine, int16_t failed)
 {
-    streamPrint(logFile, "%s\n", commandLine);
+    if (failed) {
+        streamPrint(logFile, "%s  [%s]\n", commandLine, catalog.errorWord);
+    } else {
+        streamPrint(logFile, "%s\n", commandLine);
+    }
     if (streamFlush(logFile) != 0) {
         abortForLostOutput();
     }
@@ -198,7 +205,11 @@ void executeCommand()
         return;
     }
     runCommand(commandLine);
+    int16_t failed = commandFailed();
+    if (failed) {
+        noteRunFailure();
+    }
     if (settings.fileCommand && logFile != 0) {
-        logCommand(commandLine);
+        logCommand(commandLine, failed);
     }
 }

@@ -150,6 +150,14 @@ int16_t runCommand(const char* command);
 ** (COMMAND_LINE_MAX for COMMAND.COM's command tail). */
 int16_t commandLineMax();
 
+/* 1 when the command runCommand ran last could not do all it was asked
+** for a reason outside the DOS rules: an I/O error, a full disk, a
+** read-only file system, its directory gone.  A file that DOS rules keep
+** (read-only, hidden, system, not found) is no such failure.  0 as well
+** where an interpreter outside the program ran the command and cannot
+** tell. */
+int16_t commandFailed();
+
 /* ================================================================ 6. Clock */
 
 struct DosDate {

@@ -51,6 +51,8 @@ struct Machine {
     std::set<std::string> noEntry;
     uint16_t equipment = 0;
     std::vector<std::string> commands;
+    std::string failingCommands;  // prefix of the commands that fail; "" none
+    bool lastCommandFailed = false;
     std::vector<std::vector<FindRecord>> searches;
     std::vector<std::string> environment;
     DosVersion version = {5, 0};
@@ -194,6 +196,7 @@ std::string keysLeft() { return m.keys.substr(m.keyPos); }
 void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
 void setCommandLineMax(int16_t max) { m.commandLineMax = max; }
+void failCommandsStartingWith(const std::string& prefix) { m.failingCommands = prefix; }
 void loseConsoleAfter(size_t bytes) { m.consoleRoom = bytes; }
 void setEms(uint16_t totalPages, uint16_t freePages)
 {
@@ -430,12 +433,18 @@ int16_t runCommand(const char* command)
 {
     m.commands.push_back(command);
     std::string c = upper(command);
+    m.lastCommandFailed = !m.failingCommands.empty() && c.rfind(m.failingCommands, 0) == 0;
+    if (m.lastCommandFailed) {
+        return 0;
+    }
     if (c.rfind("DEL ", 0) == 0) {
         std::string target = fullPath(c.substr(4));
         if (!(m.attrs.count(target) && (m.attrs[target] & ATTR_READONLY))) m.files.erase(target);
     }
     return 0;
 }
+
+int16_t commandFailed() { return m.lastCommandFailed; }
 
 void today(DosDate* out) { *out = DosDate{5, 3, 1996, 2}; }
 void timeNow(DosTime* out) { *out = DosTime{14, 7, 9, 0}; }

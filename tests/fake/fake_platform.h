@@ -38,6 +38,9 @@ void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
 void setEquipment(uint16_t word);
 void failChangeDirInto(const std::string& path);  // the directory cannot be entered
 std::vector<std::string> commandsRun();
+// Commands whose text begins with `prefix` (upper case) fail for a reason
+// outside the DOS rules: nothing is done, commandFailed says so.
+void failCommandsStartingWith(const std::string& prefix);
 // The longest command line this machine's interpreter takes.
 int commandLineMax();
 

@@ -354,6 +354,12 @@ int16_t commandLineMax()
     return COMMAND_LINE_MAX;
 }
 
+/* COMMAND.COM tells no more than its messages. */
+int16_t commandFailed()
+{
+    return 0;
+}
+
 int16_t runCommand(const char* command)
 {
     char interpreter[PROGRAM_PATH_MAX];

@@ -182,6 +182,20 @@ bool entryIdentity(const HostPath& path, bool follow, dev_t* dev, ino_t* ino)
 
 /* ======================================================= 3. Deleting, renaming, directories */
 
+static bool changeFailed; /* a change failed since takeChangeFailure */
+
+void noteChangeFailure()
+{
+    changeFailed = true;
+}
+
+bool takeChangeFailure()
+{
+    bool failed = changeFailed;
+    changeFailed = false;
+    return failed;
+}
+
 /* The attributes of an existing entry, looked at when not yet this visit. */
 static bool attributesOfEntry(const HostPath& path, uint8_t* attr)
 {
@@ -210,6 +224,7 @@ int deleteEntry(HostPath& path)
         return DOS_ACCESS_DENIED;
     }
     if (!checkLevel(*path.dir)) {
+        noteChangeFailure();
         return DOS_PATH_NOT_FOUND;
     }
     if (hostsys::unlinkAt(path.dir->fd, path.dir->entries[static_cast<size_t>(path.index)].hostName.c_str()) != 0) {
@@ -217,6 +232,7 @@ int deleteEntry(HostPath& path)
             removeEntry(*path.dir, static_cast<uint32_t>(path.index));
             return DOS_FILE_NOT_FOUND;
         }
+        noteChangeFailure();
         return DOS_ACCESS_DENIED;
     }
     removeEntry(*path.dir, static_cast<uint32_t>(path.index));
@@ -246,6 +262,7 @@ int renameEntry(HostPath& from, HostPath& to)
         return DOS_ACCESS_DENIED;
     }
     if (!checkLevel(*from.dir) || !checkLevel(*to.dir)) {
+        noteChangeFailure();
         return DOS_PATH_NOT_FOUND;
     }
     std::string oldName = e->hostName;
@@ -259,6 +276,10 @@ int renameEntry(HostPath& from, HostPath& to)
         }
     }
     if (result != 0) {
+        /* A name that came meanwhile, or a source gone, is DOS's refusal. */
+        if (errno != ENOENT && errno != EEXIST) {
+            noteChangeFailure();
+        }
         return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED;
     }
     bool wasLink = e->link;

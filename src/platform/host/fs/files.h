@@ -64,6 +64,14 @@ int removeDirEntry(HostPath& path);
 ** `follow`.  false when it cannot be read. */
 bool entryIdentity(const HostPath& path, bool follow, dev_t* dev, ino_t* ino);
 
+/* A change to an entry (a deletion, a rename, a copy's bytes) failed for
+** a reason outside the DOS rules: an I/O error, a full disk, a read-only
+** file system, permissions of the host, its directory moved or gone.
+** Noted until takeChangeFailure, which gives whether one was noted since
+** its last call and clears the note. */
+void noteChangeFailure();
+bool takeChangeFailure();
+
 /* Free space in DOS form: 512-byte sectors, clusters as small as 32-bit
 ** cluster counts allow, so the figures are the file system's own. */
 void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out);

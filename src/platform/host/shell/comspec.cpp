@@ -11,6 +11,7 @@
 
 #include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/shell/parse.h"
 #include "platform/host/shell/run.h"
@@ -45,15 +46,27 @@ int16_t commandLineMax()
     return static_cast<int16_t>(host::SHELL_LINE_MAX);
 }
 
+/* Set by each runCommand: what trax's own interpreter reported. */
+static int16_t lastFailed;
+
+int16_t commandFailed()
+{
+    return lastFailed;
+}
+
 int16_t runCommand(const char* command)
 {
+    lastFailed = 0;
     host::consoleFlush();
     /* (trax's own interpreter checks the directories it changes anything
     ** in, a host program's before it starts.) */
     /* Without COMSPEC, trax's own interpreter runs the command in process. */
     const char* comspec = getenv("COMSPEC");
     if (comspec == nullptr || *comspec == 0) {
-        return static_cast<int16_t>(host::runCommandInProcess(command));
+        host::takeChangeFailure(); /* what went before is not this command's */
+        int status = host::runCommandInProcess(command);
+        lastFailed = host::takeChangeFailure() ? 1 : 0;
+        return static_cast<int16_t>(status);
     }
     std::string program = interpreterProgram();
     if (program.empty()) {
