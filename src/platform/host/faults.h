@@ -16,7 +16,8 @@
 **     full      the same, as on a full disk: ENOSPC unless told otherwise
 **     close     closing a file trax opened: the descriptor is closed all
 **               the same, as when a close reports lost data
-**     rename    moving an entry (hostsys::renameNoReplaceAt, hostsys::linkAt)
+**     rename    moving an entry (hostsys::renameNoReplaceAt, hostsys::renameAt,
+**               hostsys::linkAt)
 **     delete    removing a file (hostsys::unlinkAt, hostsys::unlinkPath)
 **     rmdir     removing a directory (hostsys::removeDirAt)
 **     opendir   reading a directory (hostsys::openDir, hostsys::readDirEntries)

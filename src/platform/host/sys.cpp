@@ -215,7 +215,17 @@ int linkAt(int fromDir, const char* from, int toDir, const char* to)
     return ::linkat(fromDir, from, toDir, to, 0);
 }
 
+int renameAt(int fromDir, const char* from, int toDir, const char* to)
+{
+    FAULT_AT(OP_RENAME, fromDir, from, -1);
+    return ::renameat(fromDir, from, toDir, to);
+}
+
 int changeModeAt(int dirFd, const char* name, mode_t mode) { return ::fchmodat(dirFd, name, mode, 0); }
+
+int changeModeFd(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int changeOwnerFd(int fd, uid_t uid, gid_t gid) { return ::fchown(fd, uid, gid); }
 
 int fsTypeFd(int fd, long* type)
 {

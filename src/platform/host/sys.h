@@ -64,6 +64,10 @@ int makeDirAt(int dirFd, const char* name, mode_t mode);
 /* renameat2 with RENAME_NOREPLACE; never replaces. */
 int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 int linkAt(int fromDir, const char* from, int toDir, const char* to);
+/* renameat: replaces an existing `to`. */
+int renameAt(int fromDir, const char* from, int toDir, const char* to);
+int changeModeFd(int fd, mode_t mode);            /* fchmod */
+int changeOwnerFd(int fd, uid_t uid, gid_t gid);  /* fchown */
 int changeModeAt(int dirFd, const char* name, mode_t mode);
 int fsTypeFd(int fd, long* type);
 int fsStatFd(int fd, struct statvfs* out);

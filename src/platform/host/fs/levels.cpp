@@ -27,6 +27,7 @@
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/readahead.h"
+#include "platform/host/fs/replace.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
@@ -354,6 +355,9 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
         const char* name = d->name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
             continue;
+        }
+        if (isReplacementName(name)) {
+            continue; /* a copy being written: not part of the DOS view */
         }
         names++;
         if (out == nullptr) {

@@ -38,6 +38,7 @@
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/replace.h"
 #include "platform/host/pc/printers.h"
 #include "platform/host/shell/batch.h"
 #include "platform/host/shell/commands.h"
@@ -305,14 +306,8 @@ public:
             message(CREATION_ERROR);
             return false;
         }
-        bool created = !path.exists;
-        fd_ = openEntry(path, append ? OpenMode::Append : OpenMode::Write);
-        if (fd_ < 0) {
-            message(errno == EACCES ? ACCESS_DENIED : CREATION_ERROR);
+        if (!replacement_.begin(path, append, &fd_)) {
             return false;
-        }
-        if (created) {
-            created_ = path;
         }
         written_ = path;
         return true;
@@ -342,30 +337,83 @@ public:
         }
     }
 
+    /* The source could not be read to its end. */
+    void readFailed(int error)
+    {
+        failure_ = error;
+        readFailure_ = true;
+    }
+
     /* Closes; false, with the message shown, when bytes were lost.  A file
-    ** this copy created is then removed again. */
+    ** is replaced only when the whole copy was written: otherwise the old
+    ** one stays as it was. */
     bool close(bool fine)
     {
-        if (fd_ >= 0 && hostsys::closeFd(fd_) != 0 && fine) {
+        if (replacement_.active()) {
+            fd_ = -1; /* the replacement's own */
+            if (!replacement_.finish(fine, &written_, &failure_)) {
+                fine = false;
+            }
+        } else if (fd_ >= 0 && hostsys::closeFd(fd_) != 0 && fine) {
             failure_ = errno;
             fine = false;
         }
         fd_ = -1;
         noteWritten(written_);
-        if (!fine) {
-            message(failure_ == ENOSPC ? "Insufficient disk space" : "Write failure");
-            if (created_.exists) {
-                deleteEntry(created_);
-            }
+        if (!fine && failure_ != 0) {
+            noteChangeFailure();
+            message(readFailure_            ? "Read failure"
+                    : failure_ == ENOSPC    ? "Insufficient disk space"
+                                            : "Write failure");
         }
         return fine;
     }
 
 private:
+    /* A file target: its copy is written under a temporary name. */
+    class FileReplacement {
+    public:
+        /* Opens the copy of `path`; false, with the message shown. */
+        bool begin(HostPath& path, bool append, int* fd)
+        {
+            *fd = file_.begin(path, append);
+            if (*fd < 0) {
+                if (!file_.refusedByDos()) {
+                    noteChangeFailure();
+                }
+                message(errno == EACCES ? ACCESS_DENIED : CREATION_ERROR);
+                return false;
+            }
+            active_ = true;
+            return true;
+        }
+        bool active() const { return active_; }
+        /* Renames the copy over its target when `fine`, else removes it;
+        ** false, with the error in `failure`, when the rename failed. */
+        bool finish(bool fine, HostPath* target, int* failure)
+        {
+            active_ = false;
+            if (!fine) {
+                file_.abandon();
+                return false;
+            }
+            if (!file_.commit(*target)) {
+                *failure = errno;
+                return false;
+            }
+            return true;
+        }
+
+    private:
+        Replacement file_;
+        bool active_ = false;
+    };
+
     Device device_ = DEVICE_NONE;
     int fd_ = -1;
     int failure_ = 0;
-    HostPath created_;
+    bool readFailure_ = false;
+    FileReplacement replacement_;
     HostPath written_;
 };
 
@@ -383,6 +431,10 @@ bool copyBytes(const std::string& source, CopyTarget* target, bool keepTimes)
     ssize_t got;
     while (fine && (got = hostsys::readFd(fd, buf.data(), buf.size())) > 0) {
         fine = target->write(buf.data(), static_cast<size_t>(got));
+    }
+    if (fine && got < 0) {
+        target->readFailed(errno);
+        fine = false;
     }
     struct stat st;
     if (fine && keepTimes && hostsys::statFd(fd, &st) == 0) {
