@@ -3,7 +3,19 @@
 // that failed for a reason outside the DOS rules is no success.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -157,6 +169,229 @@ TEST_F(Outcome, BrokenPipe_LogTrailerAndFilesAgree)
     EXPECT_FALSE(deleted.empty()) << log;
     EXPECT_LT(deleted.size(), all.size()) << "the run went on after its console was gone";
     EXPECT_EQ(trailerCount(log), static_cast<long>(deleted.size())) << log;
+}
+
+// ------------------------------------------------ failures outside the DOS rules
+
+// trax-faults over two drives:  root/c  C:  (W holds F1..F3)
+//                               root/d  D:  (SAVE holds older F1..F3)
+class Failures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        program = new Program(e2e::testMessages().c_str());
+        fs::copy_file(TRAX_FAULTS_BINARY, program->path(), fs::copy_options::overwrite_existing);
+    }
+    static void TearDownTestSuite() { delete program; }
+
+    void SetUp() override
+    {
+        root.file("c/W/F1.TXT", "one");
+        root.file("c/W/F2.TXT", "two");
+        root.file("c/W/F3.TXT", "three");
+        root.file("d/SAVE/F1.TXT", "old one");
+        root.file("d/SAVE/F2.TXT", "old two");
+        root.file("d/SAVE/F3.TXT", "old three");
+        root.dir("d/NEW");
+        root.dir("outside");
+    }
+
+    e2e::Result trax(const std::string& faults, const std::string& command)
+    {
+        Invocation h;
+        h.args = {"C:\\W\\*.TXT", command};
+        h.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d";
+        if (!faults.empty()) h.env["TRAX_FAULTS"] = faults;
+        h.cwd = root.path() + "/c";
+        return e2e::run(*program, h);
+    }
+
+    // Host names below root that a copy left behind under a temporary name.
+    std::vector<std::string> temporaries() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(root.path())) {
+            if (e.path().filename().string().rfind(".~trax", 0) == 0) found.push_back(e.path());
+        }
+        return found;
+    }
+
+    static Program* program;
+    TempDir root;
+};
+
+Program* Failures::program;
+
+struct FailureCase {
+    const char* name;
+    std::string faults;
+    std::string command;
+    const char* readOnly;  // a file below root made read-only first, or null
+    int code;
+    std::vector<std::string> log;  // the log's command lines
+    std::map<std::string, std::optional<std::string>> files;  // below root; nullopt: absent
+};
+
+std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
+
+class CommandFailure : public Failures, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CommandFailure, Command_FailureIsLoggedWithTheErrorWordAndEndsWith9)
+{
+    const FailureCase& t = GetParam();
+    if (t.readOnly != nullptr) {
+        ASSERT_EQ(chmod((root.path() + "/" + t.readOnly).c_str(), 0444), 0);
+    }
+    e2e::Result r = trax(t.faults, t.command);
+    EXPECT_EQ(r.code, t.code) << lines(r.out) << r.err;
+    std::string log = root.read("c/TRAX.LOG");
+    std::string verb = t.command.substr(3, t.command.find_first_of(" !", 3) - 3);
+    EXPECT_EQ(logged(log, verb + " "), t.log) << log;
+    EXPECT_EQ(trailerCount(log), 3) << log;
+    for (const auto& [file, content] : t.files) {
+        if (content) {
+            EXPECT_EQ(root.read(file), *content) << file;
+        } else {
+            EXPECT_FALSE(root.has(file)) << file;
+        }
+    }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+const char* const COPY = "/c:copy ! D:\\SAVE\\!";
+const std::vector<std::string> COPIES_FAILED = {
+    "copy C:\\W\\F1.TXT D:\\SAVE\\F1.TXT  [ERR]",
+    "copy C:\\W\\F2.TXT D:\\SAVE\\F2.TXT  [ERR]",
+    "copy C:\\W\\F3.TXT D:\\SAVE\\F3.TXT  [ERR]",
+};
+const std::map<std::string, std::optional<std::string>> OLD_COPIES = {
+    {"d/SAVE/F1.TXT", "old one"}, {"d/SAVE/F2.TXT", "old two"}, {"d/SAVE/F3.TXT", "old three"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, CommandFailure,
+    ::testing::Values(
+        FailureCase{"DelIoError", "delete:F2.TXT=EIO", "/c:del!", nullptr, 9,
+                    {"del C:\\W\\F1.TXT", "del C:\\W\\F2.TXT  [ERR]", "del C:\\W\\F3.TXT"},
+                    {{"c/W/F1.TXT", std::nullopt}, {"c/W/F2.TXT", "two"}, {"c/W/F3.TXT", std::nullopt}}},
+        FailureCase{"DelReadOnlyFileSystem", "delete:*.TXT=EROFS", "/c:del!", nullptr, 9,
+                    {"del C:\\W\\F1.TXT  [ERR]", "del C:\\W\\F2.TXT  [ERR]", "del C:\\W\\F3.TXT  [ERR]"},
+                    {{"c/W/F1.TXT", "one"}, {"c/W/F2.TXT", "two"}, {"c/W/F3.TXT", "three"}}},
+        // A read-only file is kept by the DOS rules: no failure.
+        FailureCase{"DelReadOnlyFileIsKept", "", "/c:del!", "c/W/F2.TXT", 0,
+                    {"del C:\\W\\F1.TXT", "del C:\\W\\F2.TXT", "del C:\\W\\F3.TXT"},
+                    {{"c/W/F1.TXT", std::nullopt}, {"c/W/F2.TXT", "two"}}},
+        FailureCase{"RenIoError", "rename:F2.TXT=EIO", "/c:ren ! *.OLD", nullptr, 9,
+                    {"ren C:\\W\\F1.TXT *.OLD", "ren C:\\W\\F2.TXT *.OLD  [ERR]", "ren C:\\W\\F3.TXT *.OLD"},
+                    {{"c/W/F1.OLD", "one"}, {"c/W/F2.TXT", "two"}, {"c/W/F2.OLD", std::nullopt},
+                     {"c/W/F3.OLD", "three"}}},
+        FailureCase{"CopyOntoAFullDisk", "full:.~trax*", COPY, nullptr, 9, COPIES_FAILED, OLD_COPIES},
+        FailureCase{"CopyIoErrorOnClose", "close:.~trax*=EIO", COPY, nullptr, 9, COPIES_FAILED,
+                    OLD_COPIES},
+        FailureCase{"CopyNotRenamedOverTheTarget", "rename:.~trax*=EIO", COPY, nullptr, 9,
+                    COPIES_FAILED, OLD_COPIES},
+        FailureCase{"CopyOnAReadOnlyFileSystem", "open:.~trax*=EROFS", COPY, nullptr, 9,
+                    COPIES_FAILED, OLD_COPIES},
+        FailureCase{"CopyToNewFilesOnAFullDisk", "full:.~trax*", "/c:copy ! D:\\NEW\\!", nullptr, 9,
+                    {"copy C:\\W\\F1.TXT D:\\NEW\\F1.TXT  [ERR]", "copy C:\\W\\F2.TXT D:\\NEW\\F2.TXT  [ERR]",
+                     "copy C:\\W\\F3.TXT D:\\NEW\\F3.TXT  [ERR]"},
+                    {{"d/NEW/F1.TXT", std::nullopt}, {"d/NEW/F2.TXT", std::nullopt},
+                     {"d/NEW/F3.TXT", std::nullopt}}},
+        // A read-only target is refused by the DOS rules: no failure.
+        FailureCase{"CopyOntoAReadOnlyTargetIsRefused", "", COPY, "d/SAVE/F2.TXT", 0,
+                    {"copy C:\\W\\F1.TXT D:\\SAVE\\F1.TXT", "copy C:\\W\\F2.TXT D:\\SAVE\\F2.TXT",
+                     "copy C:\\W\\F3.TXT D:\\SAVE\\F3.TXT"},
+                    {{"d/SAVE/F1.TXT", "one"}, {"d/SAVE/F2.TXT", "old two"}, {"d/SAVE/F3.TXT", "three"}}}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return i.param.name; });
+
+// A copy over an existing file is a new file with the old one's mode,
+// owner, group and DOS attributes (archive set); a hard link of the old
+// one elsewhere keeps the old bytes.
+TEST_F(Failures, Copy_OverAnExistingFileKeepsItsModeOwnerAndAttributes)
+{
+    std::string target = root.path() + "/d/SAVE/F1.TXT";
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    bool owned = chown(target.c_str(), 1234, 2345) == 0;
+    bool attributes = setxattr(target.c_str(), "user.DOSATTRIB", "0x4", 3, 0) == 0;
+    ASSERT_EQ(link(target.c_str(), (root.path() + "/outside/LINK.TXT").c_str()), 0);
+
+    e2e::Result r = trax("", COPY);
+    EXPECT_EQ(r.code, 0) << lines(r.out);
+    EXPECT_EQ(root.read("d/SAVE/F1.TXT"), "one");
+    EXPECT_EQ(root.read("outside/LINK.TXT"), "old one");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (owned) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 2345u);
+    }
+    if (attributes) {
+        char value[16] = {};
+        ASSERT_GT(getxattr(target.c_str(), "user.DOSATTRIB", value, sizeof value - 1), 0);
+        EXPECT_STREQ(value, "0x24") << "system kept, archive set";
+    }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+// A name of the copies' temporaries is no entry of the DOS view; a name
+// like it that is not one is.
+TEST_F(Failures, Listing_LeavesOutTheCopiesTemporaries)
+{
+    root.file("c/W/.~trax-0123abcd.tmp", "half");
+    root.file("c/W/.~trax-0123abcd.txt", "kept");
+    Invocation h;
+    h.args = {"C:\\W\\*.*"};
+    h.env["TRAX_DRIVES"] = "C=" + root.path() + "/c";
+    h.cwd = root.path() + "/c";
+    e2e::Result r = e2e::run(*program, h);
+    EXPECT_EQ(r.code, 0);
+    std::string out = lines(r.out);
+    EXPECT_NE(out.find("\n4 E11 "), std::string::npos) << out;
+}
+
+// A real full disk: the copy does not fit beside the old file, so the old
+// file stays whole, and the run says it failed.
+TEST_F(Failures, Copy_OnAFullFileSystemLeavesTheOldFileWhole)
+{
+    std::string small = root.path() + "/small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "no tmpfs to mount: " << std::strerror(errno);
+    }
+    std::string old(40 * 1024, 'o');
+    {
+        FILE* f = std::fopen((small + "/BIG.DAT").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(old.data(), 1, old.size(), f);
+        std::fclose(f);
+        f = std::fopen((small + "/FILLER").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::string block(4096, 'z');
+        struct statvfs s;
+        while (statvfs(small.c_str(), &s) == 0 && s.f_bavail * s.f_frsize > 5 * 4096 &&
+               std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    root.file("c/BIG/BIG.DAT", std::string(100 * 1024, 'n'));
+    Invocation h;
+    h.args = {"C:\\BIG\\*.DAT", "/c:copy ! D:\\!"};
+    h.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + small;
+    h.cwd = root.path() + "/c";
+    e2e::Result r = e2e::run(*program, h);
+    std::string kept = root.read("small/BIG.DAT");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(small)) left.push_back(e.path().filename());
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.code, 9) << lines(r.out);
+    EXPECT_NE(lines(r.out).find("Insufficient disk space"), std::string::npos) << lines(r.out);
+    EXPECT_EQ(kept.size(), old.size());
+    EXPECT_TRUE(kept == old);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"BIG.DAT", "FILLER"}));
+    EXPECT_EQ(logged(root.read("c/TRAX.LOG"), "copy "),
+              std::vector<std::string>{"copy C:\\BIG\\BIG.DAT D:\\BIG.DAT  [ERR]"});
 }
 
 }  // namespace
