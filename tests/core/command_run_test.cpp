@@ -265,6 +265,43 @@ TEST(Command, ExecuteCommand_LostConsoleStopsTheRunBeforeTheNextCommand)
     EXPECT_NE(log.find("\n\n\ndel D:\\B.DOC\n\n1 E11\n"), std::string::npos) << log;
 }
 
+// The interpreter reports a command that failed outside the DOS rules: its
+// log line carries the error word, the run goes on and ends with 9; a
+// command that is no file command is not logged but fails the run the same.
+struct FailedCase {
+    std::string arg;
+    std::string failing;  // the commands that fail begin with this
+    std::string logged;   // the log's command lines
+};
+
+class FailedCommand : public ::testing::TestWithParam<FailedCase> {};
+
+TEST_P(FailedCommand, ExecuteCommand_FailureIsLoggedWithTheErrorWordAndEndsWith9)
+{
+    setUp();
+    fake::failCommandsStartingWith(GetParam().failing);
+    EXPECT_EQ(run({"D:\\*.DOC", GetParam().arg}), 9);
+    EXPECT_EQ(fake::commandsRun().size(), 2u) << "the run goes on";
+    std::string log = fake::hasFile("C:\\TRAX.LOG") ? fake::file("C:\\TRAX.LOG") : "";
+    EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, FailedCommand,
+    ::testing::Values(
+        FailedCase{"/c:del!", "DEL D:\\B", "\n\n\ndel D:\\B.DOC  [ERR]\ndel D:\\TEXT\\A.DOC\n\n2 E11\n"},
+        FailedCase{"/c:copy ! A:\\!", "COPY",
+                   "\ncopy D:\\B.DOC A:\\B.DOC  [ERR]\ncopy D:\\TEXT\\A.DOC A:\\A.DOC  [ERR]\n\n2 E11\n"},
+        FailedCase{"/c:echo !", "ECHO D:\\TEXT", ""}));
+
+// An abort wins over a failure: 5.
+TEST(Command, ExecuteCommand_AbortAfterAFailureEndsWith5)
+{
+    setUp();
+    fake::failCommandsStartingWith("DEL");
+    EXPECT_EQ(run({"D:\\*.DOC", "/c:del!"}, "\x1b"), 5);
+}
+
 TEST(Removal, DeleteAll_MissingStartDirectoryRemovesNothing)
 {
     setUp();
