@@ -98,6 +98,15 @@ Result run(const Program& program, const Invocation& how)
         std::erase_if(env, [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
         env.push_back(prefix + value);
     }
+    // Input that fits the pipe is in it before the program starts, so a key
+    // typed ahead is there at the program's first look, however busy the
+    // machine is.
+    const size_t PIPE_ROOM = 16384;
+    bool early = how.input.size() <= PIPE_ROOM;
+    if (early && !how.input.empty()) {
+        ssize_t written = write(in[1], how.input.data(), how.input.size());
+        (void)written;
+    }
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
@@ -127,8 +136,8 @@ Result run(const Program& program, const Invocation& how)
     close(out[1]);
     close(err[1]);
     signal(SIGPIPE, SIG_IGN);
-    if (!how.input.empty()) {
-        // Small inputs fit the pipe; the child reads them at its own pace.
+    if (!early) {
+        // The child reads the rest at its own pace.
         ssize_t written = write(in[1], how.input.data(), how.input.size());
         (void)written;
     }
