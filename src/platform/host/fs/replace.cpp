@@ -143,7 +143,9 @@ int Replacement::begin(HostPath& target, bool append)
     }
     /* The old target's owner and group where the host lets trax give them
     ** (chown first: it clears set-user-ID bits), then its mode. */
-    (void)hostsys::changeOwnerFd(fd, old.st_uid, old.st_gid);
+    if (hostsys::changeOwnerFd(fd, old.st_uid, old.st_gid) != 0) {
+        (void)hostsys::changeOwnerFd(fd, static_cast<uid_t>(-1), old.st_gid); /* a group of the user's */
+    }
     if (hostsys::changeModeFd(fd, old.st_mode & 07777) != 0 ||
         (append && !copyOldBytes(level.fd, e->hostName.c_str(), fd))) {
         int error = errno;
