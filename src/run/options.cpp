@@ -30,7 +30,7 @@ struct DeleteAnswer {
     int16_t removesDirs;
     int16_t yes;
 };
-static const int16_t ANSWERS_KEPT = 6;
+static const int16_t ANSWERS_KEPT = 4;
 static DeleteAnswer answers[ANSWERS_KEPT];
 static int16_t nextAnswer;
 

@@ -79,12 +79,11 @@ static void appendComponents(char* out, int16_t size, const char* text)
             if (lastChar(out) != '\\') {
                 appendText(out, "\\", size);
             }
-            size_t room = (size_t)size - strlen(out);
-            if (n < room) {
-                strncat(out, text, n);
-            } else {
-                appendText(out, text, size);
+            size_t at = strlen(out);
+            for (size_t i = 0; i < n && at + 1 < (size_t)size; i++) {
+                out[at++] = text[i];
             }
+            out[at] = 0;
         }
         text = end;
     }
