@@ -335,6 +335,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"c/W/OLD/B.TMP", "d/W/OLD/C.TMP", "d/OLD/B.TMP"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Every list line relative to a drive starts from the directory the drive
+// had when the run began, not from where an earlier line's walk left it.
+TEST_F(Input, ListFile_RelativeLinesStartWhereTheDriveStoodAtTheStart)
+{
+    root.file("c/W/SUB/A.TXT", "a");
+    root.file("c/W/SUB/SUB/B.TXT", "b");
+    root.file("d/OLD/C.TXT", "c");
+    root.file("d/OLD/OLD/D.TXT", "d");
+    root.file("c/W/LIST.TXT", "SUB\\*.TXT\r\nD:OLD\\*.TXT\r\nSUB\\*.TXT\r\nD:OLD\\*.TXT\r\n");
+    e2e::Result r = run(*trax, {"x", "/list:LIST.TXT"}, "", "c/W");
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::string shown = lines(r.out);
+    EXPECT_NE(shown.find("C:\\W\\SUB\\A.TXT\n"), shown.rfind("C:\\W\\SUB\\A.TXT\n")) << "found twice\n" << shown;
+    EXPECT_NE(shown.find("D:\\OLD\\C.TXT\n"), shown.rfind("D:\\OLD\\C.TXT\n")) << "found twice\n" << shown;
+    EXPECT_NE(shown.find("\n8 E11 8 Bytes\n"), std::string::npos) << shown;
+}
+
 // In tree mode "D:" is D:'s current directory.
 TEST_F(Input, Tree_DriveAloneIsItsCurrentDirectory)
 {
