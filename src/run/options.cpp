@@ -221,7 +221,7 @@ static int16_t questionDirs(char* out, int16_t size)
     return 1;
 }
 
-static DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
+static const DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
 {
     for (int16_t i = 0; i < ANSWERS_KEPT; i++) {
         if (answers[i].dirs[0] != 0 && answers[i].removesDirs == removesDirs &&
@@ -232,15 +232,19 @@ static DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
     return 0;
 }
 
+int16_t rememberedAnswer(int16_t removesDirs)
+{
+    char dirs[DOS_PATH_SIZE];
+    const DeleteAnswer* known =
+        questionDirs(dirs, (int16_t)sizeof dirs) ? answerFor(dirs, removesDirs) : 0;
+    return known != 0 ? known->yes : (int16_t)-1;
+}
+
 int16_t askDeleteAll(int16_t removesDirs)
 {
     upperText(startDir);
     char dirs[DOS_PATH_SIZE];
     int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
-    const DeleteAnswer* known = fits ? answerFor(dirs, removesDirs) : 0;
-    if (known != 0) {
-        return known->yes;
-    }
     consolePrint("%s%s %s\a", eText(5), dirs,
                  eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();

@@ -110,8 +110,14 @@ static void walkListFile()
         int16_t lineDeletesAll = 0;
         if (deletesEverything()) {
             int16_t removesDirs = (int16_t)(settings.deleteAll || removesDirectories(filePattern));
-            if (!askDeleteAll(removesDirs)) {
-                consolePrint("\n");
+            int16_t yes = rememberedAnswer(removesDirs);
+            if (yes < 0) {
+                yes = askDeleteAll(removesDirs);
+                if (!yes) {
+                    consolePrint("\n");
+                }
+            }
+            if (!yes) {
                 if (lastKey == KEY_ESC) {
                     break;
                 }

@@ -54,6 +54,10 @@ void resetSettings();
 ** aborts the run. */
 int16_t askDeleteAll(int16_t removesDirs);
 
+/* The answer an earlier delete-all question of the run gave for the same
+** directories and the same `removesDirs`: 1 yes, 0 no, -1 none. */
+int16_t rememberedAnswer(int16_t removesDirs);
+
 /* Reads the command line into settings; returns only when it was accepted.
 ** argv[0] is the program's path and is not read here. */
 void parseOptions(int16_t argc, char** argv);
