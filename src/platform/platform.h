@@ -65,6 +65,14 @@ const int16_t TEMPLATE_MAX = 57;
 const int16_t TEMPLATE_MAX = 1023;
 #endif
 
+/* Bytes of the longest current directory of a drive, its zero included:
+** DOS keeps 67 ("X:\" and 64 characters), the host a full DOS path. */
+#if defined(TRAX_REAL_MODE)
+const int16_t CURRENT_DIR_SIZE = 68;
+#else
+const int16_t CURRENT_DIR_SIZE = DOS_PATH_SIZE;
+#endif
+
 /* ===================================================== 2. Directory search */
 
 /* Attribute bits of a directory entry (DOS). */

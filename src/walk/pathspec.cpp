@@ -18,7 +18,7 @@ char filePattern[PATTERN_MAX];
 /* The current directory of each drive as the run first found it, "X:\..."
 ** ("" until taken): a spec relative to a drive is relative to this, however
 ** far an earlier walk of the run moved the drive. */
-static char driveStart[DRIVES][DOS_PATH_SIZE];
+static char driveStart[DRIVES][CURRENT_DIR_SIZE];
 
 /* The drive the last spec named by its letter and colon, -1 for none. */
 static int16_t namedDrive;
@@ -45,13 +45,16 @@ const char* driveStartDir(int16_t index)
     if (dir[0] != 0) {
         return dir;
     }
+    char found[DOS_PATH_SIZE] = "";
     int16_t here = currentDrive();
     if (here == index + 1) {
-        currentDir(dir);
+        currentDir(found);
     } else if (setDrive((int16_t)(index + 1)) == 0) {
-        currentDir(dir);
+        currentDir(found);
         setDrive(here);
     }
+    /* A drive's current directory always fits CURRENT_DIR_SIZE. */
+    copyText(dir, found, CURRENT_DIR_SIZE);
     return dir;
 }
 
