@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteAll{"AtDel", "/c:@del!", "*.*", true},
                       DeleteAll{"AtBlanksErase", "/c:@  ERASE !", "*.*", true},
                       DeleteAll{"TabDel", "/c:\tDeL\t!", "*.*", true},
-                      DeleteAll{"RedirectedDel", "/c:>NUL del!", "*.*", true},
+                      DeleteAll{"RedirectedDel", "/c:>NUL del !", "*.*", true},
                       DeleteAll{"DelAllExtensions", "/c:del!", "*.???", false},
                       DeleteAll{"EraseEightAndThree", "/c:Erase !", "????????.???", false},
                       DeleteAll{"AtDelQuestionStar", "/c:@del !", "*.?*", false},
