@@ -213,10 +213,6 @@ static int16_t questionDirs(char* out, int16_t size)
         }
         appendText(out, " ", size);
         appendText(out, dir, size);
-        /* A start directory with its own drive is that drive's alone. */
-        if (startDir[0] != 0 && startDir[1] == ':') {
-            break;
-        }
     }
     return 1;
 }

@@ -92,12 +92,25 @@ static void appendComponents(char* out, int16_t size, const char* text)
     }
 }
 
+/* 1 when startDir names a drive other than drive `index`: the directory
+** current at the start, taken by a spec without a backslash.  On every
+** other drive such a walk starts in that drive's own current directory. */
+static int16_t startsOnOtherDrive(int16_t index)
+{
+    return (int16_t)(startDir[0] != 0 && startDir[1] == ':' &&
+                     upperChar(startDir[0]) - 'A' != index);
+}
+
 void resolvedStartDir(int16_t index, char* out, int16_t size)
 {
+    if (startsOnOtherDrive(index)) {
+        copyText(out, driveStartDir(index), size);
+        upperText(out);
+        return;
+    }
     char drive[3] = {(char)('A' + index), ':', 0};
     const char* rest = startDir;
     if (startDir[0] != 0 && startDir[1] == ':') {
-        drive[0] = upperChar(startDir[0]);
         rest = startDir + 2;
     }
     copyText(out, drive, size);
@@ -114,6 +127,9 @@ void resolvedStartDir(int16_t index, char* out, int16_t size)
 int16_t enterStartDir(int16_t index)
 {
     const char* base = driveStartDir(index);
+    if (startsOnOtherDrive(index)) {
+        return base[0] != 0 ? changeDir(base) : (int16_t)3;
+    }
     if (startDir[0] != '\\' && startDir[1] != ':' && base[0] != 0 && changeDir(base) != 0) {
         return 1;
     }

@@ -31,7 +31,8 @@ int16_t parsePathSpec(char* spec);
 const char* driveStartDir(int16_t index);
 
 /* The full DOS path, upper case, of the directory where the walk of drive
-** `index` starts. */
+** `index` starts (a start directory of another drive's, the directory
+** current at the start: this drive's own current directory). */
 void resolvedStartDir(int16_t index, char* out, int16_t size);
 
 /* Changes into startDir on the current drive, drive `index`: a relative

@@ -504,6 +504,14 @@ TEST_F(Input, DeleteAll_QuestionNamesTheResolvedDirectory)
     EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
     r = run(*trax, {"D:..\\W\\*.*", "/c:del!"}, "no\n", "d/W");
     EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
+    // A spec without a backslash walks the current directory of every
+    // drive it visits, and the question names each of them.
+    r = run(*trax, {"*.*", "/c:del!", "/d:CD"}, "no\n", "d/W");
+    EXPECT_NE(r.out.find("E05 C:\\ D:\\W E06"), std::string::npos) << r.out;
+    root.file("c/W/C.TXT", "c");
+    r = run(*trax, {"*.TXT", "/d:CD"}, "", "c/W");
+    EXPECT_NE(lines(r.out).find("C:\\W\\C.TXT\nD:\\B.TXT\nD:\\W\\A.TXT\n"), std::string::npos)
+        << lines(r.out);
     EXPECT_TRUE(root.has("d/W/A.TXT"));
     EXPECT_TRUE(root.has("d/B.TXT"));
 }
