@@ -27,9 +27,6 @@ void resetCommandTemplate()
     memset(CommandTemplate, 0, sizeof CommandTemplate);
 }
 
-/* Template characters are read up to this index of the argument. */
-static const int16_t TEMPLATE_SCAN_END = 60;
-
 static void appendChar(char* part, char c)
 {
     size_t n = strlen(part);
@@ -39,6 +36,24 @@ static void appendChar(char* part, char c)
     }
 }
 
+int16_t templateLimit()
+{
+    int16_t line = commandLineMax();
+    return line > 0 && line < TEMPLATE_MAX ? line : TEMPLATE_MAX;
+}
+
+/* A template that would be cut ends the run before anything is opened:
+** a part cut off could change what the command acts on. */
+TRAX_NORETURN static void refuseTemplate(int16_t tooLong, const char* arg)
+{
+    if (tooLong) {
+        consolePrint("%s %d (%s)\n\a", eText(E_TEMPLATE_TOO_LONG), templateLimit(), arg);
+    } else {
+        consolePrint("%s (%s)\n\a", eText(E_TEMPLATE_AFTER_PARTS), arg);
+    }
+    showHelp(1);
+}
+
 void parseTemplate(const char* arg)
 {
     settings.outputMode = settings.outputMode == 1 ? 3 : 2;
@@ -46,10 +61,13 @@ void parseTemplate(const char* arg)
         consolePrint("%s\n\a", mText(3));
         showHelp(3);
     }
-    int16_t length = (int16_t)strlen(arg);
+    size_t length = strlen(arg);
+    if (length - 3 > (size_t)templateLimit()) {
+        refuseTemplate(1, arg);
+    }
     int16_t part = 0;
-    int16_t i = 3;
-    while (i < length && i < TEMPLATE_SCAN_END && part < TEMPLATE_PARTS) {
+    size_t i = 3;
+    while (i < length && part < TEMPLATE_PARTS) {
         appendChar(CommandTemplate[part], arg[i]);
         if (part == 0 && CommandTemplate[0][0] == '!') {
             CommandTemplate[0][0] = 0;
@@ -61,28 +79,62 @@ void parseTemplate(const char* arg)
                 appendChar(CommandTemplate[part], ' ');
             }
             part++;
-            i = (int16_t)(i + 2);
+            i += 2;
         } else {
             i++;
         }
     }
+    /* Three parts are all a command takes: text after them is refused,
+    ** not dropped. */
+    if (i < length) {
+        refuseTemplate(0, arg);
+    }
     detectFileCommand();
+}
+
+/* The interpreter runs a line's first word: after any '@', blanks and
+** tabs, and redirections, which it takes out wherever they stand. */
+static const char* commandWord(const char* text)
+{
+    for (;;) {
+        while (*text == ' ' || *text == '\t' || *text == '@') {
+            text++;
+        }
+        if (*text != '<' && *text != '>') {
+            return text;
+        }
+        while (*text == '<' || *text == '>' || *text == ' ' || *text == '\t') {
+            text++;
+        }
+        while (*text != 0 && *text != ' ' && *text != '\t') {
+            text++;
+        }
+    }
+}
+
+/* Prefix tests, as the command word is read: "del" also takes DELETE,
+** "ren" RENAME. */
+static int16_t runsDelete(const char* word)
+{
+    return (int16_t)(startsWithNoCase(word, "del") || startsWithNoCase(word, "erase"));
+}
+
+static int16_t runsCopyOrRename(const char* word)
+{
+    return (int16_t)(startsWithNoCase(word, "copy") || startsWithNoCase(word, "ren"));
 }
 
 void detectFileCommand()
 {
     for (int16_t p = 0; p < TEMPLATE_PARTS && !settings.fileCommand; p++) {
-        const char* text = CommandTemplate[p];
-        while (*text == ' ') {
-            text++;
-        }
-        if (startsWithNoCase(text, "del")) {
+        const char* text = commandWord(CommandTemplate[p]);
+        if (runsDelete(text)) {
             settings.fileCommand = 1;
             settings.deleteCommand = 1;
-            if (strncmp(filePattern, "*.*", 3) == 0) {
-                settings.deleteAll = 1;
-            }
-        } else if (startsWithNoCase(text, "copy") || startsWithNoCase(text, "ren")) {
+            settings.deleteAll = removesDirectories(filePattern);
+            settings.deleteEvery = (int16_t)(settings.deleteAll ||
+                                             (!settings.charClass && matchesEveryName(filePattern)));
+        } else if (runsCopyOrRename(text)) {
             settings.fileCommand = 1;
         }
     }

@@ -6,14 +6,18 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 const int16_t TEMPLATE_PARTS = 3;
-const int16_t TEMPLATE_PART_SIZE = 60;
+/* A part holds the whole template, a blank added and its zero. */
+const int16_t TEMPLATE_PART_SIZE = TEMPLATE_MAX + 3;
 
 /* The template split at its '!' marks. */
 extern char CommandTemplate[TEMPLATE_PARTS][TEMPLATE_PART_SIZE];
 
-/* Reads a /c: argument into CommandTemplate; a template without '!' ends
-** the run with 3 after the help. */
+/* Reads a /c: argument into CommandTemplate, whole: a template without
+** '!' ends the run with 3 after the help; one longer than templateLimit(),
+** or with text after its third part, ends it with 1. */
 void parseTemplate(const char* arg);
 
 /* An empty template (for a run in process). */
@@ -22,7 +26,11 @@ void resetCommandTemplate();
 /* Builds the command of the current file and runs or writes it. */
 void executeCommand();
 
-/* Sets fileCommand and deleteAll from the template's parts. */
+/* Sets fileCommand, deleteCommand, deleteEvery and deleteAll from the
+** template's parts. */
 void detectFileCommand();
+
+/* The most characters a /c: template may hold after its "/c:". */
+int16_t templateLimit();
 
 #endif

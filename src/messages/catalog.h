@@ -7,19 +7,27 @@
 #include <cstdint>
 
 const int16_t M_TEXTS = 10;
-const int16_t E_TEXTS = 28;
+const int16_t E_TEXTS = 34;
 const int16_t TEXT_WIDTH = 80;
 
 /* Lines of the message file are read at most this many characters at a time,
 ** the line end included. */
 const int16_t MESSAGE_LINE_MAX = 78;
 
+/* Entries of the e table named where they are used. */
+const int16_t E_TEMPLATE_TOO_LONG = 28;    /* a /c: template longer than its limit */
+const int16_t E_TEMPLATE_AFTER_PARTS = 29; /* text after a template's third part */
+const int16_t E_LINE_TOO_LONG = 30;        /* why a list line is skipped: its length */
+const int16_t E_COLON_PLACE = 31;          /* a colon elsewhere than after a leading drive letter */
+const int16_t E_LINE_SKIPPED = 32;         /* a list line skipped, before its number */
+const int16_t E_KEEP_DIRECTORIES = 33;     /* end of the delete-all question that keeps directories */
+
 const int16_t LANGUAGE_GERMANY = 0;
 const int16_t LANGUAGE_ENGLISH = 1;
 
 struct MessageCatalog {
     char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m09 */
-    char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e27 */
+    char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e33 */
     char yesWord[4];                 /* the answer yes, at most 3 characters */
     char noWord[5];                  /* a printer port that is not ready */
     char errorWord[8];               /* a failed directory removal in the log */

@@ -56,6 +56,23 @@ const int16_t DOS_PATH_SIZE = 260;
 /* Characters of the longest DOS command line (the command tail). */
 const int16_t COMMAND_LINE_MAX = 127;
 
+/* Characters of the longest /c: template a run takes: what the host's
+** command interpreter holds on one line, and in the real-mode build the
+** 57 that leave room for two paths in a 127-character command tail. */
+#if defined(TRAX_REAL_MODE)
+const int16_t TEMPLATE_MAX = 57;
+#else
+const int16_t TEMPLATE_MAX = 1023;
+#endif
+
+/* Bytes of the longest current directory of a drive, its zero included:
+** DOS keeps 67 ("X:\" and 64 characters), the host a full DOS path. */
+#if defined(TRAX_REAL_MODE)
+const int16_t CURRENT_DIR_SIZE = 68;
+#else
+const int16_t CURRENT_DIR_SIZE = DOS_PATH_SIZE;
+#endif
+
 /* ===================================================== 2. Directory search */
 
 /* Attribute bits of a directory entry (DOS). */

@@ -21,10 +21,25 @@
 
 Settings settings;
 
+/* The delete-all questions answered in this run: the directories a
+** question named, whether it said the emptied directories go too, and the
+** answer.  A later list line naming the same directories is not asked
+** again; the oldest answer gives way when the table is full. */
+struct DeleteAnswer {
+    char dirs[DOS_PATH_SIZE];
+    int16_t removesDirs;
+    int16_t yes;
+};
+static const int16_t ANSWERS_KEPT = 4;
+static DeleteAnswer answers[ANSWERS_KEPT];
+static int16_t nextAnswer;
+
 void resetSettings()
 {
     memset(&settings, 0, sizeof settings);
     settings.maxDepth = -1;
+    memset(answers, 0, sizeof answers);
+    nextAnswer = 0;
 }
 
 /* Length rules of a row: the argument is exactly the word, the word and a
@@ -167,7 +182,8 @@ static int16_t rowMatches(const OptionRow* row, const char* arg)
 static void readSwitch(char* arg, int16_t position, int16_t argc)
 {
     OptionArg a = {arg, arg, position, argc};
-    if (strlen(arg) > (size_t)COMMAND_LINE_MAX) {
+    /* A template has a limit of its own, checked where it is read. */
+    if (strlen(arg) > (size_t)COMMAND_LINE_MAX && !startsWithNoCase(arg, "/c:")) {
         badArgument(&a, 1);
     }
     for (const OptionRow& row : OPTION_TABLE) {
@@ -180,24 +196,62 @@ static void readSwitch(char* arg, int16_t position, int16_t argc)
     badArgument(&a, 1);
 }
 
-/* The drives the deleteAll question names: every marked drive the walk
-** will visit, so that no drive is emptied without being named. */
-int16_t askDeleteAll()
+/* The directories the delete-all question names: where the walk of every
+** marked drive will start, resolved as the walk resolves it, so that no
+** directory is emptied without being named.  0 when they do not fit. */
+static int16_t questionDirs(char* out, int16_t size)
 {
-    upperText(startDir);
-    int16_t hasDrive = (int16_t)(startDir[0] != 0 && startDir[1] == ':');
-    consolePrint("%s", eText(5));
+    out[0] = 0;
     for (int16_t i = settings.firstDrive; i < DRIVES; i++) {
-        if (DriveMask[i] == '1') {
-            if (hasDrive) {
-                consolePrint(" %s", startDir);
-                break;
-            }
-            consolePrint(" %c:%s", 'A' + i, startDir);
+        if (DriveMask[i] != '1') {
+            continue;
+        }
+        char dir[DOS_PATH_SIZE];
+        resolvedStartDir(i, dir, (int16_t)sizeof dir);
+        if (strlen(out) + 1 + strlen(dir) >= (size_t)size) {
+            return 0;
+        }
+        appendText(out, " ", size);
+        appendText(out, dir, size);
+    }
+    return 1;
+}
+
+static const DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
+{
+    for (int16_t i = 0; i < ANSWERS_KEPT; i++) {
+        if (answers[i].dirs[0] != 0 && answers[i].removesDirs == removesDirs &&
+            strcmp(answers[i].dirs, dirs) == 0) {
+            return &answers[i];
         }
     }
-    consolePrint(" %s\a", eText(6));
-    return askYesNo();
+    return 0;
+}
+
+int16_t rememberedAnswer(int16_t removesDirs)
+{
+    char dirs[DOS_PATH_SIZE];
+    const DeleteAnswer* known =
+        questionDirs(dirs, (int16_t)sizeof dirs) ? answerFor(dirs, removesDirs) : 0;
+    return known != 0 ? known->yes : (int16_t)-1;
+}
+
+int16_t askDeleteAll(int16_t removesDirs)
+{
+    upperText(startDir);
+    char dirs[DOS_PATH_SIZE];
+    int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
+    consolePrint("%s%s %s\a", eText(5), dirs,
+                 eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
+    int16_t yes = askYesNo();
+    if (fits && lastKey != KEY_ESC) {
+        DeleteAnswer* kept = &answers[nextAnswer];
+        nextAnswer = (int16_t)((nextAnswer + 1) % ANSWERS_KEPT);
+        copyText(kept->dirs, dirs, (int16_t)sizeof kept->dirs);
+        kept->removesDirs = removesDirs;
+        kept->yes = yes;
+    }
+    return yes;
 }
 
 static void checkSettings()
@@ -211,7 +265,7 @@ static void checkSettings()
         consolePrint("%s (LPT%d)\n\a", mText(8), settings.printerPort);
         showHelp(1);
     }
-    if (settings.deleteAll && !askDeleteAll()) {
+    if (settings.deleteEvery && !askDeleteAll(settings.deleteAll)) {
         errorExit(0);
     }
 }
@@ -235,7 +289,10 @@ void parseOptions(int16_t argc, char** argv)
         OptionArg a = {argv[1], argv[1], 1, argc};
         badArgument(&a, 1);
     }
-    parsePathSpec(argv[1]);
+    if (!parsePathSpec(argv[1])) {
+        consolePrint("%s (Pos.1: %s)\n\a", eText(E_COLON_PLACE), argv[1]);
+        showHelp(1);
+    }
     pathSpecArg = argv[1];
     for (int16_t i = 2; i < argc; i++) {
         readSwitch(argv[i], i, argc);

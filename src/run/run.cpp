@@ -22,7 +22,7 @@
 #include "walk/pathspec.h"
 #include "walk/walk.h"
 
-/* A list line is read at most this many characters at a time. */
+/* The longest list line, without its line end. */
 static const int16_t LIST_LINE_MAX = 126;
 
 void resetRunState()
@@ -42,7 +42,39 @@ void resetRunState()
 static int16_t deletesEverything()
 {
     return (int16_t)(settings.deleteCommand && settings.outputMode == 2 &&
-                     strncmp(filePattern, "*.*", 3) == 0);
+                     (removesDirectories(filePattern) ||
+                      (!settings.charClass && matchesEveryName(filePattern))));
+}
+
+/* Reads the next list line whole into `line` (LIST_LINE_MAX characters and
+** its line end).  Returns 0 at the end of the list, -1 for a line too long
+** to take, whose rest is read and dropped: a line is never cut into specs. */
+static int16_t readListLine(char* line, int16_t size)
+{
+    if (!streamReadLine(listIn, line, size)) {
+        return 0;
+    }
+    size_t n = strlen(line);
+    int16_t ended = (int16_t)(n > 0 && line[n - 1] == '\n');
+    if (n - (size_t)ended <= (size_t)LIST_LINE_MAX) {
+        return 1;
+    }
+    while (!ended) {
+        char rest[LIST_LINE_MAX + 2];
+        if (!streamReadLine(listIn, rest, (int16_t)sizeof rest)) {
+            break;
+        }
+        ended = (int16_t)(lastChar(rest) == '\n');
+    }
+    return -1;
+}
+
+/* A list line that cannot be walked is named by its number and skipped;
+** the run goes on and ends as a failed one. */
+static void skipListLine(uint32_t number, int16_t why)
+{
+    consolePrint("%s %lu (%s)\n\a", eText(E_LINE_SKIPPED), (unsigned long)number, eText(why));
+    noteRunFailure();
 }
 
 /* One walk per line of the list file.  Each line's walk visits the drives
@@ -54,23 +86,44 @@ static void walkListFile()
 {
     char commandLineMask[DRIVES];
     memcpy(commandLineMask, DriveMask, sizeof commandLineMask);
-    char line[LIST_LINE_MAX + 1];
-    while (streamReadLine(listIn, line, (int16_t)sizeof line)) {
+    /* One character more than a line may hold tells a line too long. */
+    char line[LIST_LINE_MAX + 3];
+    uint32_t number = 0;
+    for (;;) {
+        int16_t got = readListLine(line, (int16_t)sizeof line);
+        if (got == 0) {
+            break;
+        }
+        number++;
+        if (got < 0) {
+            skipListLine(number, E_LINE_TOO_LONG);
+            continue;
+        }
         if (strlen(line) < 2) {
             continue;
         }
         memcpy(DriveMask, commandLineMask, sizeof DriveMask);
-        parsePathSpec(line);
+        if (!parsePathSpec(line)) {
+            skipListLine(number, E_COLON_PLACE);
+            continue;
+        }
         int16_t lineDeletesAll = 0;
         if (deletesEverything()) {
-            if (!askDeleteAll()) {
-                consolePrint("\n");
+            int16_t removesDirs = (int16_t)(settings.deleteAll || removesDirectories(filePattern));
+            int16_t yes = rememberedAnswer(removesDirs);
+            if (yes < 0) {
+                yes = askDeleteAll(removesDirs);
+                if (!yes) {
+                    consolePrint("\n");
+                }
+            }
+            if (!yes) {
                 if (lastKey == KEY_ESC) {
                     break;
                 }
                 continue;
             }
-            lineDeletesAll = (int16_t)!settings.deleteAll;
+            lineDeletesAll = (int16_t)(!settings.deleteAll && removesDirectories(filePattern));
         }
         if (settings.fileCommand && settings.outputMode > 0) {
             streamPrint(logFile, "%s\n", line);

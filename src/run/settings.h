@@ -15,6 +15,7 @@ struct Settings {
     int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
     int16_t deleteCommand;    /* /c: the template is a del command */
     int16_t deleteAll;        /* /c: del with the pattern *.*: emptied directories go too */
+    int16_t deleteEvery;      /* /c: del with a pattern that matches every name: asked first */
     int16_t attrFilter;       /* /a: the attribute filter is on */
     int16_t attrWanted;       /* /a: number of attribute letters given */
     int16_t dateFilter;       /* /t: the date filter is on */
@@ -48,8 +49,14 @@ extern Settings settings;
 void resetSettings();
 
 /* Asks whether all files of the walk's drives and start directory are to
-** be deleted, naming each of them; 1 for yes.  q aborts the run. */
-int16_t askDeleteAll();
+** be deleted, naming each of them as the walk will resolve it, and saying
+** whether the emptied directories go too (`removesDirs`); 1 for yes.  q
+** aborts the run. */
+int16_t askDeleteAll(int16_t removesDirs);
+
+/* The answer an earlier delete-all question of the run gave for the same
+** directories and the same `removesDirs`: 1 yes, 0 no, -1 none. */
+int16_t rememberedAnswer(int16_t removesDirs);
 
 /* Reads the command line into settings; returns only when it was accepted.
 ** argv[0] is the program's path and is not read here. */

@@ -15,11 +15,21 @@ char DriveMask[DRIVES];
 char startDir[DOS_PATH_SIZE];
 char filePattern[PATTERN_MAX];
 
+/* The current directory of each drive as the run first found it, "X:\..."
+** ("" until taken): a spec relative to a drive is relative to this, however
+** far an earlier walk of the run moved the drive. */
+static char driveStart[DRIVES][CURRENT_DIR_SIZE];
+
+/* The drive the last spec named by its letter and colon, -1 for none. */
+static int16_t namedDrive;
+
 void resetPathSpec()
 {
     memset(DriveMask, 0, sizeof DriveMask);
     startDir[0] = 0;
     filePattern[0] = 0;
+    memset(driveStart, 0, sizeof driveStart);
+    namedDrive = -1;
 }
 char classChars[2];
 int16_t classPos;
@@ -29,21 +39,170 @@ static int16_t isLetter(char c)
     return (int16_t)((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
 }
 
-/* Marks the named drive and drops everything before the backslash that
-** follows its colon.  A path spec whose first character is no letter
-** names no drive, so none is marked. */
-static void takeDrive(char* spec)
+const char* driveStartDir(int16_t index)
 {
-    char* colon = strstr(spec, ":\\");
-    if (colon == 0) {
-        DriveMask[currentDrive() - 1] = '1';
+    char* dir = driveStart[index];
+    if (dir[0] != 0) {
+        return dir;
+    }
+    char found[DOS_PATH_SIZE] = "";
+    int16_t here = currentDrive();
+    if (here == index + 1) {
+        currentDir(found);
+    } else if (setDrive((int16_t)(index + 1)) == 0) {
+        currentDir(found);
+        setDrive(here);
+    }
+    /* A drive's current directory always fits CURRENT_DIR_SIZE. */
+    copyText(dir, found, CURRENT_DIR_SIZE);
+    return dir;
+}
+
+/* Appends the components of a backslash path to the full path in `out`:
+** "." stays, ".." goes back one component, never past the root. */
+static void appendComponents(char* out, int16_t size, const char* text)
+{
+    while (*text != 0) {
+        while (*text == '\\') {
+            text++;
+        }
+        const char* end = text;
+        while (*end != 0 && *end != '\\') {
+            end++;
+        }
+        size_t n = (size_t)(end - text);
+        if (n == 2 && text[0] == '.' && text[1] == '.') {
+            char* last = strrchr(out, '\\');
+            if (last != 0 && last > out + 2) {
+                *last = 0;
+            } else if (last != 0) {
+                last[1] = 0;
+            }
+        } else if (n > 0 && !(n == 1 && text[0] == '.')) {
+            if (lastChar(out) != '\\') {
+                appendText(out, "\\", size);
+            }
+            size_t at = strlen(out);
+            for (size_t i = 0; i < n && at + 1 < (size_t)size; i++) {
+                out[at++] = text[i];
+            }
+            out[at] = 0;
+        }
+        text = end;
+    }
+}
+
+/* 1 when startDir names a drive other than drive `index`: the directory
+** current at the start, taken by a spec without a backslash.  On every
+** other drive such a walk starts in that drive's own current directory. */
+static int16_t startsOnOtherDrive(int16_t index)
+{
+    return (int16_t)(startDir[0] != 0 && startDir[1] == ':' &&
+                     upperChar(startDir[0]) - 'A' != index);
+}
+
+void resolvedStartDir(int16_t index, char* out, int16_t size)
+{
+    if (startsOnOtherDrive(index)) {
+        copyText(out, driveStartDir(index), size);
+        upperText(out);
         return;
     }
-    if (isLetter(spec[0])) {
-        spec[0] = upperChar(spec[0]);
-        DriveMask[spec[0] - 'A'] = '1';
+    char drive[3] = {(char)('A' + index), ':', 0};
+    const char* rest = startDir;
+    if (startDir[0] != 0 && startDir[1] == ':') {
+        rest = startDir + 2;
     }
+    copyText(out, drive, size);
+    if (rest[0] != '\\') {
+        const char* base = driveStartDir((int16_t)(drive[0] - 'A'));
+        appendText(out, base[0] != 0 ? base + 2 : "\\", size);
+    } else {
+        appendText(out, "\\", size);
+    }
+    appendComponents(out, size, rest);
+    upperText(out);
+}
+
+int16_t enterStartDir(int16_t index)
+{
+    const char* base = driveStartDir(index);
+    if (startsOnOtherDrive(index)) {
+        return base[0] != 0 ? changeDir(base) : (int16_t)3;
+    }
+    if (startDir[0] != '\\' && startDir[1] != ':' && base[0] != 0 && changeDir(base) != 0) {
+        return 1;
+    }
+    return changeDir(startDir);
+}
+
+/* Marks the drive a spec names and drops its letter and colon; a spec
+** without a drive marks the current one.  A drive is named only by a letter
+** and a colon at the very start: 0 when a colon stands anywhere else (a
+** list line such as "del C:\X" names no drive "d"). */
+static int16_t takeDrive(char* spec)
+{
+    namedDrive = -1;
+    char* colon = strchr(spec, ':');
+    if (colon == 0) {
+        DriveMask[currentDrive() - 1] = '1';
+        return 1;
+    }
+    if (colon != spec + 1 || !isLetter(spec[0]) || strchr(colon + 1, ':') != 0) {
+        return 0;
+    }
+    namedDrive = (int16_t)(upperChar(spec[0]) - 'A');
+    DriveMask[namedDrive] = '1';
     memmove(spec, colon + 1, strlen(colon + 1) + 1);
+    return 1;
+}
+
+/* Where a spec's walk starts when it names no directory: the named drive's
+** current directory, else the directory current when the run began. */
+static void startWithoutDirectory()
+{
+    if (namedDrive < 0) {
+        copyText(startDir, homeDir, (int16_t)sizeof startDir);
+        return;
+    }
+    const char* base = driveStartDir(namedDrive);
+    copyText(startDir, base[0] != 0 ? base + 2 : "\\", (int16_t)sizeof startDir);
+}
+
+int16_t matchesEveryName(const char* pattern)
+{
+    /* The pattern's two fields as the directory search fills them: '*'
+    ** fills the rest of its field with '?', characters beyond a field's
+    ** width are dropped, a missing extension is blank. */
+    char fields[11];
+    memset(fields, ' ', sizeof fields);
+    int16_t pos = 0;
+    int16_t width = 8;
+    for (const char* p = pattern; *p != 0 && *p != '\n'; p++) {
+        if (*p == '.' && width == 8) {
+            pos = 8;
+            width = 11;
+            continue;
+        }
+        if (*p == '*') {
+            while (pos < width) {
+                fields[pos++] = '?';
+            }
+        } else if (pos < width) {
+            fields[pos++] = *p;
+        }
+    }
+    for (int16_t i = 0; i < 11; i++) {
+        if (fields[i] != '?') {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int16_t removesDirectories(const char* pattern)
+{
+    return (int16_t)(strncmp(pattern, "*.*", 3) == 0);
 }
 
 /* Turns the last [..] of filePattern into one '?'.  A '[' without a ']'
@@ -68,9 +227,11 @@ static void takeClass()
     memmove(open + 1, close + 1, strlen(close + 1) + 1);
 }
 
-void parsePathSpec(char* spec)
+int16_t parsePathSpec(char* spec)
 {
-    takeDrive(spec);
+    if (!takeDrive(spec)) {
+        return 0;
+    }
     char text[COMMAND_LINE_MAX + 1];
     copyText(text, spec, (int16_t)sizeof text);
     char* lineEnd = strchr(text, '\n');
@@ -79,7 +240,7 @@ void parsePathSpec(char* spec)
     }
     char* slash = strrchr(text, '\\');
     if (slash == 0) {
-        copyText(startDir, homeDir, (int16_t)sizeof startDir);
+        startWithoutDirectory();
         copyText(filePattern, text, (int16_t)sizeof filePattern);
     } else {
         copyText(filePattern, slash + 1, (int16_t)sizeof filePattern);
@@ -91,11 +252,17 @@ void parsePathSpec(char* spec)
         }
     }
     takeClass();
+    return 1;
 }
 
 void setTreeStart(const char* spec)
 {
-    copyText(startDir, spec, (int16_t)sizeof startDir);
+    /* "D:" (and "D:*.*") name the current directory of D:. */
+    if (spec[0] == 0 || (namedDrive >= 0 && strcmp(spec, "*.*") == 0)) {
+        startWithoutDirectory();
+    } else {
+        copyText(startDir, spec, (int16_t)sizeof startDir);
+    }
     char* all = strstr(startDir, "\\*.*");
     if (all == startDir) {
         copyText(startDir, "\\", (int16_t)sizeof startDir);

@@ -20,8 +20,32 @@ extern int16_t classPos;             /* where the class stood in filePattern */
 
 /* Splits a path spec (argument 1 or a list-file line) into startDir,
 ** filePattern and the class, marks its drive, and cuts a leading drive
-** letter and colon from `spec` itself. */
-void parsePathSpec(char* spec);
+** letter and colon from `spec` itself.  After "D:" without a backslash the
+** spec is relative to D:'s current directory ("D:*.TMP" searches it).
+** Returns 0, and changes nothing but `spec`, for a spec with a colon
+** anywhere but after a leading drive letter. */
+int16_t parsePathSpec(char* spec);
+
+/* The current directory of drive `index` (0 = A) as the run first found
+** it, "X:\DIR"; empty when the drive cannot be made current. */
+const char* driveStartDir(int16_t index);
+
+/* The full DOS path, upper case, of the directory where the walk of drive
+** `index` starts (a start directory of another drive's, the directory
+** current at the start: this drive's own current directory). */
+void resolvedStartDir(int16_t index, char* out, int16_t size);
+
+/* Changes into startDir on the current drive, drive `index`: a relative
+** one from the drive's directory as the run first found it.  0 on success. */
+int16_t enterStartDir(int16_t index);
+
+/* 1 when every DOS name matches `pattern` (its fields all '?' once '*' is
+** expanded: *.*, *.???, ????????.???, *.?*). */
+int16_t matchesEveryName(const char* pattern);
+
+/* 1 when a delete with `pattern` also removes the emptied directories:
+** the pattern begins with "*.*". */
+int16_t removesDirectories(const char* pattern);
 
 /* No drive selected, no start directory and no pattern (for a run in
 ** process). */

@@ -127,7 +127,7 @@ void walkDrives()
         if (!enterDrive(i)) {
             continue;
         }
-        int16_t missing = (int16_t)(changeDir(startDir) != 0);
+        int16_t missing = (int16_t)(enterStartDir(i) != 0);
         startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
             consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LengthCase{127, "/c:del!", false},        // COMMAND.COM's tail
                       LengthCase{1023, "/c:del!", true},        // 237 characters
                       LengthCase{1023, "/c:copy ! !.BAK", true}, // two paths
-                      LengthCase{1023, "/c:x ! ! !", false}));  // three: past the core's buffer
+                      LengthCase{1023, "/c:x ! ! !", true},     // three paths: 713 characters
+                      LengthCase{1023, "/c:x ! " + std::string(330, 'y') + " ! !", false}));
 
 // The run's own files - log, output file, list file - are never handed to a
 // command, whatever the pattern; the log stays whole.

@@ -15,7 +15,9 @@ namespace {
 void setUp()
 {
     fake::reset();
+    resetPathSpec();
     fake::setDrives("BCDEF");
+    fake::setCurrent('C', "\\OLD");
     fake::setCurrent('D', "\\HOME");
     recordHome();
 }
@@ -68,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase{"C:\\", "\\", "\\", "", "C", 0, "", 0},
         SpecCase{"C:\\TEXT\\", "\\TEXT\\", "\\TEXT", "", "C", 0, "", 0},
         SpecCase{"e:\\Text\\a*.doc", "\\Text\\a*.doc", "\\Text", "a*.doc", "E", 0, "", 0},
-        SpecCase{"C:*.TXT", "C:*.TXT", "D:\\HOME", "C:*.TXT", "D", 0, "", 0},
+        SpecCase{"C:*.TXT", "*.TXT", "\\OLD", "*.TXT", "C", 0, "", 0},
+        SpecCase{"c:OLD\\*.TMP", "OLD\\*.TMP", "OLD", "*.TMP", "C", 0, "", 0},
+        SpecCase{"D:*.TMP\n", "*.TMP\n", "\\HOME", "*.TMP", "D", 0, "", 0},
+        SpecCase{"E:", "", "\\", "", "E", 0, "", 0},
         SpecCase{"TEXT\\*.DOC", "TEXT\\*.DOC", "TEXT", "*.DOC", "D", 0, "", 0},
         SpecCase{"\\*.*\n", "\\*.*\n", "\\", "*.*", "D", 0, "", 0},
         SpecCase{"*.*\n", "*.*\n", "D:\\HOME", "*.*", "D", 0, "", 0},
@@ -76,8 +81,61 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase{"C:\\[A]X.TXT", "\\[A]X.TXT", "\\", "?X.TXT", "C", 1, "A]", 0},
         SpecCase{"C:\\*[ABC].TXT", "\\*[ABC].TXT", "\\", "*?.TXT", "C", 1, "AB", 1},
         SpecCase{"C:\\A[B.TXT", "\\A[B.TXT", "\\", "A[B.TXT", "C", 0, "", 0},
-        SpecCase{"*[XY].TXT", "*[XY].TXT", "D:\\HOME", "*?.TXT", "D", 1, "XY", 1},
-        SpecCase{"1:\\X\\*.*", "\\X\\*.*", "\\X", "*.*", "", 0, "", 0}));
+        SpecCase{"*[XY].TXT", "*[XY].TXT", "D:\\HOME", "*?.TXT", "D", 1, "XY", 1}));
+
+// A drive is named only by a letter and a colon at the start: a spec with a
+// colon anywhere else is refused and marks no drive ("del C:\X" is no spec
+// of drive D:).
+class RefusedSpecs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedSpecs, ParsePathSpec_RefusesAColonAnywhereElse)
+{
+    setUp();
+    char spec[128];
+    std::strcpy(spec, GetParam());
+    EXPECT_EQ(parsePathSpec(spec), 0) << GetParam();
+    EXPECT_EQ(marks(), "..........................") << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(PathSpec, RefusedSpecs,
+                         ::testing::Values("1:\\X\\*.*", "del C:\\WORK\\A.TXT\n", "\\X\\A:B.TXT",
+                                           "C:\\X\\A:B", "C::\\X", ":\\X", "CD:\\X"));
+
+// The delete-all question and the walk resolve a start directory alike:
+// relative to the drive's directory as the run first found it.
+struct ResolveCase {
+    const char* spec;
+    int16_t drive;
+    const char* resolved;
+};
+
+class Resolved : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(Resolved, ResolvedStartDir_NamesTheDirectoryTheWalkEnters)
+{
+    setUp();
+    fake::addDir("C:\\OLD\\SUB");
+    char spec[128];
+    std::strcpy(spec, GetParam().spec);
+    ASSERT_EQ(parsePathSpec(spec), 1);
+    char out[DOS_PATH_SIZE];
+    resolvedStartDir(GetParam().drive, out, (int16_t)sizeof out);
+    EXPECT_STREQ(out, GetParam().resolved) << GetParam().spec;
+    ASSERT_EQ(setDrive(int16_t(GetParam().drive + 1)), 0);
+    EXPECT_EQ(enterStartDir(GetParam().drive), 0);
+    char entered[DOS_PATH_SIZE];
+    currentDir(entered);
+    EXPECT_STREQ(entered, GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathSpec, Resolved,
+    ::testing::Values(ResolveCase{"C:\\OLD\\*.*", 2, "C:\\OLD"},
+                      ResolveCase{"C:SUB\\*.*", 2, "C:\\OLD\\SUB"},
+                      ResolveCase{"C:*.*", 2, "C:\\OLD"},
+                      ResolveCase{"C:.\\SUB\\..\\*.*", 2, "C:\\OLD"},
+                      ResolveCase{"*.*", 3, "D:\\HOME"},
+                      ResolveCase{"D:..\\*.*", 3, "D:\\"}));
 
 struct DriveCase {
     const char* sw;

@@ -6,6 +6,7 @@
 
 #include "fake_platform.h"
 #include "lines.h"
+#include "messages/catalog.h"
 
 namespace testmsg {
 
@@ -16,7 +17,7 @@ inline std::string helpLines(int n)
     return s;
 }
 
-// m00..m09 read "M00".."M09", e00..e27 "E00".."E27", the pause prompt is
+// m00..m09 read "M00".."M09", e01.. "E01".. (every e entry), the pause prompt is
 // "<more>", and `help` help lines follow.
 inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n")
 {
@@ -26,7 +27,7 @@ inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n
         std::snprintf(line, sizeof line, "m%02d M%02d\n", i, i);
         s += line;
     }
-    for (int i = 1; i < 28; i++) {
+    for (int i = 1; i < E_TEXTS; i++) {
         std::snprintf(line, sizeof line, "e%02d E%02d\n", i, i);
         s += line;
     }

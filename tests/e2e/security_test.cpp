@@ -244,18 +244,20 @@ TEST_F(Security, Del_OfALinkRemovesTheLinkNotItsTarget)
 
 // ------------------------------------------------------------ command length
 
-// A command longer than the interpreter takes (on Linux: what the core
-// builds for two full paths and more) is shown and refused, never cut to a
-// command that would do something else; one that fits beside it runs.
+// A command longer than the interpreter takes (on Linux: 1023 characters)
+// is shown and refused, never cut to a command that would do something
+// else; one that fits beside it runs.
 TEST_F(Security, ExecuteCommand_CommandLongerThanTheInterpreterTakesIsRefusedNotCut)
 {
     std::string deep;
     for (int i = 0; i < 25; i++) deep += "AAAAAAAA/";
     root.file("c/A/FITS.TMP", "f");
     root.file("c/" + deep + "LONG.TMP", "t");  // C:\ + 25 * 9 + LONG.TMP: 236 characters, three times
-    e2e::Result r = trax({"C:\\*.TMP", "/c:echo ! ! !"});
+    std::string pad(320, 'p');
+    e2e::Result r = trax({"C:\\*.TMP", "/c:echo ! " + pad + " ! !"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(lines(r.out).find("C:\\A\\FITS.TMP C:\\A\\FITS.TMP C:\\A\\FITS.TMP\n"), std::string::npos)
+    EXPECT_NE(lines(r.out).find("C:\\A\\FITS.TMP " + pad + " C:\\A\\FITS.TMP C:\\A\\FITS.TMP\n"),
+              std::string::npos)
         << lines(r.out);
     std::string path = "C:\\" + deep + "LONG.TMP";
     std::replace(path.begin(), path.end(), '/', '\\');
