@@ -25,6 +25,8 @@
 #include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/fs/runfiles.h"
 #include "platform/host/pc/printers.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -55,7 +57,7 @@ host::Device host::deviceOf(const char* name)
     if (base == "LPT3") {
         return DEVICE_LPT3;
     }
-    return DEVICE_NONE;
+    return isDeviceName(base) ? DEVICE_OTHER : DEVICE_NONE;
 }
 
 /* ======================================================= 2. The stream table */
@@ -106,6 +108,9 @@ static int openHostFile(const char* name, char mode, host::HostPath* where)
     if (host::resolveDosPath(name, where) != host::RESOLVE_OK || where->isRoot) {
         return -1;
     }
+    if (mode != 'r' && host::isRunFile(*where)) {
+        return -1; /* one of the run's own files is written by the run alone */
+    }
     host::OpenMode how = mode == 'r' ? host::OpenMode::Read : mode == 'a' ? host::OpenMode::Append : host::OpenMode::Write;
     return host::openEntry(*where, how);
 }
@@ -153,6 +158,8 @@ TextStream* streamOpen(const char* name, const char* mode)
         kind = Kind::Printer;
         break;
     }
+    case host::DEVICE_OTHER:
+        return nullptr;
     case host::DEVICE_NONE:
         fd = openHostFile(name, how, &where);
         break;
@@ -171,6 +178,17 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->pos = 0;
     s->len = 0;
     return s;
+}
+
+bool host::streamIdentity(TextStream* s, dev_t* dev, ino_t* ino)
+{
+    struct stat st;
+    if (!validStream(s) || s->kind != Kind::File || hostsys::statFd(s->fd, &st) != 0) {
+        return false;
+    }
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
 }
 
 /* ======================================================= 4. Writing */
