@@ -61,6 +61,9 @@ static void walkListFile()
         }
         memcpy(DriveMask, commandLineMask, sizeof DriveMask);
         parsePathSpec(line);
+        if (specNamesDevice()) {
+            continue;
+        }
         int16_t lineDeletesAll = 0;
         if (deletesEverything()) {
             if (!askDeleteAll()) {
@@ -133,7 +136,7 @@ int16_t traxMain(int16_t argc, char** argv)
     if (settings.sysMode != 2) {
         if (settings.listInput) {
             walkListFile();
-        } else {
+        } else if (!specNamesDevice()) {
             walkDrives();
         }
     }

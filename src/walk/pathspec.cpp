@@ -93,6 +93,17 @@ void parsePathSpec(char* spec)
     takeClass();
 }
 
+int16_t specNamesDevice()
+{
+    if (settings.charClass || holdsChar(filePattern, '*') || holdsChar(filePattern, '?') ||
+        deviceNameKind(filePattern) == DEVICE_NAME_NONE) {
+        return 0;
+    }
+    consolePrint("%s (%s%s%s)\n\a", mText(30), startDir, lastChar(startDir) == '\\' ? "" : "\\",
+                 filePattern);
+    return 1;
+}
+
 void setTreeStart(const char* spec)
 {
     copyText(startDir, spec, (int16_t)sizeof startDir);

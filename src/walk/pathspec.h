@@ -23,6 +23,11 @@ extern int16_t classPos;             /* where the class stood in filePattern */
 ** letter and colon from `spec` itself. */
 void parsePathSpec(char* spec);
 
+/* 1, with one message, when the pattern of the path spec is a DOS device
+** name (NUL, AUX, COM1.LOG, ...) without wildcards: it names no file, and
+** the spec matches nothing. */
+int16_t specNamesDevice();
+
 /* No drive selected, no start directory and no pattern (for a run in
 ** process). */
 void resetPathSpec();

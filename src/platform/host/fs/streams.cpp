@@ -78,6 +78,7 @@ struct TextStream {
     bool ended;  /* reading met the end (or Ctrl-Z) */
     Kind kind;
     int fd;
+    bool borrowed; /* fd is standard input, not the stream's own */
     int port; /* Printer: 0 = LPT1 */
     size_t pos;
     size_t len;
@@ -139,6 +140,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     int fd = -1;
     host::HostPath where;
     int port = -1;
+    bool borrowed = false;
     host::Device device = host::deviceOf(name);
     switch (device) {
     case host::DEVICE_NUL:
@@ -146,6 +148,15 @@ TextStream* streamOpen(const char* name, const char* mode)
         break;
     case host::DEVICE_CON:
         kind = Kind::Con;
+        if (how == 'r') {
+            /* Data on standard input (a list read from CON) is read as a
+            ** file, and keys come from the terminal, if any, instead. */
+            fd = host::keysFromTerminal();
+            if (fd >= 0) {
+                kind = Kind::File;
+                borrowed = true;
+            }
+        }
         break;
     case host::DEVICE_LPT1:
     case host::DEVICE_LPT2:
@@ -174,6 +185,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->kind = kind;
     s->where = where;
     s->fd = fd;
+    s->borrowed = borrowed;
     s->port = port;
     s->pos = 0;
     s->len = 0;
@@ -340,7 +352,7 @@ int16_t streamClose(TextStream* s)
             flushStream(s);
             lost = s->failed;
         }
-        if (hostsys::closeFd(s->fd) != 0 && s->writing) {
+        if (!s->borrowed && hostsys::closeFd(s->fd) != 0 && s->writing) {
             lost = true;
         }
         if (s->writing) {
