@@ -83,6 +83,7 @@ protected:
         Invocation how;
         how.args = std::move(args);
         how.env["TRAX_DRIVES"] = drives.empty() ? "C=" + at("c") + ";D=" + at("d") : drives;
+        how.env["LC_ALL"] = "C.UTF-8"; // arguments and host names in UTF-8
         how.cwd = at("c");
         how.input = input;
         return e2e::run(which, how);
@@ -416,6 +417,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "c/SUB/LIST.TXT",
                      "C:\\SUB\\*.TXT\r\n",
                      "c/SUB/B.TXT",
+                     ""},
+        IdentityCase{"ListFileWithAnAccent",
+                     {{"c/\u00e9.lst", "C:\\*.LST\r\n"}, {"c/B.LST", "b"}},
+                     "C=$/c",
+                     {"C:\\X", "/list:C:\\\u00e9.lst", "/c:del!"},
+                     "c/\u00e9.lst",
+                     "C:\\*.LST\r\n",
+                     "c/B.LST",
                      ""},
         IdentityCase{"ListFileThroughAnotherDrive",
                      {{"c/SUB/LIST.TXT", "D:\\SUB\\*.TXT\r\n"}, {"c/SUB/B.TXT", "b"}},
