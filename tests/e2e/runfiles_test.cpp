@@ -247,6 +247,40 @@ TEST_F(RunFiles, MakeBackup_ReadOnlyOldBackupKeepsItsModeUntilItGoes)
     EXPECT_EQ(root.read("c/OUT.bak"), "old out");
 }
 
+// A new log or output file never opens another file that answers to its
+// name once the old one moved to its backup (a case twin): the run ends
+// with 1, the twin keeps its bytes, and nothing is deleted.
+struct TwinCase {
+    const char* name;
+    std::map<std::string, std::string> files;  // below root/c
+    std::vector<std::string> args;
+    std::string twin;  // below root/c, with the bytes it keeps
+    std::string keep;  // a file a command of the run would have deleted
+};
+
+std::ostream& operator<<(std::ostream& os, const TwinCase& c) { return os << c.name; }
+
+class CaseTwins : public RunFiles, public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(CaseTwins, OpenStreams_NewFileNeverOpensACaseTwin)
+{
+    const TwinCase& t = GetParam();
+    for (const auto& [path, text] : t.files) root.file("c/" + path, text);
+    e2e::Result r = trax(t.args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(root.read("c/" + t.twin), t.files.at(t.twin));
+    EXPECT_TRUE(fs::exists(at("c/" + t.keep)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, CaseTwins,
+    ::testing::Values(
+        TwinCase{"Log", {{"trax.log", "user data\n"}, {"TRAX.LOG", "old log\n"}, {"a.log", "x\n"}},
+                 {"C:\\*.LOG", "/c:del!"}, "trax.log", "a.log"},
+        TwinCase{"OutputFile", {{"list.txt", "user data\n"}, {"LIST.TXT", "old list\n"}, {"W/A.TMP", "x"}},
+                 {"C:\\W\\*.TMP", "/c:del!", "/f:LIST.TXT"}, "list.txt", "W/A.TMP"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------------ devices
 
 // A device name, with any extension and in any case, never reaches a host
