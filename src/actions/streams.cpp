@@ -25,10 +25,26 @@ const char* const LOG_FILE_NAME = "\\TRAX.LOG";
 /* The log stream that openStreams opened, whatever logFile points at later. */
 static TextStream* logOpened;
 
-/* The full paths of the files the run holds open: output, log, list.
-** Taken when they are opened; full paths do not move during the run. */
-enum { RUN_OUTPUT, RUN_LOG, RUN_LIST, RUN_FILES };
-static char runFiles[RUN_FILES][DOS_PATH_SIZE];
+/* The files a run may touch before its walk: the output file, its
+** backup, the log, its backup, the list file.  Each is resolved to its full
+** DOS path before anything is moved or opened. */
+enum { RUN_OUTPUT, RUN_OUTPUT_BACKUP, RUN_LOG, RUN_LOG_BACKUP, RUN_LIST, RUN_NAMES };
+
+struct RunName {
+    const char* shown;           /* the name as given, for messages; 0: not used */
+    char path[DOS_PATH_SIZE];    /* the name with '/' as '\\', as it is opened */
+    char full[DOS_PATH_SIZE];    /* the full DOS path */
+};
+
+static RunName runNames[RUN_NAMES];
+
+/* The output and list file names with '/' as '\\'. */
+static char outPath[DOS_PATH_SIZE];
+static char listPath[DOS_PATH_SIZE];
+
+/* The output file is a device (NUL, CON, a printer): written to, never
+** moved to a backup, never deleted. */
+static int16_t outputIsDevice;
 
 /* Appends the components of a backslash path to the full path in `out`:
 ** "." stays, ".." goes back one component, never past the root. */
@@ -90,21 +106,11 @@ void fullDosPath(const char* name, char* out, int16_t size)
     upperText(out);
 }
 
-static void holdRunFile(int16_t which, const char* name)
-{
-    fullDosPath(name, runFiles[which], DOS_PATH_SIZE);
-}
-
 int16_t isRunFile(const char* dir, const char* name)
 {
     char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, dir, name);
-    for (int16_t i = 0; i < RUN_FILES; i++) {
-        if (runFiles[i][0] != 0 && equalsNoCase(path, runFiles[i])) {
-            return 1;
-        }
-    }
-    return 0;
+    return runFileNamed(path);
 }
 
 void backupName(const char* name, char* out, int16_t size)
@@ -113,37 +119,150 @@ void backupName(const char* name, char* out, int16_t size)
     replaceExtension(out, size, "bak");
 }
 
-void makeBackup(const char* name)
+/* Ends the run with SYS0001 and message `text` before anything changed. */
+TRAX_NORETURN static void refuseStream(int16_t text, const char* name)
 {
-    if (exists(name) != 0) {
-        return;
-    }
-    char backup[DOS_PATH_SIZE];
-    backupName(name, backup, (int16_t)sizeof backup);
-    if (exists(backup) == 0) {
-        uint8_t attr = 0;
-        if (getAttributes(backup, &attr) == 0 && (attr & ATTR_READONLY)) {
-            setAttributes(backup, (uint8_t)(attr & ~ATTR_READONLY));
-        }
-        deleteFile(backup);
-    }
-    if (renameFile(name, backup) != 0) {
-        consolePrint("\nSYS0001: %s (%s)\n\a", mText(7), backup);
-        errorExit(1);
+    consolePrint("\nSYS0001: %s (%s)\n\a", mText(text), name);
+    errorExit(1);
+}
+
+/* Takes `name` as one of the run's files: its full path, and its backup's
+** when the run replaces it. */
+static void nameRunFile(int16_t which, const char* name, const char* path, int16_t withBackup)
+{
+    RunName* n = &runNames[which];
+    n->shown = name;
+    copyText(n->path, path, DOS_PATH_SIZE);
+    fullDosPath(path, n->full, DOS_PATH_SIZE);
+    if (withBackup) {
+        RunName* b = &runNames[which + 1];
+        backupName(path, b->path, DOS_PATH_SIZE);
+        b->shown = b->path;
+        fullDosPath(b->path, b->full, DOS_PATH_SIZE);
     }
 }
 
-static TextStream* openOrFail(const char* name, const char* mode)
+/* 1 when two of the run's files are one entry: by their DOS names, or,
+** for those that exist, by identity. */
+static int16_t oneEntry(const RunName* a, const RunName* b)
 {
+    return (int16_t)(equalsNoCase(a->full, b->full) || sameFile(a->path, b->path));
+}
+
+/* Every check a file to be replaced must pass before anything moves: its
+** old backup may only go when it is a plain file of the user's (no
+** directory, link, hidden or system file); with /a nothing is written
+** through a second name of the file. */
+static void checkReplaced(int16_t which)
+{
+    const RunName* n = &runNames[which];
+    uint8_t attr = 0;
+    if (getAttributes(n->path, &attr) != 0) {
+        return;
+    }
+    if (attr & (ATTR_DIRECTORY | ATTR_VOLUME)) {
+        refuseStream(7, n->shown);
+    }
+    if (settings.appendMode) {
+        if (fileLinks(n->path) > 1) {
+            refuseStream(5, n->shown);
+        }
+        return;
+    }
+    const RunName* b = &runNames[which + 1];
+    if (getAttributes(b->path, &attr) != 0) {
+        return;
+    }
+    if ((attr & (ATTR_DIRECTORY | ATTR_VOLUME | ATTR_HIDDEN | ATTR_SYSTEM)) ||
+        fileLinks(b->path) == 0 || runFileNamed(b->path)) {
+        refuseStream(7, b->shown);
+    }
+}
+
+/* Resolves every file the run will touch and ends it, before anything is
+** moved or opened, when two of them are one entry, when the output file
+** names a directory or is its own backup, or when a backup cannot be made
+** without harm. */
+static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
+{
+    memset(runNames, 0, sizeof runNames);
+    int16_t backups = (int16_t)!settings.appendMode;
+    if (wantOutput && !outputIsDevice) {
+        nameRunFile(RUN_OUTPUT, settings.outName, outPath, backups);
+        if (runNames[RUN_OUTPUT].full[3] == 0) {
+            refuseStream(7, settings.outName); /* a drive's root */
+        }
+    }
+    if (wantLog) {
+        nameRunFile(RUN_LOG, LOG_FILE_NAME, LOG_FILE_NAME, backups);
+    }
+    if (wantList && deviceNameKind(listPath) == DEVICE_NAME_NONE) {
+        nameRunFile(RUN_LIST, settings.listName, listPath, 0);
+    }
+    for (int16_t i = 0; i < RUN_NAMES; i++) {
+        for (int16_t j = (int16_t)(i + 1); j < RUN_NAMES; j++) {
+            if (runNames[i].shown != 0 && runNames[j].shown != 0 &&
+                oneEntry(&runNames[i], &runNames[j])) {
+                refuseStream(7, runNames[i].shown);
+            }
+        }
+    }
+    if (runNames[RUN_OUTPUT].shown != 0) {
+        checkReplaced(RUN_OUTPUT);
+    }
+    if (runNames[RUN_LOG].shown != 0) {
+        checkReplaced(RUN_LOG);
+    }
+}
+
+/* Moves an existing file aside to its backup name (one generation): the
+** old backup, checked before, is deleted as it is. */
+static void moveToBackup(int16_t which)
+{
+    const RunName* n = &runNames[which];
+    const RunName* b = &runNames[which + 1];
+    if (exists(n->path) != 0) {
+        return;
+    }
+    if (exists(b->path) == 0 && discardFile(b->path) != 0) {
+        refuseStream(7, b->shown);
+    }
+    if (renameFile(n->path, b->path) != 0) {
+        refuseStream(7, b->shown);
+    }
+}
+
+static TextStream* openOrFail(int16_t which, const char* mode)
+{
+    const char* name = runNames[which].path;
+    const char* shown = runNames[which].shown;
     if (!settings.appendMode) {
-        makeBackup(name);
+        moveToBackup(which);
+        if (exists(name) == 0) {
+            /* The name still reaches a file after its own moved away: that
+            ** one is another file, and is never replaced. */
+            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+            errorExit(1);
+        }
     }
     TextStream* s = streamOpen(name, mode);
     if (s == 0) {
-        consolePrint("SYS0001: %s (%s)\n\a", mText(5), name);
+        consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
         errorExit(1);
     }
+    holdRunFile(name, s);
     return s;
+}
+
+/* `name` into `out` with '/' as '\\': both separate directories. */
+static void backslashes(char* out, const char* name)
+{
+    copyText(out, name, DOS_PATH_SIZE);
+    for (; *out != 0; out++) {
+        if (*out == '/') {
+            *out = '\\';
+        }
+    }
 }
 
 void writeOut(TextStream* s, const char* text)
@@ -158,23 +277,46 @@ void writeOut(TextStream* s, const char* text)
 void openStreams()
 {
     const char* mode = settings.appendMode ? "at" : "wt";
-    memset(runFiles, 0, sizeof runFiles);
-    if (settings.outputMode == 1 || settings.outputMode == 3) {
-        outFile = openOrFail(settings.outName, mode);
-        holdRunFile(RUN_OUTPUT, settings.outName);
+    int16_t wantOutput = (int16_t)(settings.outputMode == 1 || settings.outputMode == 3);
+    int16_t wantLog = (int16_t)(settings.fileCommand && settings.outputMode > 0);
+    int16_t wantList = settings.listInput;
+    releaseRunFiles();
+    backslashes(outPath, settings.outName);
+    backslashes(listPath, settings.listName);
+    outputIsDevice = 0;
+    if (wantOutput) {
+        int16_t device = deviceNameKind(outPath);
+        if (device == DEVICE_NAME_OTHER) {
+            consolePrint("SYS0001: %s (%s)\n\a", mText(30), settings.outName);
+            errorExit(1);
+        }
+        outputIsDevice = (int16_t)(device == DEVICE_NAME_WRITABLE);
     }
-    if (settings.fileCommand && settings.outputMode > 0) {
-        logOpened = openOrFail(LOG_FILE_NAME, mode);
-        logFile = logOpened;
-        holdRunFile(RUN_LOG, LOG_FILE_NAME);
-    }
-    if (settings.listInput) {
-        listIn = streamOpen(settings.listName, "rt");
+    checkRunFiles(wantOutput, wantLog, wantList);
+    if (wantList) {
+        listIn = streamOpen(listPath, "rt");
         if (listIn == 0) {
             consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
             errorExit(10);
         }
-        holdRunFile(RUN_LIST, settings.listName);
+        holdRunFile(listPath, listIn);
+    }
+    if (wantOutput && outputIsDevice) {
+        outFile = streamOpen(outPath, mode);
+        if (outFile == 0) {
+            consolePrint("SYS0001: %s (%s)\n\a", mText(5), settings.outName);
+            errorExit(1);
+        }
+    } else if (wantOutput) {
+        outFile = openOrFail(RUN_OUTPUT, mode);
+    }
+    if (wantLog) {
+        int16_t backedUp = (int16_t)(!settings.appendMode && exists(LOG_FILE_NAME) == 0);
+        logOpened = openOrFail(RUN_LOG, mode);
+        logFile = logOpened;
+        if (backedUp) {
+            holdRunFile(runNames[RUN_LOG_BACKUP].path, 0);
+        }
     }
 }
 
@@ -226,9 +368,12 @@ int16_t closeStreams()
             result = -1;
         }
         outFile = 0;
+        /* Only the file this run wrote goes, whatever now answers to its
+        ** name; a device stays. */
         if (fileCount == 0 && !settings.treeMode && !settings.diskMode &&
-            !settings.appendMode) {
-            deleteFile(settings.outName);
+            !settings.appendMode && !outputIsDevice && runFileNamed(outPath)) {
+            releaseRunFiles();
+            deleteFile(outPath);
         }
     }
     if (logOpened != 0) {
@@ -250,7 +395,7 @@ int16_t closeStreams()
         }
         listIn = 0;
     }
-    memset(runFiles, 0, sizeof runFiles);
+    releaseRunFiles();
     return result;
 }
 
@@ -264,5 +409,5 @@ void closeAllStreams()
         }
     }
     logFile = 0;
-    memset(runFiles, 0, sizeof runFiles);
+    releaseRunFiles();
 }

@@ -16,14 +16,15 @@ extern TextStream* printOut; /* the printer while a file is printed, or 0 */
 /* The log file in the root of the drive current at start. */
 extern const char* const LOG_FILE_NAME;
 
-/* Opens the streams the settings ask for; ends the run when one fails. */
+/* Opens the streams the settings ask for; ends the run when one fails.
+** Every file it would move or open is resolved first: when two are one
+** entry, when a backup cannot be made without harm, or when the output
+** file is a device no text goes to, the run ends before anything changed.
+** Each file opened is held as one of the run's own (holdRunFile). */
 void openStreams();
 
 /* Writes `text` into `s`, or on the console when `s` is none (0). */
 void writeOut(TextStream* s, const char* text);
-
-/* Moves an existing file aside to its .bak name (one generation). */
-void makeBackup(const char* name);
 
 /* The .bak name of `name`. */
 void backupName(const char* name, char* out, int16_t size);
@@ -35,7 +36,7 @@ void writeStampLine(TextStream* s);
 void writeRunHeader(int16_t argc, char** args);
 
 /* 1 when the file `name` in directory `dir` (a full path) is one of the
-** run's open files: its output, log or list file. */
+** run's own files (its output, log, log backup or list file), by identity. */
 int16_t isRunFile(const char* dir, const char* name);
 
 /* The full DOS path of `name` (drive, backslash, directories, upper case,

@@ -157,6 +157,34 @@ int16_t deleteFile(const char* path);
 /* Fails for a directory that is not empty or is current on its drive. */
 int16_t removeDir(const char* path);
 
+/* 1 when both paths name existing entries that are one file: the same
+** device and inode, whatever names, drives, links or mounts reach them (on
+** DOS: the same true name). */
+int16_t sameFile(const char* a, const char* b);
+
+/* The names the existing file `path` names has on its disk (its hard
+** links; 1 on DOS), 0 when it names no file. */
+int16_t fileLinks(const char* path);
+
+/* Deletes the old file `path` names to make room for a new one: only a
+** regular file (no directory, link or device), and even when it is
+** read-only, without any change to its mode or attributes first, so that a
+** hard link to it elsewhere stays as it was.  0 or a DOS error (5 for
+** anything but a regular file, or a held run file). */
+int16_t discardFile(const char* path);
+
+/* The run's own files.  A file the run opened as its output, log or list
+** file, and the log's backup, is held by its identity (`s` the stream open
+** on it, or 0 for a file the run does not hold open: its entry is taken
+** then).  Until releaseRunFiles, runFileNamed says 1 for every path that
+** reaches a held file, by whatever name, drive, link or mount; on Linux
+** the built-in command interpreter may not write, rename or delete one
+** (DOS error 5).  0 or a DOS error; a device is never held. */
+struct TextStream;
+int16_t holdRunFile(const char* path, TextStream* s);
+int16_t runFileNamed(const char* path);
+void releaseRunFiles();
+
 /* ================================================= 5. Command interpreter */
 
 /* Runs `command` through the command interpreter, in the current directory.

@@ -107,6 +107,9 @@ static void walkListFile()
             skipListLine(number, E_COLON_PLACE);
             continue;
         }
+        if (specNamesDevice()) {
+            continue;
+        }
         int16_t lineDeletesAll = 0;
         if (deletesEverything()) {
             int16_t removesDirs = (int16_t)(settings.deleteAll || removesDirectories(filePattern));
@@ -186,7 +189,7 @@ int16_t traxMain(int16_t argc, char** argv)
     if (settings.sysMode != 2) {
         if (settings.listInput) {
             walkListFile();
-        } else {
+        } else if (!specNamesDevice()) {
             walkDrives();
         }
     }

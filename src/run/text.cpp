@@ -157,3 +157,36 @@ int16_t readInteger(const char* text, int32_t* value)
     *value = negative ? -n : n;
     return (int16_t)(digits > 0);
 }
+
+int16_t deviceNameKind(const char* path)
+{
+    const char* start = path;
+    for (const char* p = path; *p != 0; p++) {
+        if ((*p == '\\' || *p == '/' || *p == ':') && p[1] != 0) {
+            start = p + 1;
+        }
+    }
+    char base[8];
+    int16_t n = 0;
+    for (const char* p = start; *p != 0 && *p != '.' && *p != ':'; p++) {
+        if (n == (int16_t)sizeof base - 1) {
+            return DEVICE_NAME_NONE;
+        }
+        base[n++] = upperChar(*p);
+    }
+    base[n] = 0;
+    static const char* const writable[] = {"NUL", "CON", "PRN", "LPT1", "LPT2", "LPT3"};
+    for (size_t i = 0; i < sizeof writable / sizeof writable[0]; i++) {
+        if (strcmp(base, writable[i]) == 0) {
+            return DEVICE_NAME_WRITABLE;
+        }
+    }
+    if (strcmp(base, "AUX") == 0 || strcmp(base, "CLOCK$") == 0) {
+        return DEVICE_NAME_OTHER;
+    }
+    if (n == 4 && (strncmp(base, "COM", 3) == 0 || strncmp(base, "LPT", 3) == 0) &&
+        base[3] >= '1' && base[3] <= '9') {
+        return DEVICE_NAME_OTHER;
+    }
+    return DEVICE_NAME_NONE;
+}

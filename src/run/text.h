@@ -42,6 +42,13 @@ void replaceExtension(char* path, int16_t size, const char* ext);
 /* dir, a backslash unless dir ends in one (a drive root), and name. */
 void joinPath(char* out, int16_t size, const char* dir, const char* name);
 
+/* What the last component of a DOS path names, whatever its case and
+** extension, with or without a trailing colon, in any directory: a file, a
+** device that text can be written to (NUL, CON, PRN, LPT1 to LPT3), or
+** another DOS device (AUX, CLOCK$, COM1 to COM9, LPT4 to LPT9). */
+enum { DEVICE_NAME_NONE = 0, DEVICE_NAME_WRITABLE = 1, DEVICE_NAME_OTHER = 2 };
+int16_t deviceNameKind(const char* path);
+
 /* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
 ** 0x.  1 when a number was read. */
 int16_t readInteger(const char* text, int32_t* value);

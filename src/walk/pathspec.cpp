@@ -255,6 +255,17 @@ int16_t parsePathSpec(char* spec)
     return 1;
 }
 
+int16_t specNamesDevice()
+{
+    if (settings.charClass || holdsChar(filePattern, '*') || holdsChar(filePattern, '?') ||
+        deviceNameKind(filePattern) == DEVICE_NAME_NONE) {
+        return 0;
+    }
+    consolePrint("%s (%s%s%s)\n\a", mText(30), startDir, lastChar(startDir) == '\\' ? "" : "\\",
+                 filePattern);
+    return 1;
+}
+
 void setTreeStart(const char* spec)
 {
     /* "D:" (and "D:*.*") name the current directory of D:. */

@@ -47,6 +47,11 @@ int16_t matchesEveryName(const char* pattern);
 ** the pattern begins with "*.*". */
 int16_t removesDirectories(const char* pattern);
 
+/* 1, with one message, when the pattern of the path spec is a DOS device
+** name (NUL, AUX, COM1.LOG, ...) without wildcards: it names no file, and
+** the spec matches nothing. */
+int16_t specNamesDevice();
+
 /* No drive selected, no start directory and no pattern (for a run in
 ** process). */
 void resetPathSpec();

@@ -7,6 +7,7 @@
 #include "messages/catalog.h"
 #include "run/home.h"
 #include "run/settings.h"
+#include "run/text.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"
 
@@ -187,5 +188,33 @@ TEST(PathSpec, ParseDriveSwitch_QuestionLeavesOutDisketteDrivesUnlessYes)
     EXPECT_EQ(settings.firstDrive, 0);
     EXPECT_EQ(marks(), ".BCDEF....................");
 }
+
+// ------------------------------------------------------------ device names
+
+struct DeviceCase {
+    const char* name;
+    int16_t kind;
+};
+
+class DeviceNames : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceNames, DeviceNameKind_AnyCaseExtensionDirectoryAndColon)
+{
+    EXPECT_EQ(deviceNameKind(GetParam().name), GetParam().kind) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, DeviceNames,
+    ::testing::Values(DeviceCase{"NUL", DEVICE_NAME_WRITABLE}, DeviceCase{"nul.txt", DEVICE_NAME_WRITABLE},
+                      DeviceCase{"C:\\W\\Con", DEVICE_NAME_WRITABLE}, DeviceCase{"PRN:", DEVICE_NAME_WRITABLE},
+                      DeviceCase{"D:lpt3.out", DEVICE_NAME_WRITABLE}, DeviceCase{"a/b/LPT1", DEVICE_NAME_WRITABLE},
+                      DeviceCase{"AUX", DEVICE_NAME_OTHER}, DeviceCase{"clock$", DEVICE_NAME_OTHER},
+                      DeviceCase{"C:\\COM1.LOG", DEVICE_NAME_OTHER}, DeviceCase{"com9", DEVICE_NAME_OTHER},
+                      DeviceCase{"LPT4.TXT", DEVICE_NAME_OTHER}, DeviceCase{"lpt9:", DEVICE_NAME_OTHER},
+                      DeviceCase{"COM0", DEVICE_NAME_NONE}, DeviceCase{"LPT10", DEVICE_NAME_NONE},
+                      DeviceCase{"NULL", DEVICE_NAME_NONE}, DeviceCase{"C:\\NUL\\X.TXT", DEVICE_NAME_NONE},
+                      DeviceCase{"AUXILIARY.TXT", DEVICE_NAME_NONE}, DeviceCase{"XCON", DEVICE_NAME_NONE},
+                      DeviceCase{"C:\\W\\", DEVICE_NAME_NONE}),
+    [](const auto& p) { return std::to_string(p.index); });
 
 }  // namespace

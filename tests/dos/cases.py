@@ -278,6 +278,32 @@ COMMANDS = Group(
     ],
 )
 
+RUN_FILES = Group(
+    "the run's own files",
+    drives={"C": Drive(files={"W\\A.TXT": "a", "OUT.BAK": "keep\r\n",
+                              "TRAX.LOG": "del C:\\W\\A.TXT\r\n", "TRAX.BAK": "C:\\W\\*.TXT\r\n",
+                              "W\\L.LST": "C:\\W\\NUL\r\nC:\\W\\*.LST\r\n"})},
+    cases=[
+        Case("/f: that is its own backup ends the run before anything changes",
+             ["C:\\W\\*.TXT", "/f:OUT.BAK"], "", code=1, has=("SYS0001: M07 (OUT.BAK)",),
+             files={"C:\\OUT.BAK": "keep\r\n"},
+             host="runfiles_test.cpp BackupNames/OutputIsItsOwnBackup"),
+        Case("a list file that is the log's old backup ends the run before anything changes",
+             ["C:\\W\\*.TXT", "/list:C:\\TRAX.BAK", "/c:del!"], "", code=1, has=("SYS0001: M07",),
+             # The last case moves the log; the file its old text names stays.
+             files={"C:\\W\\A.TXT": "a"},
+             host="runfiles_test.cpp BackupNames/ListFileIsTheLogBackup"),
+        Case("/f: naming a device that takes no text ends the run", ["C:\\W\\*.TXT", "/f:AUX"], "",
+             code=1, has=("SYS0001: M30 (AUX)",),
+             host="runfiles_test.cpp DeviceNames/OutputToAux"),
+        Case("a list line naming a device is skipped; the list file is no command's file",
+             ["C:\\X", "/list:C:\\W\\L.LST", "/c:del!"], "",
+             has=("M30 (\\W\\NUL)\n",), lacks=("del C:\\W\\L.LST",),
+             files={"C:\\W\\L.LST": "C:\\W\\NUL\r\nC:\\W\\*.LST\r\n", "C:\\W\\A.TXT": "a"},
+             host="runfiles_test.cpp DeviceNames/ListLinesNamingDevices, Identity/*"),
+    ],
+)
+
 DELETE_ALL = Group(
     "delete all",
     drives={"C": Drive(files={"T\\A.TXT": "a", "T\\SUB\\B.TXT": "bb",
@@ -377,5 +403,5 @@ PLATFORM = Group(
     ],
 )
 
-GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, DELETE_ALL, SYS,
+GROUPS = [COMMAND_LINE, MESSAGE_FILE, ROOT, WALK, VIEWS, TREE_SIZES, COMMANDS, RUN_FILES, DELETE_ALL, SYS,
           SYS_BARE, CONSOLE, PLATFORM]

@@ -49,6 +49,7 @@ struct Machine {
     std::map<char, std::string> labels;
     std::map<char, DiskSpace> space;
     std::set<std::string> noEntry;
+    std::set<std::string> held;  // the run's own files, by full name
     uint16_t equipment = 0;
     std::vector<std::string> commands;
     std::string failingCommands;  // prefix of the commands that fail; "" none
@@ -413,6 +414,29 @@ int16_t renameFile(const char* from, const char* to)
 }
 
 int16_t deleteFile(const char* path) { return m.files.erase(fullPath(path)) ? 0 : 2; }
+// The fake knows files by their full names alone: one name, one file.
+int16_t sameFile(const char* a, const char* b)
+{
+    std::string fa = fullPath(a), fb = fullPath(b);
+    return m.files.count(fa) && fa == fb ? 1 : 0;
+}
+int16_t fileLinks(const char* path) { return m.files.count(fullPath(path)) ? 1 : 0; }
+int16_t discardFile(const char* path)
+{
+    std::string full = fullPath(path);
+    if (!m.files.count(full)) return 2;
+    if (m.held.count(full)) return 5;
+    m.files.erase(full);
+    return 0;
+}
+int16_t holdRunFile(const char* path, TextStream*)
+{
+    m.held.insert(fullPath(path));
+    return 0;
+}
+int16_t runFileNamed(const char* path) { return m.held.count(fullPath(path)) ? 1 : 0; }
+void releaseRunFiles() { m.held.clear(); }
+
 int16_t removeDir(const char* path)
 {
     std::string full = fullPath(path);

@@ -221,6 +221,101 @@ int16_t removeDir(const char* path)
     return dos::dosWithName(0x3A, 0, path, &r);
 }
 
+/* The run's own files, by their true names (INT 21h AH=60h): the name DOS
+** itself resolves a path to, whatever drive letter (SUBST, JOIN) or
+** spelling reached it.  DOS has no links, so a name is a file. */
+
+namespace {
+
+const int16_t TRUE_NAME_SIZE = 128;
+const int16_t HELD_MAX = 4;
+
+char heldNames[HELD_MAX][TRUE_NAME_SIZE];
+
+/* The true name of an existing file or directory; 0 when it has one. */
+int16_t trueName(const char* path, char* out)
+{
+    uint8_t attr = 0;
+    if (getAttributes(path, &attr) != 0) {
+        return 2;
+    }
+    DosRegs r = dos::regs();
+    r.ax = 0x6000;
+    r.si = dos::offsetOf(path);
+    r.di = dos::offsetOf(out);
+    if (dos::dos21(&r)) {
+        return (int16_t)r.ax;
+    }
+    out[TRUE_NAME_SIZE - 1] = 0;
+    return 0;
+}
+
+} // namespace
+
+int16_t sameFile(const char* a, const char* b)
+{
+    char na[TRUE_NAME_SIZE];
+    char nb[TRUE_NAME_SIZE];
+    return (int16_t)(trueName(a, na) == 0 && trueName(b, nb) == 0 && strcmp(na, nb) == 0);
+}
+
+int16_t fileLinks(const char* path)
+{
+    uint8_t attr = 0;
+    return (int16_t)(getAttributes(path, &attr) == 0 &&
+                     (attr & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0);
+}
+
+int16_t discardFile(const char* path)
+{
+    uint8_t attr = 0;
+    if (getAttributes(path, &attr) != 0) {
+        return 2;
+    }
+    if ((attr & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0 || runFileNamed(path)) {
+        return 5;
+    }
+    /* No file has a second name on DOS: clearing the bit changes nothing
+    ** but this file, which goes. */
+    if ((attr & ATTR_READONLY) != 0) {
+        setAttributes(path, (uint8_t)(attr & ~ATTR_READONLY));
+    }
+    return deleteFile(path);
+}
+
+int16_t holdRunFile(const char* path, TextStream*)
+{
+    for (int16_t i = 0; i < HELD_MAX; i++) {
+        if (heldNames[i][0] == 0) {
+            int16_t error = trueName(path, heldNames[i]);
+            if (error != 0) {
+                heldNames[i][0] = 0;
+            }
+            return error;
+        }
+    }
+    return 8;
+}
+
+int16_t runFileNamed(const char* path)
+{
+    char name[TRUE_NAME_SIZE];
+    if (heldNames[0][0] == 0 || trueName(path, name) != 0) {
+        return 0;
+    }
+    for (int16_t i = 0; i < HELD_MAX; i++) {
+        if (heldNames[i][0] != 0 && strcmp(heldNames[i], name) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void releaseRunFiles()
+{
+    memset(heldNames, 0, sizeof heldNames);
+}
+
 /* ================================================================ 6. Clock */
 
 void today(DosDate* out)

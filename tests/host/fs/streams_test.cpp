@@ -194,9 +194,12 @@ TEST(DeviceOf, DeviceNames_InAnyCaseDirectoryOrExtension)
         {"Con", host::DEVICE_CON},          {"con.log", host::DEVICE_CON},
         {"PRN", host::DEVICE_LPT1},         {"lpt1:", host::DEVICE_LPT1},
         {"D:\\LPT2", host::DEVICE_LPT2},    {"LPT3.OUT", host::DEVICE_LPT3},
-        {"NULL", host::DEVICE_NONE},        {"LPT4", host::DEVICE_NONE},
+        {"NULL", host::DEVICE_NONE},        {"LPT4", host::DEVICE_OTHER},
         {"CONFIG.SYS", host::DEVICE_NONE},  {"C:\\NUL\\X.TXT", host::DEVICE_NONE},
-        {"AUX", host::DEVICE_NONE},         {"XNUL", host::DEVICE_NONE},
+        {"AUX", host::DEVICE_OTHER},        {"XNUL", host::DEVICE_NONE},
+        {"com1.log", host::DEVICE_OTHER},   {"C:\\W\\COM9", host::DEVICE_OTHER},
+        {"clock$", host::DEVICE_OTHER},     {"LPT9.TXT", host::DEVICE_OTHER},
+        {"COM0", host::DEVICE_NONE},        {"LPT10", host::DEVICE_NONE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(host::deviceOf(c.name), c.device) << c.name;

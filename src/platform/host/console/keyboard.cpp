@@ -11,6 +11,7 @@
 */
 #include "platform/host/console/keyboard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 
@@ -67,6 +68,20 @@ static bool inputIsTerminal()
         input.isTerminal = hostsys::isTerminal(input.fd) ? 1 : 0;
     }
     return input.isTerminal == 1;
+}
+
+int keysFromTerminal()
+{
+    if (inputIsTerminal() || input.pos < input.len || input.ended) {
+        return -1;
+    }
+    int data = input.fd;
+    int fd = hostsys::openFile("/dev/tty", O_RDONLY | O_NOCTTY);
+    setConsoleInput(fd);
+    if (fd < 0) {
+        input.ended = true;
+    }
+    return data;
 }
 
 static void appendInput(const unsigned char* bytes, size_t n)

@@ -13,6 +13,13 @@ namespace host {
 ** all buffered input. */
 void setConsoleInput(int fd);
 
+/* Standard input is taken for data (a list read from CON): keys and the
+** answers to questions come from the controlling terminal (/dev/tty)
+** from now on when there is one, else none come at all, as at the end of
+** input.  Gives standard input's descriptor for the data; -1 when it is a
+** terminal itself or input was read already, which then stays shared. */
+int keysFromTerminal();
+
 /* The next byte of standard input as a line input reads it (a line at a
 ** time, with echo, on a terminal), without taking it; -1 at the end. */
 int consolePeekByte();

@@ -10,6 +10,7 @@
 **   4. The seam
 */
 #include "platform/host/fs/files.h"
+#include "platform/host/fs/runfiles.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -388,6 +389,9 @@ int16_t renameFile(const char* from, const char* to)
     if (host::resolveDosPath(to, &dest) != host::RESOLVE_OK) {
         return host::DOS_PATH_NOT_FOUND;
     }
+    if (host::isRunFile(source) || host::isRunFile(dest)) {
+        return host::DOS_ACCESS_DENIED;
+    }
     return static_cast<int16_t>(host::renameEntry(source, dest));
 }
 
@@ -396,6 +400,9 @@ int16_t deleteFile(const char* path)
     host::HostPath target;
     if (!host::existingPath(path, &target)) {
         return host::DOS_FILE_NOT_FOUND;
+    }
+    if (host::isRunFile(target)) {
+        return host::DOS_ACCESS_DENIED;
     }
     return static_cast<int16_t>(host::deleteEntry(target));
 }

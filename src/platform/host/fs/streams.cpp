@@ -25,6 +25,8 @@
 #include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
+#include "platform/host/fs/names.h"
+#include "platform/host/fs/runfiles.h"
 #include "platform/host/pc/printers.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -55,7 +57,7 @@ host::Device host::deviceOf(const char* name)
     if (base == "LPT3") {
         return DEVICE_LPT3;
     }
-    return DEVICE_NONE;
+    return isDeviceName(base) ? DEVICE_OTHER : DEVICE_NONE;
 }
 
 /* ======================================================= 2. The stream table */
@@ -76,6 +78,7 @@ struct TextStream {
     bool ended;  /* reading met the end (or Ctrl-Z) */
     Kind kind;
     int fd;
+    bool borrowed; /* fd is standard input, not the stream's own */
     int port; /* Printer: 0 = LPT1 */
     size_t pos;
     size_t len;
@@ -106,6 +109,9 @@ static int openHostFile(const char* name, char mode, host::HostPath* where)
     if (host::resolveDosPath(name, where) != host::RESOLVE_OK || where->isRoot) {
         return -1;
     }
+    if (mode != 'r' && host::isRunFile(*where)) {
+        return -1; /* one of the run's own files is written by the run alone */
+    }
     host::OpenMode how = mode == 'r' ? host::OpenMode::Read : mode == 'a' ? host::OpenMode::Append : host::OpenMode::Write;
     return host::openEntry(*where, how);
 }
@@ -134,6 +140,7 @@ TextStream* streamOpen(const char* name, const char* mode)
     int fd = -1;
     host::HostPath where;
     int port = -1;
+    bool borrowed = false;
     host::Device device = host::deviceOf(name);
     switch (device) {
     case host::DEVICE_NUL:
@@ -141,6 +148,15 @@ TextStream* streamOpen(const char* name, const char* mode)
         break;
     case host::DEVICE_CON:
         kind = Kind::Con;
+        if (how == 'r') {
+            /* Data on standard input (a list read from CON) is read as a
+            ** file, and keys come from the terminal, if any, instead. */
+            fd = host::keysFromTerminal();
+            if (fd >= 0) {
+                kind = Kind::File;
+                borrowed = true;
+            }
+        }
         break;
     case host::DEVICE_LPT1:
     case host::DEVICE_LPT2:
@@ -153,6 +169,8 @@ TextStream* streamOpen(const char* name, const char* mode)
         kind = Kind::Printer;
         break;
     }
+    case host::DEVICE_OTHER:
+        return nullptr;
     case host::DEVICE_NONE:
         fd = openHostFile(name, how, &where);
         break;
@@ -167,10 +185,22 @@ TextStream* streamOpen(const char* name, const char* mode)
     s->kind = kind;
     s->where = where;
     s->fd = fd;
+    s->borrowed = borrowed;
     s->port = port;
     s->pos = 0;
     s->len = 0;
     return s;
+}
+
+bool host::streamIdentity(TextStream* s, dev_t* dev, ino_t* ino)
+{
+    struct stat st;
+    if (!validStream(s) || s->kind != Kind::File || hostsys::statFd(s->fd, &st) != 0) {
+        return false;
+    }
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
 }
 
 /* ======================================================= 4. Writing */
@@ -322,7 +352,7 @@ int16_t streamClose(TextStream* s)
             flushStream(s);
             lost = s->failed;
         }
-        if (hostsys::closeFd(s->fd) != 0 && s->writing) {
+        if (!s->borrowed && hostsys::closeFd(s->fd) != 0 && s->writing) {
             lost = true;
         }
         if (s->writing) {

@@ -82,6 +82,8 @@ uint16_t deviceInfoOf(const char* name)
     case host::DEVICE_LPT2:
     case host::DEVICE_LPT3:
         return INFO_PRINTER;
+    case host::DEVICE_OTHER:
+        return INFO_AUX;
     case host::DEVICE_NONE:
         break;
     }

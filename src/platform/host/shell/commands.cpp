@@ -39,6 +39,7 @@
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/replace.h"
+#include "platform/host/fs/runfiles.h"
 #include "platform/host/pc/printers.h"
 #include "platform/host/shell/batch.h"
 #include "platform/host/shell/commands.h"
@@ -64,6 +65,7 @@ const char* const DUPLICATE_OR_NOT_FOUND = "Duplicate file name or file not foun
 const char* const CANNOT_MAKE_DIRECTORY = "Unable to create directory";
 const char* const CANNOT_REMOVE_DIRECTORY = "Invalid path, not directory, or directory not empty";
 const char* const CREATION_ERROR = "File creation error";
+const char* const DEVICE_NOT_AVAILABLE = "Device not available";
 
 void messageWith(const char* text, const std::string& what)
 {
@@ -291,6 +293,9 @@ public:
             }
             return true;
         }
+        case DEVICE_OTHER:
+            messageWith(DEVICE_NOT_AVAILABLE, upperName(dosPath));
+            return false;
         case DEVICE_NONE:
             break;
         }
@@ -298,6 +303,10 @@ public:
         if (resolveDosPath(dosPath.c_str(), &path) != RESOLVE_OK || path.isRoot ||
             (path.exists && path.kind != EntryKind::File)) {
             message(CREATION_ERROR);
+            return false;
+        }
+        if (isRunFile(path)) {
+            message(ACCESS_DENIED); /* one of the run's own files */
             return false;
         }
         if (!path.exists && !keepHostName.empty()) {

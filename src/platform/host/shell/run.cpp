@@ -36,6 +36,7 @@
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/runfiles.h"
 #include "platform/host/pc/printers.h"
 #include "platform/host/shell/batch.h"
 #include "platform/host/shell/commands.h"
@@ -391,12 +392,14 @@ bool openProgramRedirection(const std::string& name, bool input, bool append, in
         *fd = hostsys::openFile(printerDevice(port).c_str(), O_WRONLY | O_APPEND);
         return *fd >= 0;
     }
+    case DEVICE_OTHER:
+        return false;
     case DEVICE_NONE:
         break;
     }
     HostPath path;
     if (resolveDosPath(name.c_str(), &path) != RESOLVE_OK || path.isRoot ||
-        (path.exists && path.kind != EntryKind::File)) {
+        (path.exists && path.kind != EntryKind::File) || (!input && isRunFile(path))) {
         return false;
     }
     if (input) {
