@@ -87,6 +87,14 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec);
 /* Goes on with the search `rec` was filled by.  0 while an entry was found. */
 int16_t findNext(FindRecord* rec);
 
+/* Looks again at the file a search of the current directory handed out
+** in `rec`, as the file system holds it now: nothing read before (by an
+** earlier search, a batch of looks, a helper) stands in for this look.
+** Its attribute, date, time and size go into `rec`; the name and the
+** search state stay, so the search goes on.  0 when the entry is still
+** there and still a file, 2 when it is not. */
+int16_t lookAgain(FindRecord* rec);
+
 /* The subdirectories ("." and ".." left out) a search of `pattern` for
 ** every attribute finds, in search order: the names from position `first`
 ** on go into `names`, at most `room` of them.  Returns how many there are

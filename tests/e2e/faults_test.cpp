@@ -380,6 +380,7 @@ struct VanishCase {
     const char* name;
     std::vector<std::string> args;
     std::string console;               // a part of the console output
+    std::string count;                 // the count line
     std::vector<std::string> changed;
 };
 
@@ -387,8 +388,10 @@ std::ostream& operator<<(std::ostream& os, const VanishCase& c) { return os << c
 
 class Vanishing : public Faults, public ::testing::WithParamInterface<VanishCase> {};
 
-// B.TXT goes right after the search that matched it looked at it.  Its
-// command fails; the walk goes on to the files after it.
+// B.TXT goes right after the search that matched it looked at it.  The
+// look taken just before its command finds it gone: no command, no echo,
+// no count; a listing shows what the search found.  The walk goes on to
+// the files after it.
 TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
 {
     const VanishCase& t = GetParam();
@@ -401,7 +404,7 @@ TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
     e2e::Result r = trax("vanish:B.TXT", t.args);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(lines(r.out).find(t.console), std::string::npos) << lines(r.out);
-    EXPECT_NE(lines(r.out).find("\n4 E11 4 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find(t.count), std::string::npos) << lines(r.out);
     EXPECT_EQ(changes(before, snapshot(root.path())), byPath(t.changed));
 }
 
@@ -409,13 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
     E2E, Vanishing,
     ::testing::Values(
         VanishCase{"Del", {"C:\\W\\*.TXT", "/c:del!"},
-                   "del C:\\W\\A.TXT\ndel C:\\W\\B.TXT\nFile not found\ndel C:\\W\\C.TXT\n",
+                   "del C:\\W\\A.TXT\ndel C:\\W\\C.TXT\ndel C:\\W\\SUB\\D.TXT\n", "\n3 E11 3 Bytes\n",
                    {"+c/TRAX.LOG", "-c/W/A.TXT", "-c/W/B.TXT", "-c/W/C.TXT", "-c/W/SUB/D.TXT"}},
         VanishCase{"Copy", {"C:\\W\\*.TXT", "/c:copy ! C:\\SAVE\\!"},
-                   "copy C:\\W\\B.TXT C:\\SAVE\\B.TXT\nFile not found",
+                   "copy C:\\W\\A.TXT C:\\SAVE\\A.TXT\n        1 file(s) copied\ncopy C:\\W\\C.TXT", "\n3 E11 3 Bytes\n",
                    {"+c/SAVE/A.TXT", "+c/SAVE/C.TXT", "+c/SAVE/D.TXT", "+c/TRAX.LOG", "-c/W/B.TXT"}},
-        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "aFile not found\nc", {"-c/W/B.TXT"}},
-        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", {"-c/W/B.TXT"}}),
+        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "acd\n", "\n3 E11 3 Bytes\n", {"-c/W/B.TXT"}},
+        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", "\n4 E11 4 Bytes\n", {"-c/W/B.TXT"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A directory gone between the search that read it and the change into it

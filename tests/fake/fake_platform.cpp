@@ -324,6 +324,17 @@ int16_t findFirst(const char* pattern, uint16_t, FindRecord* rec)
 
 int16_t findNext(FindRecord* rec) { return nextOf(rec); }
 
+int16_t lookAgain(FindRecord* rec)
+{
+    std::string full = fullPath(rec->name);
+    auto it = m.files.find(full);
+    if (it == m.files.end()) return 2;
+    rec->attribute = m.attrs.count(full) ? m.attrs[full] : ATTR_ARCHIVE;
+    rec->date = m.dates.count(full) ? m.dates[full] : 0x1E21;
+    rec->size = m.sizes.count(full) ? m.sizes[full] : uint64_t(it->second.size());
+    return 0;
+}
+
 int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
 
 {

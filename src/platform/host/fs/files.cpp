@@ -264,6 +264,9 @@ int renameEntry(HostPath& from, HostPath& to)
     bool wasLink = e->link;
     removeEntry(*from.dir, static_cast<uint32_t>(from.index));
     int32_t at = addEntry(*to.dir, to.name, kind);
+    if (at >= 0 && from.dir == to.dir) {
+        passOverRenamed(*to.dir, static_cast<uint32_t>(from.index), static_cast<uint32_t>(at));
+    }
     if (at >= 0) {
         to.dir->entries[static_cast<size_t>(at)].link = wasLink;
         to.index = at;

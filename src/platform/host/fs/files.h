@@ -53,6 +53,11 @@ int deleteEntry(HostPath& path);
 /* Renames `from` to `to` (same drive; never replaces).  0 or a DOS error. */
 int renameEntry(HostPath& from, HostPath& to);
 
+/* Entry `from` of `level` was renamed to entry `to` of the same level:
+** searches of it already past `from` pass over `to`.  As on FAT, a renamed
+** entry keeps its place in a search and is not met again (search.cpp). */
+void passOverRenamed(const Level& level, uint32_t from, uint32_t to);
+
 /* Makes the directory `path` names.  0 or a DOS error. */
 int makeDirEntry(HostPath& path);
 
