@@ -135,7 +135,13 @@ static void handleFile(const FindRecord* found)
     const FindRecord* entry = found;
     if (commandRun() && (found->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0) {
         now = *found;
-        if (lookAgain(&now) != 0) {
+        int16_t error = lookAgain(&now);
+        if (error == 4 || error == 8) {
+            char path[DOS_PATH_SIZE];
+            joinPath(path, (int16_t)sizeof path, curDir, found->name);
+            reportNotWalked(path, error);
+        }
+        if (error != 0) {
             return;
         }
         entry = &now;

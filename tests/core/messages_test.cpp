@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Catalog, LoadMessages_IgnoresOutOfRangeAndForeignLines)
 {
-    load("m10 ten\ne28 late\nm-1 negative\nx00 xms\nh00 help\n; m00 comment\n");
+    load("m12 twelve\ne28 late\nm-1 negative\nx00 xms\nh00 help\n; m00 comment\n");
     for (int i = 0; i < M_TEXTS; i++) EXPECT_STREQ(catalog.mText[i], "") << i;
     for (int i = 0; i < E_TEXTS; i++) EXPECT_STREQ(catalog.eText[i], "") << i;
 }

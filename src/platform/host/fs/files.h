@@ -24,7 +24,9 @@ namespace host {
 
 const int DOS_FILE_NOT_FOUND = 2;
 const int DOS_PATH_NOT_FOUND = 3;
+const int DOS_TOO_MANY_FILES = 4;
 const int DOS_ACCESS_DENIED = 5;
+const int DOS_NO_MEMORY = 8;
 const int DOS_INVALID_DRIVE = 15;
 const int DOS_CURRENT_DIRECTORY = 16;
 

@@ -274,7 +274,7 @@ static LevelRef searchedLevel(const char* pattern, std::string* last)
 
 /* ======================================================= 3. findFirst / findNext */
 
-int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord* rec)
 {
     std::string last;
     host::LevelRef level = host::searchedLevel(pattern, &last);
@@ -315,7 +315,15 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     return host::handOutNext(s, rec) ? 0 : 18;
 }
 
-int16_t findNext(FindRecord* rec)
+/* The walk's searches: one that runs out of memory is tried once more
+** after the helpers gave back what they hold, then fails with error 8. */
+int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+{
+    return host::withMemoryRetry([&] { return findFirstOnce(pattern, attrMask, rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+}
+
+static int16_t findNextOnce(FindRecord* rec)
 {
     host::SearchSlot* s = host::slotOf(rec);
     if (s == nullptr) {
@@ -324,7 +332,13 @@ int16_t findNext(FindRecord* rec)
     return host::handOutNext(*s, rec) ? 0 : 18;
 }
 
-int16_t lookAgain(FindRecord* rec)
+int16_t findNext(FindRecord* rec)
+{
+    return host::withMemoryRetry([&] { return findNextOnce(rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+}
+
+static int16_t lookAgainOnce(FindRecord* rec)
 {
     /* The entry the search handed out; should the search be gone, the
     ** entry of that DOS name in the current directory. */
@@ -355,9 +369,16 @@ int16_t lookAgain(FindRecord* rec)
     return 0;
 }
 
+int16_t lookAgain(FindRecord* rec)
+{
+    return host::withMemoryRetry([&] { return lookAgainOnce(rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+}
+
 /* ======================================================= 4. findSubdirs */
 
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+static int16_t findSubdirsOnce(const char* pattern, int16_t first, char (*names)[13], int16_t room,
+                               char* label)
 {
     if (label != nullptr) {
         label[0] = 0;
@@ -409,4 +430,10 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
         }
     }
     return static_cast<int16_t>(count);
+}
+
+int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+{
+    return host::withMemoryRetry([&] { return findSubdirsOnce(pattern, first, names, room, label); },
+                                 static_cast<int16_t>(-host::DOS_NO_MEMORY));
 }
