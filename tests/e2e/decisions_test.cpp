@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -208,6 +209,26 @@ TEST_F(Decisions, ExecuteCommand_RenamedFileIsNotMetAgain)
               "ren C:\\W\\A.TXT ?1.*\nren C:\\W\\B.TXT ?1.*\nren C:\\W\\C.TXT ?1.*\n\n3 E11 3 Bytes\n");
     for (const char* name : {"A1.TXT", "B1.TXT", "C1.TXT"}) EXPECT_TRUE(fs::exists(c() + "/W/" + name)) << name;
     EXPECT_EQ(root.read("c/TRAX.LOG").find("A1.TXT"), std::string::npos);
+}
+
+// ------------------------------------------------ a COPY target's read-only bit
+
+// The target's read-only bit is read from the target at the copy, wherever
+// it is kept: here only in user.DOSATTRIB (as Samba keeps it), the mode
+// still writable.  The copy is refused and the old target stays.
+TEST_F(Decisions, ExecuteCommand_CopyOntoATargetReadOnlyByItsAttributesIsRefused)
+{
+    root.file("c/W/A.TXT", "new");
+    root.file("d/SAVE/A.TXT", "old");
+    std::string target = root.path() + "/d/SAVE/A.TXT";
+    if (setxattr(target.c_str(), "user.DOSATTRIB", "0x21", 4, 0) != 0) {
+        GTEST_SKIP() << "no user extended attributes here";
+    }
+    e2e::Result r = e2e::run(*program, invocation({"C:\\W\\*.TXT", "/c:copy ! D:\\SAVE\\!"}));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(lines(r.out).find("copy C:\\W\\A.TXT D:\\SAVE\\A.TXT\nAccess denied\n"), std::string::npos)
+        << lines(r.out);
+    EXPECT_EQ(root.read("d/SAVE/A.TXT"), "old");
 }
 
 }  // namespace

@@ -141,9 +141,12 @@ int openEntry(HostPath& path, OpenMode mode)
         }
         return fd;
     }
+    /* Read-only is decided by a look at the file now: its mode and its DOS
+    ** attributes wherever they are kept, never by what was read before. */
     struct stat st;
     if (e->link || hostsys::statAt(level.fd, e->hostName.c_str(), &st, false) != 0 ||
-        !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+        !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+        (readAttributes(level.fd, e->hostName, false, st) & ATTR_READONLY) != 0) {
         errno = EACCES; /* a link, a read-only file */
         return -1;
     }
