@@ -28,6 +28,7 @@ struct Machine {
     std::map<char, std::string> dirs;     // drive -> "\\WORK"
     std::set<std::string> knownDirs;      // "C:\\WORK"
     std::map<std::string, std::string> files;
+    std::function<void(const std::string&)> afterCommand;
     std::set<std::string> failClose;
     std::set<std::string> failOpen;
     std::string keys;
@@ -137,6 +138,8 @@ void reset()
     m.knownDirs.insert("C:\\");
     resetRunState();
 }
+
+void afterCommand(std::function<void(const std::string&)> hook) { m.afterCommand = std::move(hook); }
 
 void setDrives(const std::string& letters)
 {
@@ -445,6 +448,7 @@ int16_t runCommand(const char* command)
         std::string target = fullPath(c.substr(4));
         if (!(m.attrs.count(target) && (m.attrs[target] & ATTR_READONLY))) m.files.erase(target);
     }
+    if (m.afterCommand) m.afterCommand(command);
     return 0;
 }
 

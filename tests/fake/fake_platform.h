@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ void setDiskSpace(char drive, uint16_t totalClusters, uint16_t freeClusters,
 void setEquipment(uint16_t word);
 void failChangeDirInto(const std::string& path);  // the directory cannot be entered
 std::vector<std::string> commandsRun();
+// Runs after each command the interpreter runs, with its line: a command
+// that changes other files (what a search already found stays as found).
+void afterCommand(std::function<void(const std::string&)> hook);
 // The longest command line this machine's interpreter takes.
 int commandLineMax();
 
