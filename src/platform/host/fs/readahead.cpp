@@ -498,10 +498,6 @@ void dropReadAhead()
     letGo.swap(s.retired);
 }
 
-} // namespace host
-
-namespace host {
-
 void giveUpReadAhead()
 {
     State& s = state();
