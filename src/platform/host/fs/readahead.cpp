@@ -202,10 +202,21 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
 {
     int fd = task.anchor->fd;
     int own = -1;
+    /* The descriptor is given back whatever happens, out of memory too. */
+    struct CloseOwn {
+        int& fd;
+        ~CloseOwn()
+        {
+            if (fd >= 0) {
+                hostsys::closeFd(fd);
+            }
+        }
+    } closeOwn{own};
     for (const std::string& name : task.names) {
         int next = hostsys::openAt(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
         if (own >= 0) {
             hostsys::closeFd(own);
+            own = -1;
         }
         if (next < 0) {
             return false;
@@ -239,9 +250,6 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
             entryFromLook(fd, out->entries[i], items[i], &gone);
             out->entries[i].gone = gone;
         }
-    }
-    if (own >= 0) {
-        hostsys::closeFd(own);
     }
     return fine;
 }
