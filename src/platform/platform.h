@@ -10,8 +10,8 @@
 **   - Paths are DOS paths: an optional drive letter and colon, backslashes,
 **     8.3 names.  Text is code page 437 bytes.
 **   - Operations return 0 on success and a DOS error number on failure,
-**     unless said otherwise: 2 file not found, 3 path not found, 5 access
-**     denied, 15 invalid drive, 16 the current directory cannot be removed,
+**     unless said otherwise: 2 file not found, 3 path not found, 4 no
+**     file handle left, 5 access denied, 8 not enough memory, 15 invalid drive, 16 the current directory cannot be removed,
 **     32 sharing violation.  Failures never print anything.
 **   - The platform never allocates for the core.  Records the core passes
 **     (FindRecord, DiskSpace, ...) are owned by the core; streams live in a
@@ -104,10 +104,19 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec);
 /* Goes on with the search `rec` was filled by.  0 while an entry was found. */
 int16_t findNext(FindRecord* rec);
 
+/* Looks again at the file a search of the current directory handed out
+** in `rec`, as the file system holds it now: nothing read before (by an
+** earlier search, a batch of looks, a helper) stands in for this look.
+** Its attribute, date, time and size go into `rec`; the name and the
+** search state stay, so the search goes on.  0 when the entry is still
+** there and still a file, 2 when it is not, 8 when memory ran out. */
+int16_t lookAgain(FindRecord* rec);
+
 /* The subdirectories ("." and ".." left out) a search of `pattern` for
 ** every attribute finds, in search order: the names from position `first`
 ** on go into `names`, at most `room` of them.  Returns how many there are
-** in all (at most 32767), -1 when the directory cannot be searched.
+** in all (at most 32767), -1 when the directory cannot be searched, -8
+** when memory ran out for it.
 ** `label` (13 bytes; may be null) gets the volume label when the search
 ** meets it, else an empty text. */
 int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label);
@@ -115,7 +124,8 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
 /* =============================================== 3. Drives and directories */
 
 /* Changes the current directory of the drive the path names (the current
-** drive when it names none).  Relative paths, "..", and absolute paths. */
+** drive when it names none).  Relative paths, "..", and absolute paths.
+** 4 or 8 when no file handle or no memory was left to enter it. */
 int16_t changeDir(const char* path);
 
 /* Full path of the current directory of the current drive: drive letter,

@@ -63,6 +63,13 @@ static int16_t isCounted()
                      (attr && date && attrMatches > 0 && dateMatch == 1));
 }
 
+/* 1 in a run whose command is run or written for each file: there the
+** file's own look, taken just before its command, decides. */
+static int16_t commandRun()
+{
+    return (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
+}
+
 int16_t makeFileRecord(const FindRecord* entry)
 {
     if (entry->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) {
@@ -81,8 +88,10 @@ int16_t makeFileRecord(const FindRecord* entry)
     }
     char attrText[8] = "";
     if (settings.attrFilter) {
-        uint8_t attr = 0;
-        getAttributes(entry->name, &attr);
+        uint8_t attr = entry->attribute;
+        if (!commandRun()) {
+            getAttributes(entry->name, &attr);
+        }
         attrMatches = countWanted(attr);
         if (settings.attrWanted <= attrMatches) {
             attributeText(attr, attrText);
@@ -116,8 +125,27 @@ int16_t passesFilters()
                      (settings.dateFilter && dateMatch > 0));
 }
 
-static void handleFile(const FindRecord* entry)
+/* In a run with a command, what the search found of a file only chose it:
+** whether its command runs rests on a look taken now, after the previous
+** file's command and before this one's echo.  A file gone since, or no
+** longer a file, is passed over: not echoed, run or counted. */
+static void handleFile(const FindRecord* found)
 {
+    FindRecord now;
+    const FindRecord* entry = found;
+    if (commandRun() && (found->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0) {
+        now = *found;
+        int16_t error = lookAgain(&now);
+        if (error == 4 || error == 8) {
+            char path[DOS_PATH_SIZE];
+            joinPath(path, (int16_t)sizeof path, curDir, found->name);
+            reportNotWalked(path, error);
+        }
+        if (error != 0) {
+            return;
+        }
+        entry = &now;
+    }
     if (makeFileRecord(entry) && !settings.treeMode) {
         dispatchMatch();
     }

@@ -32,6 +32,7 @@ char volumeLabel[NAME_SIZE];
 int16_t labelFound;
 int16_t removePending;
 int16_t startWalked;
+int16_t readSubdirsError;
 
 uint32_t fileCount;
 uint64_t totalBytes;
@@ -73,6 +74,7 @@ void resetWalkState()
     labelFound = 0;
     removePending = 0;
     startWalked = 0;
+    readSubdirsError = 0;
     spinnerIndex = 0;
     frameStands = 0;
     fileCount = 0;
@@ -150,6 +152,20 @@ void walkDrives()
 
 /* ===================================================== one drive's tree */
 
+void reportNotWalked(const char* path, int16_t error)
+{
+    int16_t commandRun = (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
+    if (error == 4 || error == 8) {
+        consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
+        noteRunFailure();
+    } else if (commandRun) {
+        consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
+    }
+    if (commandRun && logFile != 0) {
+        streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
+    }
+}
+
 /* The subdirectory just left in a deleteAll walk is the first name of the
 ** table.  A subdirectory that stays (its removal failed) is passed over:
 ** the walk moves beyond it instead of entering it again. */
@@ -169,8 +185,12 @@ static void goDown(WalkFrame* frame, int16_t n, int16_t count)
 {
     char name[NAME_SIZE];
     copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
-    if (changeDir(name) != 0) {
-        if (exists(name) == 0) {
+    int16_t error = changeDir(name);
+    if (error != 0) {
+        if (error == 4 || error == 8 || exists(name) == 0) {
+            char path[DOS_PATH_SIZE];
+            joinPath(path, (int16_t)sizeof path, curDir, name);
+            reportNotWalked(path, error);
             frame->nextSubdir++;
         }
         return;
@@ -200,7 +220,9 @@ static void walkStep(char drive)
     }
     if (!frame->filesDone) {
         frame->filesDone = 1;
-        if (!settings.treeMode) {
+        if (readSubdirsError != 0) {
+            reportNotWalked(curDir, readSubdirsError); /* its files cannot be searched either */
+        } else if (!settings.treeMode) {
             matchFiles(filePattern);
         }
     }
@@ -252,6 +274,7 @@ int16_t readSubdirs(const char* pattern)
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
     int16_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
+    readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
     labelFound = (int16_t)(label[0] != 0);
     if (labelFound) {
         copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);

@@ -49,8 +49,18 @@ void walkDrives();
 void wipeSpinner();
 
 /* Reads the subdirectory names of `pattern` into SubdirTable, from index
-** subdirBase on, and notes the volume label.  Returns how many there are. */
+** subdirBase on, and notes the volume label.  Returns how many there are;
+** readSubdirsError is then 0, or the DOS error of a directory that could
+** not be searched (8: no memory left). */
 int16_t readSubdirs(const char* pattern);
+extern int16_t readSubdirsError;
+
+/* `path`, a directory or file the walk could not enter, read or look at,
+** with the DOS error that said so.  Running out of descriptors (4) or
+** memory (8) is a failure of the run: named on the console, and the run
+** ends with 9.  Anything else passes the entry over as before; a run with
+** a command names it on the console and in its log ("skip <path>  [word]"). */
+void reportNotWalked(const char* path, int16_t error);
 
 /* Leaves the current directory for its parent. */
 int16_t goUp();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "platform/platform.h"
 #include "testmsg.h"
 
 namespace {
@@ -363,5 +364,55 @@ TEST(Removal, DeleteAll_WithABatchFileEveryRemovalFails)
     EXPECT_NE(log.find("remove D:\\TEMP  [ERR]\n"), std::string::npos) << log;
     EXPECT_TRUE(fake::hasFile("D:\\TEMP\\A\\X.TXT"));
 }
+
+
+// ------------------------------------------ a file changed by an earlier command
+
+// The command of A.DOC changes B.DOC after the directory's search found it
+// (the fake's search keeps what it found, as a batch of looks would): B's
+// turn is decided by a look at B as the command left it.
+struct ChangedCase {
+    const char* name;
+    std::string filter;
+    void (*change)();
+    std::vector<std::string> commands;
+    const char* count;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChangedCase& c) { return os << c.name; }
+
+class ChangedByAnEarlierCommand : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(ChangedByAnEarlierCommand, MatchFiles_DecidesByALookTakenAtTheFilesTurn)
+{
+    const ChangedCase& t = GetParam();
+    setUp();
+    const uint16_t christmas93 = (13 << 9) | (12 << 5) | 24;
+    for (const char* name : {"D:\\X\\A.DOC", "D:\\X\\B.DOC", "D:\\X\\C.DOC"}) {
+        fake::setFile(name, "x");
+        fake::setDate(name, christmas93);
+    }
+    fake::setAttr("D:\\X\\A.DOC", ATTR_READONLY | ATTR_ARCHIVE);
+    fake::setAttr("D:\\X\\C.DOC", ATTR_READONLY | ATTR_ARCHIVE);
+    fake::afterCommand([&t](const std::string& line) {
+        if (line.find("A.DOC") != std::string::npos) t.change();
+    });
+    EXPECT_EQ(run({"D:\\X\\*.DOC", t.filter, "/c:echo !"}), 0);
+    EXPECT_EQ(fake::commandsRun(), t.commands);
+    EXPECT_NE(lines(fake::output()).find(t.count), std::string::npos) << lines(fake::output());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, ChangedByAnEarlierCommand,
+    ::testing::Values(
+        ChangedCase{"DateNoLongerMatches", "/t:12-24-93",
+                    [] { fake::setDate("D:\\X\\B.DOC", (16 << 9) | (3 << 5) | 5); },
+                    {"echo D:\\X\\A.DOC", "echo D:\\X\\C.DOC"}, "\n2 E11 2 Bytes\n"},
+        ChangedCase{"MadeReadOnly", "/a:r",
+                    [] { fake::setAttr("D:\\X\\B.DOC", ATTR_READONLY | ATTR_ARCHIVE); },
+                    {"echo D:\\X\\A.DOC", "echo D:\\X\\B.DOC", "echo D:\\X\\C.DOC"}, "\n3 E11 3 Bytes\n"},
+        ChangedCase{"ReadOnlyCleared", "/a:r", [] { fake::setAttr("D:\\X\\C.DOC", ATTR_ARCHIVE); },
+                    {"echo D:\\X\\A.DOC"}, "\n1 E11 1 Bytes\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

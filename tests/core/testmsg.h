@@ -17,13 +17,13 @@ inline std::string helpLines(int n)
     return s;
 }
 
-// m00..m09 read "M00".."M09", e01.. "E01".. (every e entry), the pause prompt is
+// m00..m11 read "M00".."M11", e01.. "E01".. (every e entry), the pause prompt is
 // "<more>", and `help` help lines follow.
 inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n")
 {
     std::string s = language + "+yes:Yes\n+no:No\n+error:ERR\n+ok:OK\n";
     char line[16];
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < 12; i++) {
         std::snprintf(line, sizeof line, "m%02d M%02d\n", i, i);
         s += line;
     }

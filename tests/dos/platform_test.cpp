@@ -186,6 +186,37 @@ void searches()
     report((int16_t)(findFirst("C:\\SUB\\*.XYZ", FIND_ALL, &none) != 0), "a search without a match", "");
 }
 
+/* A second look at a file a search found sees it as it is now, and the
+** search goes on where it was. */
+void looksAgain()
+{
+    changeDir("C:\\SUB");
+    TextStream* s = streamOpen("LATER.TXT", "wt");
+    streamPrint(s, "12345");
+    streamClose(s);
+    FindRecord rec;
+    char names[40] = "";
+    if (findFirst("*.TXT", FIND_ALL, &rec) == 0) {
+        do {
+            strcat(names, rec.name);
+            strcat(names, " ");
+            if (strcmp(rec.name, "LATER.TXT") == 0) {
+                expectNumber("its size as found", (int32_t)rec.size, 5);
+                s = streamOpen("LATER.TXT", "at");
+                streamPrint(s, "67890");
+                streamClose(s);
+                expectNumber("a second look at it", lookAgain(&rec), 0);
+                expectNumber("its size now", (int32_t)rec.size, 10);
+                deleteFile("LATER.TXT");
+                expectNumber("a second look at a file deleted since", lookAgain(&rec), 2);
+            }
+        } while (findNext(&rec) == 0);
+    }
+    report((int16_t)(strstr(names, "E.TXT ") != 0 && strstr(names, "LATER.TXT ") != 0), "the search went on",
+           names);
+    changeDir("\\");
+}
+
 /* ============================================================== streams */
 
 void streams()
@@ -367,6 +398,7 @@ int16_t traxMain(int16_t argc, char** argv)
     startAndEnvironment(argc, argv);
     drivesAndDirectories();
     searches();
+    looksAgain();
     streams();
     input();
     expandedMemory();

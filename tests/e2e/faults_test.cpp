@@ -380,6 +380,7 @@ struct VanishCase {
     const char* name;
     std::vector<std::string> args;
     std::string console;               // a part of the console output
+    std::string count;                 // the count line
     std::vector<std::string> changed;
 };
 
@@ -387,8 +388,10 @@ std::ostream& operator<<(std::ostream& os, const VanishCase& c) { return os << c
 
 class Vanishing : public Faults, public ::testing::WithParamInterface<VanishCase> {};
 
-// B.TXT goes right after the search that matched it looked at it.  Its
-// command fails; the walk goes on to the files after it.
+// B.TXT goes right after the search that matched it looked at it.  The
+// look taken just before its command finds it gone: no command, no echo,
+// no count; a listing shows what the search found.  The walk goes on to
+// the files after it.
 TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
 {
     const VanishCase& t = GetParam();
@@ -401,7 +404,7 @@ TEST_P(Vanishing, ExecuteCommand_FileGoneBeforeItsCommandDoesNotStopTheWalk)
     e2e::Result r = trax("vanish:B.TXT", t.args);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(lines(r.out).find(t.console), std::string::npos) << lines(r.out);
-    EXPECT_NE(lines(r.out).find("\n4 E11 4 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find(t.count), std::string::npos) << lines(r.out);
     EXPECT_EQ(changes(before, snapshot(root.path())), byPath(t.changed));
 }
 
@@ -409,13 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
     E2E, Vanishing,
     ::testing::Values(
         VanishCase{"Del", {"C:\\W\\*.TXT", "/c:del!"},
-                   "del C:\\W\\A.TXT\ndel C:\\W\\B.TXT\nFile not found\ndel C:\\W\\C.TXT\n",
+                   "del C:\\W\\A.TXT\ndel C:\\W\\C.TXT\ndel C:\\W\\SUB\\D.TXT\n", "\n3 E11 3 Bytes\n",
                    {"+c/TRAX.LOG", "-c/W/A.TXT", "-c/W/B.TXT", "-c/W/C.TXT", "-c/W/SUB/D.TXT"}},
         VanishCase{"Copy", {"C:\\W\\*.TXT", "/c:copy ! C:\\SAVE\\!"},
-                   "copy C:\\W\\B.TXT C:\\SAVE\\B.TXT\nFile not found",
+                   "copy C:\\W\\A.TXT C:\\SAVE\\A.TXT\n        1 file(s) copied\ncopy C:\\W\\C.TXT", "\n3 E11 3 Bytes\n",
                    {"+c/SAVE/A.TXT", "+c/SAVE/C.TXT", "+c/SAVE/D.TXT", "+c/TRAX.LOG", "-c/W/B.TXT"}},
-        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "aFile not found\nc", {"-c/W/B.TXT"}},
-        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", {"-c/W/B.TXT"}}),
+        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "acd\n", "\n3 E11 3 Bytes\n", {"-c/W/B.TXT"}},
+        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", "\n4 E11 4 Bytes\n", {"-c/W/B.TXT"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A directory gone between the search that read it and the change into it
@@ -431,6 +434,84 @@ TEST_F(Faults, WalkDrives_DirectoryGoneBeforeTheWalkEntersItIsPassedOver)
     EXPECT_FALSE(fs::exists(c() + "/W/A"));
     EXPECT_EQ(lines(r.out), "C:\\W\\B\\IN_B.TXT\nC:\\W\\C\\IN_C.TXT\n\n2 E11 2 Bytes\n");
 }
+
+// ------------------------------------- directories the walk cannot go into
+
+// L3 of C:\W\L1\L2\L3\L4 (a file F<n>.TXT in each) cannot be opened or read.
+// Descriptors or memory that ran out once are given back by the helpers and
+// the walk goes on; running out for good is a failure named on the console
+// (exit 9); a directory that cannot be read is skipped, and a run with a
+// command says so on the console and in its log.
+struct NotWalkedCase {
+    const char* name;
+    const char* faults;
+    const char* threads;   // TRAX_THREADS
+    bool command;          // copy ! D:\ ; else a listing
+    int code;
+    std::string console;   // the line naming L3, or "" for none
+    int copied;            // files copied to D: (the listing: files listed)
+};
+
+std::ostream& operator<<(std::ostream& os, const NotWalkedCase& c) { return os << c.name; }
+
+class NotWalked : public Faults, public ::testing::WithParamInterface<NotWalkedCase> {};
+
+TEST_P(NotWalked, WalkDrives_DirectoryNotEnteredIsNamedAsItsCauseSays)
+{
+    const NotWalkedCase& t = GetParam();
+    std::string dir = "c/W";
+    int n = 0;
+    for (const char* level : {"", "/L1", "/L2", "/L3", "/L4"}) {
+        dir += level;
+        root.file(dir + "/F" + std::to_string(n++) + ".TXT", "x");
+    }
+    Invocation how;
+    how.args = {"C:\\W\\*.TXT"};
+    if (t.command) how.args.push_back("/c:copy ! D:\\");
+    how.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d";
+    how.env["TRAX_FAULTS"] = t.faults;
+    how.env["TRAX_THREADS"] = t.threads;
+    how.cwd = c();
+    e2e::Result r = e2e::run(*program, how);
+    EXPECT_EQ(r.code, t.code) << r.out << r.err;
+    std::string out = lines(r.out);
+    size_t named = out.find("C:\\W\\L1\\L2\\L3\n");
+    if (t.console.empty()) {
+        EXPECT_EQ(named, std::string::npos) << out;
+    } else {
+        EXPECT_NE(out.find(t.console + "\n"), std::string::npos) << out;
+    }
+    if (t.command) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(root.path() + "/d"), fs::directory_iterator()), t.copied);
+        std::string log = root.read("c/TRAX.LOG");
+        EXPECT_EQ(log.find("skip C:\\W\\L1\\L2\\L3  [ERR]\r\n") != std::string::npos, !t.console.empty())
+            << log;
+    } else {
+        EXPECT_NE(out.find("\n" + std::to_string(t.copied) + " E11 "), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, NotWalked,
+    ::testing::Values(
+        NotWalkedCase{"DescriptorsOutOnce_WalkGoesOn", "open:L3@1=EMFILE", "0", true, 0, "", 5},
+        NotWalkedCase{"DescriptorsOutOnceWithHelpers_WalkGoesOn", "open:L3@1=EMFILE", "4", true, 0, "", 5},
+        NotWalkedCase{"DescriptorsOut_Failure", "open:L3=EMFILE", "0", true, 9,
+                      "M10 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"DescriptorsOutWithHelpers_Failure", "open:L3=EMFILE", "4", true, 9,
+                      "M10 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"DescriptorsOutInAListing_Failure", "open:L3=EMFILE", "0", false, 9,
+                      "M10 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"OpenOutOfMemory_Failure", "open:L3=ENOMEM", "0", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"MemoryOutOnce_WalkGoesOn", "memory:L3@1", "0", true, 0, "", 5},
+        NotWalkedCase{"MemoryOutOnceWithHelpers_WalkGoesOn", "memory:L3@1", "4", true, 0, "", 5},
+        NotWalkedCase{"MemoryOut_Failure", "memory:L3", "0", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"MemoryOutWithHelpers_Failure", "memory:L3", "4", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"CannotBeEntered_Skipped", "open:L3=EACCES", "0", true, 0,
+                      "skip C:\\W\\L1\\L2\\L3  [ERR]", 3},
+        NotWalkedCase{"CannotBeRead_Skipped", "opendir:L3", "4", true, 0, "skip C:\\W\\L1\\L2\\L3  [ERR]", 3},
+        NotWalkedCase{"CannotBeReadInAListing_SkippedSilently", "opendir:L3", "0", false, 0, "", 3}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // ------------------------------------------------------------ disk figures
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,7 +103,8 @@ Result run(const Program& program, const Invocation& how)
     // typed ahead is there at the program's first look, however busy the
     // machine is.
     const size_t PIPE_ROOM = 16384;
-    bool early = how.input.size() <= PIPE_ROOM;
+    // Input held back until some output appears is written then.
+    bool early = how.waitFor.empty() && how.input.size() <= PIPE_ROOM;
     if (early && !how.input.empty()) {
         ssize_t written = write(in[1], how.input.data(), how.input.size());
         (void)written;
@@ -124,6 +126,11 @@ Result run(const Program& program, const Invocation& how)
             close(fd);
         }
         if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+        if (how.descriptorLimit > 0) {
+            for (int fd = 3; fd < 4096; fd++) close(fd);
+            rlimit limit{rlim_t(how.descriptorLimit), rlim_t(how.descriptorLimit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+        }
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -136,12 +143,16 @@ Result run(const Program& program, const Invocation& how)
     close(out[1]);
     close(err[1]);
     signal(SIGPIPE, SIG_IGN);
-    if (!early) {
-        // The child reads the rest at its own pace.
-        ssize_t written = write(in[1], how.input.data(), how.input.size());
-        (void)written;
-    }
-    close(in[1]);
+    auto giveInput = [&]() {
+        if (!early && !how.input.empty()) {
+            // The child reads the rest at its own pace.
+            ssize_t written = write(in[1], how.input.data(), how.input.size());
+            (void)written;
+        }
+        close(in[1]);
+        in[1] = -1;
+    };
+    if (how.waitFor.empty()) giveInput();
     Result r;
     bool outOpen = true, errOpen = true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(how.timeoutSeconds);
@@ -151,6 +162,10 @@ Result run(const Program& program, const Invocation& how)
         if (ready > 0) {
             if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drain(out[0], r.out, outOpen);
             if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drain(err[0], r.err, errOpen);
+        }
+        if (in[1] >= 0 && (r.out.find(how.waitFor) != std::string::npos || !outOpen)) {
+            if (how.meanwhile) how.meanwhile();
+            giveInput();
         }
         if (outOpen && how.outputLimit > 0 && r.out.size() >= how.outputLimit) {
             r.out.resize(how.outputLimit);  // what `head -c` keeps; the pipe goes
@@ -165,6 +180,7 @@ Result run(const Program& program, const Invocation& how)
         }
     }
     if (out[0] >= 0) close(out[0]);
+    if (in[1] >= 0) close(in[1]);
     close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);

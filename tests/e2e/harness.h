@@ -3,6 +3,7 @@
 // output, files and exit code to compare.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ struct Invocation {
     size_t outputLimit = 0;  // with a pipe: it is closed after this many bytes (0: never)
     bool inputClosed = false; // standard input closed instead of the scripted pipe
     int timeoutSeconds = 20;
+    // With `waitFor`: standard input stays open, nothing written, until the
+    // output holds this text; then `meanwhile` runs (the test changes the
+    // tree while the program waits for a key) and `input` follows.
+    std::string waitFor;
+    std::function<void()> meanwhile;
+    // The program's descriptor limit, soft and hard (0: the tests' own);
+    // it starts with standard input, output and error alone.
+    int descriptorLimit = 0;
 };
 
 // The console without the walk's spinner and the wipe that follows it.

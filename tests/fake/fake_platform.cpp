@@ -28,6 +28,7 @@ struct Machine {
     std::map<char, std::string> dirs;     // drive -> "\\WORK"
     std::set<std::string> knownDirs;      // "C:\\WORK"
     std::map<std::string, std::string> files;
+    std::function<void(const std::string&)> afterCommand;
     std::set<std::string> failClose;
     std::set<std::string> failOpen;
     std::string keys;
@@ -140,6 +141,8 @@ void reset()
     m.knownDirs.insert("C:\\");
     resetRunState();
 }
+
+void afterCommand(std::function<void(const std::string&)> hook) { m.afterCommand = std::move(hook); }
 
 void setDrives(const std::string& letters)
 {
@@ -328,6 +331,17 @@ int16_t findFirst(const char* pattern, uint16_t, FindRecord* rec)
 
 int16_t findNext(FindRecord* rec) { return nextOf(rec); }
 
+int16_t lookAgain(FindRecord* rec)
+{
+    std::string full = fullPath(rec->name);
+    auto it = m.files.find(full);
+    if (it == m.files.end()) return 2;
+    rec->attribute = m.attrs.count(full) ? m.attrs[full] : ATTR_ARCHIVE;
+    rec->date = m.dates.count(full) ? m.dates[full] : 0x1E21;
+    rec->size = m.sizes.count(full) ? m.sizes[full] : uint64_t(it->second.size());
+    return 0;
+}
+
 int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
 
 {
@@ -465,6 +479,7 @@ int16_t runCommand(const char* command)
         std::string target = fullPath(c.substr(4));
         if (!(m.attrs.count(target) && (m.attrs[target] & ATTR_READONLY))) m.files.erase(target);
     }
+    if (m.afterCommand) m.afterCommand(command);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ std::vector<std::string> commandsRun();
 // Commands whose text begins with `prefix` (upper case) fail for a reason
 // outside the DOS rules: nothing is done, commandFailed says so.
 void failCommandsStartingWith(const std::string& prefix);
+// Runs after each command the interpreter runs, with its line: a command
+// that changes other files (what a search already found stays as found).
+void afterCommand(std::function<void(const std::string&)> hook);
 // The longest command line this machine's interpreter takes.
 int commandLineMax();
 

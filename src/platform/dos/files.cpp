@@ -83,6 +83,23 @@ int16_t findNext(FindRecord* rec)
     return 0;
 }
 
+/* A search of the file's exact name is a look at its directory entry as
+** DOS holds it now.  Its own search state goes into a record of its own,
+** so the search `rec` came from goes on where it was. */
+int16_t lookAgain(FindRecord* rec)
+{
+    FindRecord now;
+    const uint16_t files = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    if (findFirst(rec->name, files, &now) != 0 || (now.attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) {
+        return 2;
+    }
+    rec->attribute = now.attribute;
+    rec->time = now.time;
+    rec->date = now.date;
+    rec->size = now.size;
+    return 0;
+}
+
 /* The subdirectories of a search, by the findFirst/findNext loop. */
 int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
 {

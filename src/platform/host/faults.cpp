@@ -41,11 +41,11 @@ const OperationName OPERATIONS[] = {
     {"rename", OP_RENAME, EACCES, false},   {"delete", OP_DELETE, EACCES, false},
     {"rmdir", OP_RMDIR, EBUSY, false},      {"opendir", OP_OPENDIR, EACCES, false},
     {"diskfree", OP_DISKFREE, EIO, false},  {"vanish", OP_LOOK, 0, false},
-    {"chdir", OP_LOOK, 0, true},
+    {"chdir", OP_LOOK, 0, true},            {"memory", OP_MEMORY, ENOMEM, false},
 };
 
 const char* const OP_TEXT[] = {"open",    "write",   "close",    "rename", "delete",
-                               "rmdir",   "opendir", "diskfree", "look"};
+                               "rmdir",   "opendir", "diskfree", "look",   "memory"};
 
 struct ErrorName {
     const char* name;
@@ -57,7 +57,7 @@ const ErrorName ERRORS[] = {
     {"EDQUOT", EDQUOT}, {"EROFS", EROFS},   {"ENOENT", ENOENT},   {"EEXIST", EEXIST},
     {"EBUSY", EBUSY},   {"ENOTEMPTY", ENOTEMPTY}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
     {"EINVAL", EINVAL}, {"EXDEV", EXDEV},   {"EMFILE", EMFILE},   {"ENFILE", ENFILE},
-    {"ENAMETOOLONG", ENAMETOOLONG}, {"EINTR", EINTR}, {"EAGAIN", EAGAIN},
+    {"ENAMETOOLONG", ENAMETOOLONG}, {"EINTR", EINTR}, {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM},
 };
 
 struct Rule {

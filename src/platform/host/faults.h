@@ -22,6 +22,9 @@
 **     rmdir     removing a directory (hostsys::removeDirAt)
 **     opendir   reading a directory (hostsys::openDir, hostsys::readDirEntries)
 **     diskfree  the free space of a drive (hostsys::fsStatFd)
+**     memory    reading a directory's names (hostsys::readDirEntries), by
+**               the walk or a helper, runs out of memory: std::bad_alloc,
+**               as when no block is left for the names
 **     vanish    nothing fails: right after a look at the entry (a
 **               successful hostsys::statPath, or hostsys::lookedAt, which a
 **               directory search calls for every entry it hands out) the
@@ -68,6 +71,7 @@ enum Operation {
     OP_OPENDIR,
     OP_DISKFREE,
     OP_LOOK, /* a successful stat: what vanish and chdir watch */
+    OP_MEMORY,
 };
 
 /* 0 when a call of `op` on host path `path` goes ahead; otherwise the error

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <new>
 
 #include "platform/host/faults.h"
 
@@ -181,6 +182,11 @@ int statAt(int dirFd, const char* name, struct stat* st, bool follow)
 
 ssize_t readDirEntries(int dirFd, void* buf, size_t size)
 {
+#ifdef TRAX_FAULT_INJECTION
+    if (hostfaults::failureAt(hostfaults::OP_MEMORY, dirFd, ".") != 0) {
+        throw std::bad_alloc(); /* as a block for the names would */
+    }
+#endif
     FAULT_AT(OP_OPENDIR, dirFd, ".", -1);
     long got;
     do {

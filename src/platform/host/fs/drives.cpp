@@ -26,6 +26,7 @@
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/readahead.h"
 #include "platform/host/sys.h"
 #include "platform/host/msgfile.h"
 #include "platform/platform.h"
@@ -92,6 +93,22 @@ static void clearDrives()
 }
 
 void forgetSideLevels() { sideLevels.clear(); }
+
+void giveBackForWalk()
+{
+    giveUpReadAhead();
+    sideLevels.clear();
+}
+
+bool outOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+int resourceError(int error)
+{
+    return error == ENOMEM ? DOS_NO_MEMORY : DOS_TOO_MANY_FILES;
+}
 
 static void setDriveRoot(int drive, const std::string& root, const std::string& label)
 {
@@ -725,6 +742,14 @@ static bool changeDirOneStep(const char* path, int16_t* result)
         return true;
     }
     LevelRef child = openChild(here, static_cast<uint32_t>(at));
+    if (child == nullptr && outOfResources(errno)) {
+        giveBackForWalk(); /* then one more try */
+        child = openChild(here, static_cast<uint32_t>(at));
+        if (child == nullptr && outOfResources(errno)) {
+            *result = static_cast<int16_t>(resourceError(errno));
+            return true;
+        }
+    }
     if (child == nullptr) {
         *result = 3;
         return true;
@@ -734,7 +759,7 @@ static bool changeDirOneStep(const char* path, int16_t* result)
     return true;
 }
 
-int16_t changeDir(const char* path)
+static int16_t changeDirOnce(const char* path)
 {
     int16_t quick = 0;
     if (changeDirOneStep(path, &quick)) {
@@ -757,6 +782,12 @@ int16_t changeDir(const char* path)
     }
     host::drives[target.drive].cwd = level->parent == nullptr ? nullptr : level;
     return 0;
+}
+
+int16_t changeDir(const char* path)
+{
+    return host::withMemoryRetry([&] { return changeDirOnce(path); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
 }
 
 void currentDir(char* buf)

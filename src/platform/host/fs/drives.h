@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,35 @@ std::string joinHost(const std::string& dir, const std::string& name);
 
 /* Drops the side levels (for tests that change the tree behind trax). */
 void forgetSideLevels();
+
+/* The walk ran out of descriptors or memory: what only speeds it up (the
+** helpers' reads, the side levels) gives back what it holds, so that one
+** more try can succeed. */
+void giveBackForWalk();
+
+/* true for an errno that says the walk's own descriptors or memory ran out. */
+bool outOfResources(int error);
+
+/* The DOS error for such an errno: 4 no descriptor left, 8 no memory left. */
+int resourceError(int error);
+
+/* Runs `step` (one of the seam's operations for the walk); when it runs
+** out of memory, everything that only speeds the walk up gives back what
+** it holds and `step` is tried once more.  `noMemory` when that fails too. */
+template <typename Step, typename Result>
+Result withMemoryRetry(Step step, Result noMemory)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        giveBackForWalk();
+    }
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return noMemory;
+    }
+}
 
 } // namespace host
 

@@ -142,9 +142,12 @@ int openEntry(HostPath& path, OpenMode mode)
         }
         return fd;
     }
+    /* Read-only is decided by a look at the file now: its mode and its DOS
+    ** attributes wherever they are kept, never by what was read before. */
     struct stat st;
     if (e->link || hostsys::statAt(level.fd, e->hostName.c_str(), &st, false) != 0 ||
-        !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+        !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 ||
+        (readAttributes(level.fd, e->hostName, false, st) & ATTR_READONLY) != 0) {
         errno = EACCES; /* a link, a read-only file */
         return -1;
     }
@@ -286,6 +289,9 @@ int renameEntry(HostPath& from, HostPath& to)
     bool wasLink = e->link;
     removeEntry(*from.dir, static_cast<uint32_t>(from.index));
     int32_t at = addEntry(*to.dir, to.name, kind);
+    if (at >= 0 && from.dir == to.dir) {
+        passOverRenamed(*to.dir, static_cast<uint32_t>(from.index), static_cast<uint32_t>(at));
+    }
     if (at >= 0) {
         to.dir->entries[static_cast<size_t>(at)].link = wasLink;
         to.index = at;

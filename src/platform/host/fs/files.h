@@ -24,7 +24,9 @@ namespace host {
 
 const int DOS_FILE_NOT_FOUND = 2;
 const int DOS_PATH_NOT_FOUND = 3;
+const int DOS_TOO_MANY_FILES = 4;
 const int DOS_ACCESS_DENIED = 5;
+const int DOS_NO_MEMORY = 8;
 const int DOS_INVALID_DRIVE = 15;
 const int DOS_CURRENT_DIRECTORY = 16;
 
@@ -52,6 +54,11 @@ int deleteEntry(HostPath& path);
 
 /* Renames `from` to `to` (same drive; never replaces).  0 or a DOS error. */
 int renameEntry(HostPath& from, HostPath& to);
+
+/* Entry `from` of `level` was renamed to entry `to` of the same level:
+** searches of it already past `from` pass over `to`.  As on FAT, a renamed
+** entry keeps its place in a search and is not met again (search.cpp). */
+void passOverRenamed(const Level& level, uint32_t from, uint32_t to);
 
 /* Makes the directory `path` names.  0 or a DOS error. */
 int makeDirEntry(HostPath& path);

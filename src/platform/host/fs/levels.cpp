@@ -780,6 +780,15 @@ bool lookAtOne(Level& level, uint32_t index)
     return level.entries[index].look == Look::Seen;
 }
 
+bool lookAgainAt(Level& level, uint32_t index)
+{
+    if (index >= level.entries.size() || level.entries[index].gone) {
+        return false;
+    }
+    level.entries[index].look = Look::Unknown;
+    return lookAtOne(level, index); /* one item: never handed to the helpers */
+}
+
 /* ======================================================= 6. Freshness */
 
 void noteOutsideChange()

@@ -178,6 +178,11 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices);
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);
 
+/* Looks at entry `index` now, on the calling thread, whatever was read of
+** it before: the look a decision about the entry rests on.  true when it
+** is still there and of its kind. */
+bool lookAgainAt(Level& level, uint32_t index);
+
 /* ------------------------------------------------------------ freshness */
 
 /* A program outside trax ran: every level is suspect. */

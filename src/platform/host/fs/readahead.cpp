@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -97,6 +98,7 @@ struct State {
     uint64_t generation = 1;
     std::vector<LevelRef> retired; /* anchors to let go on the walk's thread */
     bool tried = false;
+    bool givenUp = false;         /* nothing more is read ahead in this run */
     unsigned helpers = 0;
 };
 
@@ -147,7 +149,7 @@ void dropBehind(State& s)
 
 bool roomAhead(const State& s)
 {
-    return s.kept.size() + s.reading.size() < AHEAD_DIRS && s.keptEntries < AHEAD_ENTRIES;
+    return !s.givenUp && s.kept.size() + s.reading.size() < AHEAD_DIRS && s.keptEntries < AHEAD_ENTRIES;
 }
 
 /* Wakes as many waiting helpers as there is work for them. */
@@ -200,10 +202,21 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
 {
     int fd = task.anchor->fd;
     int own = -1;
+    /* The descriptor is given back whatever happens, out of memory too. */
+    struct CloseOwn {
+        int& fd;
+        ~CloseOwn()
+        {
+            if (fd >= 0) {
+                hostsys::closeFd(fd);
+            }
+        }
+    } closeOwn{own};
     for (const std::string& name : task.names) {
         int next = hostsys::openAt(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
         if (own >= 0) {
             hostsys::closeFd(own);
+            own = -1;
         }
         if (next < 0) {
             return false;
@@ -237,9 +250,6 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
             entryFromLook(fd, out->entries[i], items[i], &gone);
             out->entries[i].gone = gone;
         }
-    }
-    if (own >= 0) {
-        hostsys::closeFd(own);
     }
     return fine;
 }
@@ -298,19 +308,29 @@ static void helperLoop()
         r.key = key;
         dev_t dev = 0;
         ino_t ino = 0;
-        bool fine = readDirectory(task, &r, &dev, &ino);
+        bool fine = false;
+        try {
+            fine = readDirectory(task, &r, &dev, &ino);
+        } catch (const std::bad_alloc&) {
+            r = Reading(); /* no memory for it: the walk reads it itself */
+        }
 
         guard.lock();
         s.reading.erase(key);
         if (fine && task.generation == s.generation && !(key < s.walkAt)) {
-            expand(s, key, task, r);
-            auto old = s.kept.find(Identity{dev, ino});
-            if (old != s.kept.end()) {
-                dropKept(s, old);
+            try {
+                expand(s, key, task, r);
+                auto old = s.kept.find(Identity{dev, ino});
+                if (old != s.kept.end()) {
+                    dropKept(s, old);
+                }
+                size_t entries = r.entries.size();
+                s.keptInOrder[key] = Identity{dev, ino};
+                s.kept.emplace(Identity{dev, ino}, std::move(r));
+                s.keptEntries += entries;
+            } catch (const std::bad_alloc&) {
+                s.keptInOrder.erase(key); /* kept only whole, or not at all */
             }
-            s.keptEntries += r.entries.size();
-            s.keptInOrder[key] = Identity{dev, ino};
-            s.kept.emplace(Identity{dev, ino}, std::move(r));
         }
         retire(s, std::move(task));
         if (s.walkWaiting > 0) {
@@ -363,6 +383,9 @@ void readAheadBelow(const Level& level)
     std::vector<LevelRef> letGo;
     {
         std::lock_guard<std::mutex> guard(s.lock);
+        if (s.givenUp) {
+            return;
+        }
         /* Where the directories are small, the walk reads one sooner than a
         ** helper can hand it over: nothing is read ahead (and no helper
         ** started) while those listed so far hold few entries on average. */
@@ -408,7 +431,7 @@ bool takeReadAhead(Level& level)
     State& s = state();
     std::vector<LevelRef> letGo;
     std::unique_lock<std::mutex> guard(s.lock);
-    if (!s.tried || s.helpers == 0) {
+    if (!s.tried || s.helpers == 0 || s.givenUp) {
         return false;
     }
     if (!level.order.empty() && s.walkAt < level.order) {
@@ -481,6 +504,31 @@ void dropReadAhead()
     s.queue.clear();
     s.known = s.reading;
     letGo.swap(s.retired);
+}
+
+void giveUpReadAhead()
+{
+    State& s = state();
+    std::vector<LevelRef> letGo;
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.givenUp = true;
+    s.generation++;
+    s.kept.clear();
+    s.keptInOrder.clear();
+    s.keptEntries = 0;
+    for (auto& q : s.queue) {
+        retire(s, std::move(q.second));
+    }
+    s.queue.clear();
+    s.known.clear();
+    /* A helper reading now holds descriptors until its read ends. */
+    s.walkWaiting++;
+    s.done.wait(guard, [&] { return s.reading.empty(); });
+    s.walkWaiting--;
+    s.known.clear();
+    letGo.swap(s.retired);
+    guard.unlock();
+    letGo.clear(); /* the anchors' levels close here, on the walk's thread */
 }
 
 } // namespace host

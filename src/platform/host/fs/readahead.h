@@ -15,7 +15,8 @@
 ** opens (takeReadAhead) only when it is the same directory (device and
 ** inode), its change time is still the one read, and that time lay before
 ** the clock tick of the read - the rule a level's own listing follows
-** (levels.h).  trax's own changes to a directory drop what was read of it;
+** (levels.h).  A helper that cannot open or read a directory, or runs out
+** of memory, just drops it: the walk reads it itself.  trax's own changes to a directory drop what was read of it;
 ** a program outside trax drops everything.  With TRAX_THREADS=0, or when no
 ** thread can be started, nothing is read ahead and the walk reads every
 ** directory itself: its output is the same.
@@ -41,6 +42,11 @@ void forgetReadAhead(dev_t dev, ino_t ino);
 
 /* A program outside trax ran: nothing read ahead holds. */
 void dropReadAhead();
+
+/* The walk ran out of descriptors or memory: the helpers give up every
+** descriptor and block they hold (this waits for the reads under way to
+** end) and read nothing ahead for the rest of the run. */
+void giveUpReadAhead();
 
 } // namespace host
 

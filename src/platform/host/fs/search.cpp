@@ -60,6 +60,8 @@ struct SearchSlot {
     size_t next = 0;        /* the next entry of the level to consider */
     size_t end = 0;         /* and the one past the last (SIZE_MAX: the level's end) */
     size_t lookedUpTo = 0;  /* entries before this were looked at as a batch */
+    size_t handed = SIZE_MAX; /* the entry handed out last (SIZE_MAX: none, or a front one) */
+    std::vector<size_t> passedOver; /* entries renamed from ones this search had passed */
 };
 
 SearchSlot* const slots = new SearchSlot[SEARCH_SLOTS]; /* never destroyed (drives.cpp) */
@@ -100,6 +102,8 @@ static void freeSlot(SearchSlot& s)
     s.inUse = false;
     s.level.reset();
     s.front.clear();
+    s.handed = SIZE_MAX;
+    s.passedOver.clear();
 }
 
 /* ======================================================= 2. Matching */
@@ -179,6 +183,7 @@ static void lookAhead(SearchSlot& s, size_t from)
 static bool handOutNext(SearchSlot& s, FindRecord* rec)
 {
     s.lastUse = ++useClock;
+    s.handed = SIZE_MAX;
     if (s.frontNext < s.front.size()) {
         const Front& f = s.front[s.frontNext++];
         rec->attribute = f.attribute;
@@ -191,7 +196,8 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
     Level& level = *s.level;
     while (!level.detached && s.next < level.entries.size() && s.next < s.end) {
         size_t i = s.next++;
-        if (!nameWanted(s, level.entries[i])) {
+        if (!nameWanted(s, level.entries[i]) ||
+            std::find(s.passedOver.begin(), s.passedOver.end(), i) != s.passedOver.end()) {
             continue;
         }
         if (level.entries[i].look == Look::Unknown) {
@@ -211,10 +217,33 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
         rec->time = e.time;
         rec->size = e.size;
         memcpy(rec->name, e.dosName, sizeof rec->name);
+        s.handed = i;
         return true;
     }
     freeSlot(s);
     return false;
+}
+
+/* The search a record's state names, or null when it is over or gone. */
+static SearchSlot* slotOf(const FindRecord* rec)
+{
+    SearchState state;
+    memcpy(&state, rec->search, sizeof state);
+    if (state.magic != SEARCH_MAGIC || state.slot >= SEARCH_SLOTS) {
+        return nullptr;
+    }
+    SearchSlot& s = slots[state.slot];
+    return s.inUse && s.id == state.id ? &s : nullptr;
+}
+
+void passOverRenamed(const Level& level, uint32_t from, uint32_t to)
+{
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        SearchSlot& s = slots[i];
+        if (s.inUse && s.level.get() == &level && s.next > from) {
+            s.passedOver.push_back(to);
+        }
+    }
 }
 
 /* The level a search pattern's directory part names, listed. */
@@ -245,7 +274,7 @@ static LevelRef searchedLevel(const char* pattern, std::string* last)
 
 /* ======================================================= 3. findFirst / findNext */
 
-int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord* rec)
 {
     std::string last;
     host::LevelRef level = host::searchedLevel(pattern, &last);
@@ -286,23 +315,70 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     return host::handOutNext(s, rec) ? 0 : 18;
 }
 
+/* The walk's searches: one that runs out of memory is tried once more
+** after the helpers gave back what they hold, then fails with error 8. */
+int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
+{
+    return host::withMemoryRetry([&] { return findFirstOnce(pattern, attrMask, rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+}
+
+static int16_t findNextOnce(FindRecord* rec)
+{
+    host::SearchSlot* s = host::slotOf(rec);
+    if (s == nullptr) {
+        return 18;
+    }
+    return host::handOutNext(*s, rec) ? 0 : 18;
+}
+
 int16_t findNext(FindRecord* rec)
 {
-    host::SearchState state;
-    memcpy(&state, rec->search, sizeof state);
-    if (state.magic != host::SEARCH_MAGIC || state.slot >= host::SEARCH_SLOTS) {
-        return 18;
+    return host::withMemoryRetry([&] { return findNextOnce(rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+}
+
+static int16_t lookAgainOnce(FindRecord* rec)
+{
+    /* The entry the search handed out; should the search be gone, the
+    ** entry of that DOS name in the current directory. */
+    host::LevelRef level;
+    int32_t index = -1;
+    host::SearchSlot* s = host::slotOf(rec);
+    if (s != nullptr && s->handed < s->level->entries.size() &&
+        strcmp(s->level->entries[s->handed].dosName, rec->name) == 0) {
+        level = s->level;
+        index = static_cast<int32_t>(s->handed);
+    } else {
+        level = host::currentLevel(host::currentDriveIndex());
+        if (level != nullptr && host::ensureListed(*level)) {
+            index = host::findDosName(*level, rec->name);
+        }
     }
-    host::SearchSlot& s = host::slots[state.slot];
-    if (!s.inUse || s.id != state.id) {
-        return 18;
+    if (index < 0 || !host::lookAgainAt(*level, static_cast<uint32_t>(index))) {
+        return 2;
     }
-    return host::handOutNext(s, rec) ? 0 : 18;
+    const host::Entry& e = level->entries[static_cast<size_t>(index)];
+    if (e.kind != host::EntryKind::File) {
+        return 2;
+    }
+    rec->attribute = e.attribute;
+    rec->date = e.date;
+    rec->time = e.time;
+    rec->size = e.size;
+    return 0;
+}
+
+int16_t lookAgain(FindRecord* rec)
+{
+    return host::withMemoryRetry([&] { return lookAgainOnce(rec); },
+                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
 }
 
 /* ======================================================= 4. findSubdirs */
 
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+static int16_t findSubdirsOnce(const char* pattern, int16_t first, char (*names)[13], int16_t room,
+                               char* label)
 {
     if (label != nullptr) {
         label[0] = 0;
@@ -354,4 +430,10 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
         }
     }
     return static_cast<int16_t>(count);
+}
+
+int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+{
+    return host::withMemoryRetry([&] { return findSubdirsOnce(pattern, first, names, room, label); },
+                                 static_cast<int16_t>(-host::DOS_NO_MEMORY));
 }
