@@ -160,7 +160,10 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     hosttest::writeFile(t.at("Long Directory/z.c"), "");
     hosttest::writeFile(t.at("Long Directory/.hidden"), "");
     auto alias = [](const char* host) { return host::aliasOf(host, 1); };
-    Names all = {"A.TXT", alias("a b.txt"), alias("a.txt"), "B.TXT", alias(".bashrc"),
+    /* "a.txt" and "A.TXT" both claim A.TXT: it names neither, both go on
+    ** to their round-2 aliases. */
+    auto second = [](const char* host) { return host::aliasOf(host, 2); };
+    Names all = {second("A.TXT"), alias("a b.txt"), second("a.txt"), "B.TXT", alias(".bashrc"),
                  alias("Long Directory"), alias("LongFileName.txt")};
     std::sort(all.begin(), all.end());
     all.insert(all.begin(), "LABEL");
@@ -169,7 +172,7 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     std::sort(inner.begin(), inner.end());
     inner.insert(inner.begin(), {".", ".."});
     EXPECT_EQ(found(("C:\\" + alias("Long Directory") + "\\*.*").c_str()), inner);
-    Names a = {"A.TXT", alias("a b.txt"), alias("a.txt")};
+    Names a = {second("A.TXT"), alias("a b.txt"), second("a.txt")};
     std::sort(a.begin(), a.end());
     EXPECT_EQ(found("C:\\A*.TXT"), a);
     EXPECT_EQ(found(("c:\\" + alias("LongFileName.txt")).c_str()), (Names{alias("LongFileName.txt")}))
@@ -199,8 +202,8 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
         {"C:\\" + dir + "\\FILE.TXT", t.at("Long Directory/file.txt")},
         {"c:\\" + lower(dir) + "\\file.txt", t.at("Long Directory/file.txt")},
         {"C:\\" + file, t.at("LongFileName.txt")},
-        {"C:\\a.txt", t.at("A.TXT")},
-        {"C:\\" + host::aliasOf("a.txt", 1), t.at("a.txt")},
+        {"C:\\" + host::aliasOf("A.TXT", 2), t.at("A.TXT")},
+        {"C:\\" + host::aliasOf("a.txt", 2), t.at("a.txt")},
         {"C:\\" + dir + ".", t.at("Long Directory")},
         {"C:\\Long Directory\\file.txt", t.at("Long Directory/file.txt")},
         {"C:\\long directory\\FILE.TXT", t.at("Long Directory/file.txt")},
@@ -219,6 +222,10 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
     host::HostPath p;
     EXPECT_EQ(host::resolveDosPath("C:\\LongFileName.txt", &p), host::RESOLVE_OK);
     EXPECT_TRUE(p.exists) << "a long host name names its entry";
+    for (const char* twin : {"C:\\A.TXT", "C:\\a.txt", "C:\\a.TXT."}) {
+        EXPECT_EQ(host::resolveDosPath(twin, &p), host::RESOLVE_OK);
+        EXPECT_FALSE(p.exists) << twin << ": the name two twins claim names neither";
+    }
 }
 
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)

@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "platform/host/console/cp437.h"
+#include "platform/host/fs/naming.h"
 
 namespace host {
 
@@ -130,13 +131,8 @@ static std::string aliasChars(const std::string& part, size_t limit)
 }
 
 /* Four characters (0-9, A-Z) of a hash of the whole host name. */
-static std::string hashChars(const std::string& hostName)
+static std::string hashChars(uint32_t h)
 {
-    uint32_t h = 2166136261u; /* FNV-1a */
-    for (char c : hostName) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
     static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string out(4, '0');
     for (int i = 3; i >= 0; i--) {
@@ -158,7 +154,7 @@ std::string aliasOf(const std::string& hostName, unsigned n)
         base = "_";
     }
     std::string tail = "~" + std::to_string(n);
-    std::string name = (base + hashChars(hostName)).substr(0, 8 - tail.size()) + tail;
+    std::string name = (base + hashChars(aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
     if (!ext.empty()) {
         name += "." + ext;
     }
