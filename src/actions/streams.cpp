@@ -140,7 +140,12 @@ static TextStream* openOrFail(const char* name, const char* mode)
     }
     TextStream* s = streamOpen(name, mode);
     if (s == 0) {
-        consolePrint("SYS0001: %s (%s)\n\a", mText(5), name);
+        char holders[DOS_PATH_SIZE];
+        if (nameHolders(name, holders, (int16_t)sizeof holders)) {
+            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(19), name, holders);
+        } else {
+            consolePrint("SYS0001: %s (%s)\n\a", mText(5), name);
+        }
         errorExit(1);
     }
     return s;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-const int16_t M_TEXTS = 10;
+const int16_t M_TEXTS = 20;
 const int16_t E_TEXTS = 28;
 const int16_t TEXT_WIDTH = 80;
 
@@ -18,7 +18,7 @@ const int16_t LANGUAGE_GERMANY = 0;
 const int16_t LANGUAGE_ENGLISH = 1;
 
 struct MessageCatalog {
-    char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m09 */
+    char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m19 */
     char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e27 */
     char yesWord[4];                 /* the answer yes, at most 3 characters */
     char noWord[5];                  /* a printer port that is not ready */

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "platform/host/console/cp437.h"
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
@@ -666,14 +667,32 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
         out->kind = e.kind;
         out->dosParts.push_back(e.dosName);
     } else {
-        if (!usableNewName(last)) {
+        std::string dosName;
+        bool byDosName = typedAsDosName(last, &dosName);
+        if (!usableNewName(last) || isDeviceName(dosName)) {
             return RESOLVE_BAD_NAME;
         }
         out->name = hostSpellingOf(last);
         out->dosParts.push_back(dosUpper(last));
+        if (byDosName) {
+            out->newDosName = dosName;
+            out->holders = contestOf(*dir, dosName);
+        }
     }
     out->host = entryHostPath(*dir, out->name);
     return RESOLVE_OK;
+}
+
+std::string holdersText(const std::vector<std::string>& holders)
+{
+    std::string text;
+    for (const std::string& h : holders) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += utf8ToCp437(h.c_str());
+    }
+    return text;
 }
 
 LevelRef levelOf(const HostPath& path)
