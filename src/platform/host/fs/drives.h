@@ -104,6 +104,13 @@ struct HostPath {
 ** never a new entry (RESOLVE_BAD_NAME). */
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out);
 
+/* A target named by its host name in the directory of the DOS path
+** `dirPath`: the live entry of exactly that host name, else (for a host
+** name that is its own 8.3 name) the entry owning that DOS name when its
+** host name differs from `hostName` only in case, else a new entry of that
+** host name.  Never another entry a DOS name reaches. */
+ResolveResult resolveHostName(const std::string& dirPath, const std::string& hostName, HostPath* out);
+
 /* Host names as messages show them: code page 437, separated by ", ". */
 std::string holdersText(const std::vector<std::string>& holders);
 

@@ -13,6 +13,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 #include "platform/host/console/cp437.h"
 #include "platform/host/fs/naming.h"
 
@@ -287,6 +289,61 @@ bool hostNameMatches(const std::string& pattern, const std::string& hostName)
     std::string hname = spelled.substr(0, hdot);
     std::string hext = hdot == std::string::npos ? std::string() : spelled.substr(hdot + 1);
     return fieldMatchesPart(pname, hname) && fieldMatchesPart(pext, hext);
+}
+
+/* The characters of UTF-8 text, each as its bytes. */
+static std::vector<std::string> utf8Chars(const std::string& text)
+{
+    std::vector<std::string> chars;
+    for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80 && !chars.empty()) {
+            chars.back() += ch;
+        } else {
+            chars.emplace_back(1, ch);
+        }
+    }
+    return chars;
+}
+
+/* One field of a pattern applied to one part of a host name. */
+static std::string applyField(const std::string& field, const std::string& part)
+{
+    std::vector<std::string> chars = utf8Chars(part);
+    std::string out;
+    size_t j = 0;
+    for (char c : field) {
+        if (c == '*') {
+            for (; j < chars.size(); j++) {
+                out += chars[j];
+            }
+            break;
+        }
+        if (c == '?') {
+            if (j < chars.size()) {
+                out += chars[j];
+            }
+        } else {
+            out += hostSpellingOf(std::string(1, c));
+        }
+        j++;
+    }
+    return out;
+}
+
+std::string hostWildcardName(const std::string& pattern, const std::string& hostName)
+{
+    size_t pdot = pattern.find('.');
+    std::string pname = pattern.substr(0, pdot);
+    std::string pext = pdot == std::string::npos ? std::string() : pattern.substr(pdot + 1);
+    size_t hdot = hostName.rfind('.');
+    if (hdot == 0) {
+        hdot = std::string::npos;
+    }
+    std::string hname = hostName.substr(0, hdot);
+    std::string hext = hdot == std::string::npos ? std::string() : hostName.substr(hdot + 1);
+    std::string name = applyField(pname, hname);
+    std::string ext = applyField(pext, hext);
+    return ext.empty() ? name : name + "." + ext;
 }
 
 } // namespace host

@@ -94,6 +94,12 @@ bool dosPatternMatches(const std::string& pattern, const std::string& name);
 ** same rules, case ignored. */
 bool hostNameMatches(const std::string& pattern, const std::string& hostName);
 
+/* The host name a COPY or REN pattern gives a source's host name: the name
+** split at its last dot (a leading dot is part of the name), each part
+** taken through the pattern's field ('*' keeps the rest, '?' one character,
+** any other character stands for itself). */
+std::string hostWildcardName(const std::string& pattern, const std::string& hostName);
+
 } // namespace host
 
 #endif
