@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -226,6 +227,68 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
         EXPECT_EQ(host::resolveDosPath(twin, &p), host::RESOLVE_OK);
         EXPECT_FALSE(p.exists) << twin << ": the name two twins claim names neither";
     }
+}
+
+/* Every DOS name the drive's root shows, with the inode it names. */
+std::map<std::string, ino_t> dosNamesOf(const char* pattern)
+{
+    std::map<std::string, ino_t> named;
+    FindRecord rec;
+    for (int16_t r = findFirst(pattern, FIND_ALL & ~ATTR_VOLUME, &rec); r == 0; r = findNext(&rec)) {
+        host::HostPath p;
+        struct stat st;
+        if (host::resolveDosPath((std::string("C:\\") + rec.name).c_str(), &p) == host::RESOLVE_OK && p.exists &&
+            stat(p.host.c_str(), &st) == 0) {
+            named[rec.name] = st.st_ino;
+        }
+    }
+    return named;
+}
+
+/* Each name of `before` names the same inode in `after`, or nothing. */
+void expectSameOrNone(const std::map<std::string, ino_t>& before, const char* when)
+{
+    for (const auto& n : before) {
+        host::HostPath p;
+        ASSERT_EQ(host::resolveDosPath(("C:\\" + n.first).c_str(), &p), host::RESOLVE_OK) << n.first;
+        struct stat st;
+        if (p.exists && stat(p.host.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_ino, n.second) << n.first << " names another file " << when;
+        }
+    }
+}
+
+TEST_F(HostNames, FilesComingBetweenRuns_EveryDosNameNamesTheSameFileOrNone)
+{
+    const std::string r9156 = "monthly report 9156.txt";
+    const std::string r5088 = "monthly report 5088.txt";
+    for (const std::string& name : {r9156, std::string("report.txt"), std::string("Report.txt"),
+                                    std::string("LongFileName.txt"), std::string("a.txt")}) {
+        hosttest::writeFile(t.at(name), name);
+    }
+    std::map<std::string, ino_t> first = dosNamesOf("C:\\*.*");
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(first.count("MONM1N~1.TXT"), 1u);
+    /* Files come while the run goes on: no name changes, the new ones take
+    ** names nobody holds. */
+    hosttest::writeFile(t.at(r5088), "5088");
+    hosttest::writeFile(t.at("MONM1N~1.TXT"), "shaped");
+    hosttest::writeFile(t.at(host::aliasOf(r9156, 2)), "shaped 2");
+    hosttest::writeFile(t.at("A.TXT"), "twin");
+    std::map<std::string, ino_t> during = dosNamesOf("C:\\*.*");
+    EXPECT_EQ(during.size(), 9u);
+    expectSameOrNone(first, "later in the same run");
+    /* The next run: one twin removed, another one come. */
+    ASSERT_EQ(unlink(t.at("Report.txt").c_str()), 0);
+    hosttest::writeFile(t.at("REPORT.TXT"), "new twin");
+    hosttest::mapDrives("C=" + t.path() + "|LABEL");
+    expectSameOrNone(first, "in the next run");
+    expectSameOrNone(during, "in the next run");
+    std::map<std::string, ino_t> second = dosNamesOf("C:\\*.*");
+    EXPECT_EQ(second.size(), 9u) << "every file has a name";
+    EXPECT_EQ(second.count("MONM1N~1.TXT"), 0u) << "claimed by three: it names none";
+    EXPECT_EQ(second.count("A.TXT"), 0u);
+    EXPECT_EQ(second.count("REPORT.TXT"), 0u);
 }
 
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)
