@@ -142,7 +142,8 @@ static void handleEntry(const FindRecord* entry)
 static void reportHeldName(const char* pattern)
 {
     char holders[DOS_PATH_SIZE];
-    if (strpbrk(pattern, "*?") != 0 || nameHolders(pattern, holders, (int16_t)sizeof holders) == 0) {
+    if (strchr(pattern, '*') != 0 || strchr(pattern, '?') != 0 ||
+        nameHolders(pattern, holders, (int16_t)sizeof holders) == 0) {
         return;
     }
     char dir[DOS_PATH_SIZE];
