@@ -291,6 +291,61 @@ TEST_F(HostNames, FilesComingBetweenRuns_EveryDosNameNamesTheSameFileOrNone)
     EXPECT_EQ(second.count("REPORT.TXT"), 0u);
 }
 
+/* A vfat image mounted on a loop device for one test; `mounted` false
+** where this machine cannot (no mkfs.vfat, no loop devices, not root, no
+** vfat in the kernel). */
+class VfatMount {
+public:
+    VfatMount()
+    {
+        image_ = dir_.at("fat.img");
+        point_ = dir_.at("mnt");
+        mkdir(point_.c_str(), 0755);
+        std::string make = "mkfs.vfat -C '" + image_ + "' 4096 >/dev/null 2>&1";
+        std::string mount = "mount -o loop,utf8,shortname=mixed '" + image_ + "' '" + point_ + "' >/dev/null 2>&1";
+        mounted = system(make.c_str()) == 0 && system(mount.c_str()) == 0;
+    }
+    ~VfatMount()
+    {
+        if (mounted) {
+            std::string umount = "umount '" + point_ + "' >/dev/null 2>&1";
+            if (system(umount.c_str()) != 0) {
+                ADD_FAILURE() << "cannot unmount " << point_;
+            }
+        }
+    }
+    const std::string& point() const { return point_; }
+    bool mounted = false;
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string point_;
+};
+
+TEST(HostNamesVfat, ShortNamesOfTheFileSystem_AreTheDosNames)
+{
+    VfatMount fat;
+    if (!fat.mounted) {
+        GTEST_SKIP() << "no vfat image can be mounted here";
+    }
+    /* The kernel numbers its short names in the order of creation: the
+    ** names a DOS PC sees on the stick. */
+    hosttest::writeFile(fat.point() + "/monthly report 9156.txt", "9156");
+    hosttest::writeFile(fat.point() + "/monthly report 5088.txt", "5088");
+    hosttest::writeFile(fat.point() + "/readme.txt", "r");
+    hosttest::mapDrives("C=" + fat.point());
+    Names names;
+    FindRecord rec;
+    for (int16_t r = findFirst("C:\\*.*", 0, &rec); r == 0; r = findNext(&rec)) {
+        names.push_back(rec.name);
+    }
+    EXPECT_EQ(names, (Names{"MONTHL~1.TXT", "MONTHL~2.TXT", "README.TXT"}));
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath("C:\\MONTHL~2.TXT", &p), host::RESOLVE_OK);
+    EXPECT_EQ(p.host, fat.point() + "/monthly report 5088.txt");
+}
+
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)
 {
     host::HostPath p;

@@ -370,7 +370,38 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
     return names;
 }
 
+static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
+
+/* On vfat, the file system's own short names: the names DOS gives these
+** entries, and so their first claims. */
+static void takeShortNames(int fd, std::vector<Entry>& entries)
+{
+    const long MSDOS_MAGIC = 0x4d44;
+    long type = 0;
+    std::vector<std::pair<std::string, std::string>> both;
+    if (entries.empty() || hostsys::fsTypeFd(fd, &type) != 0 || type != MSDOS_MAGIC ||
+        hostsys::readFatShortNames(fd, &both) != 0) {
+        return;
+    }
+    std::unordered_map<std::string, std::string> shortOf(both.begin(), both.end());
+    for (Entry& e : entries) {
+        auto it = shortOf.find(e.hostName);
+        if (it != shortOf.end() && it->second.size() < sizeof e.shortName) {
+            memcpy(e.shortName, it->second.c_str(), it->second.size() + 1);
+        }
+    }
+}
+
 bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
+{
+    if (!readHostNames(fd, hostPath, rewind, out)) {
+        return false;
+    }
+    takeShortNames(fd, *out);
+    return true;
+}
+
+static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
         return false;
@@ -428,7 +459,7 @@ static void rebuildSubdirs(Level& level)
 static std::string firstClaim(const Entry& e)
 {
     if (e.shortName[0] != 0) {
-        std::string name = dosUpper(e.shortName);
+        std::string name = dosSpellingOf(e.shortName);
         if (isShortName(name) && !isDeviceName(name)) {
             return name;
         }
