@@ -176,7 +176,12 @@ void openStreams()
     if (settings.listInput) {
         listIn = streamOpen(settings.listName, "rt");
         if (listIn == 0) {
-            consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+            char holders[DOS_PATH_SIZE];
+            if (nameHolders(settings.listName, holders, (int16_t)sizeof holders)) {
+                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), settings.listName, holders);
+            } else {
+                consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+            }
             errorExit(10);
         }
         holdRunFile(RUN_LIST, settings.listName);

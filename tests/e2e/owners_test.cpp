@@ -120,6 +120,39 @@ TEST_F(NameOwners, NameGivenTwice_NeverReachesItsCaseTwin)
     EXPECT_EQ(filesIn(c.path() + "/W"), (std::set<std::string>{})) << r.out;
 }
 
+// Every command of trax-cmd that meets a name two files claim says so,
+// naming both, and touches neither.
+class ContestedCommands : public NameOwners, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContestedCommands, ContestedName_IsReportedWithBothHostNamesAndChangesNothing)
+{
+    c.file("W/REPORT.TXT", "upper");
+    c.file("W/report.txt", "lower");
+    c.file("a.txt", "a");
+    e2e::Result r = run(*interpreter, {"/c", GetParam()});
+    EXPECT_TRUE(mentions(r.out, "C:\\W\\REPORT.TXT (REPORT.TXT, report.txt)")) << GetParam() << "\n" << r.out;
+    EXPECT_FALSE(mentions(r.out, "File not found")) << GetParam() << "\n" << r.out;
+    EXPECT_EQ(c.read("W/REPORT.TXT"), "upper") << GetParam();
+    EXPECT_EQ(c.read("W/report.txt"), "lower") << GetParam();
+    EXPECT_EQ(filesIn(c.path() + "/W"), (std::set<std::string>{"REPORT.TXT", "report.txt"})) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ContestedCommands,
+                         ::testing::Values("del C:\\W\\REPORT.TXT", "type C:\\W\\report.txt",
+                                           "copy C:\\W\\REPORT.TXT B.TXT", "copy a.txt C:\\W\\REPORT.TXT",
+                                           "ren C:\\W\\REPORT.TXT B.TXT", "md C:\\W\\REPORT.TXT",
+                                           "echo x > C:\\W\\REPORT.TXT", "echo x >> C:\\W\\REPORT.TXT",
+                                           "type < C:\\W\\REPORT.TXT"));
+
+TEST_F(NameOwners, ListFileWithContestedName_EndsWithBothHostNames)
+{
+    c.file("IN.LST", "C:\\*.XYZ\r\n");
+    c.file("in.lst", "C:\\*.ABC\r\n");
+    e2e::Result r = run(*trax, {"C:\\*.*", "/list:IN.LST"});
+    EXPECT_EQ(r.code, 10) << r.out;
+    EXPECT_TRUE(mentions(r.out, "M19 (IN.LST: IN.LST, in.lst)")) << r.out;
+}
+
 // A batch file written with an alias names the same file later, or none,
 // whatever files come.
 struct ComingCase {

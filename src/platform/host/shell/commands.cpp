@@ -900,7 +900,9 @@ int makeDirCommand(ShellContext& ctx)
     if (resolveDosPath(arg.c_str(), &path) != RESOLVE_OK || path.exists || path.isRoot ||
         !isShortName(upperName(path.dosParts.back())) || deviceOf(arg.c_str()) != DEVICE_NONE ||
         makeDirEntry(path) != 0) {
-        message(CANNOT_MAKE_DIRECTORY);
+        if (!heldNameMessage(CANNOT_MAKE_DIRECTORY, arg, path.holders)) {
+            message(CANNOT_MAKE_DIRECTORY);
+        }
     }
     return 0;
 }
