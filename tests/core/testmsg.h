@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "messages/catalog.h"
 #include "lines.h"
 
 namespace testmsg {
@@ -16,13 +17,13 @@ inline std::string helpLines(int n)
     return s;
 }
 
-// m00..m09 read "M00".."M09", e00..e27 "E00".."E27", the pause prompt is
+// m00..m19 read "M00".."M19", e00..e27 "E00".."E27", the pause prompt is
 // "<more>", and `help` help lines follow.
 inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n")
 {
     std::string s = language + "+yes:Yes\n+no:No\n+error:ERR\n+ok:OK\n";
     char line[16];
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < M_TEXTS; i++) {
         std::snprintf(line, sizeof line, "m%02d M%02d\n", i, i);
         s += line;
     }

@@ -153,6 +153,14 @@ TEST_F(NameOwners, ListFileWithContestedName_EndsWithBothHostNames)
     EXPECT_TRUE(mentions(r.out, "M19 (IN.LST: IN.LST, in.lst)")) << r.out;
 }
 
+TEST_F(NameOwners, StartDirectoryContested_IsReportedWithBothHostNames)
+{
+    c.file("WORK/A.TXT", "a");
+    c.dir("work");
+    e2e::Result r = run(*trax, {"C:\\WORK\\*.TXT"});
+    EXPECT_TRUE(mentions(r.out, "M19 (C:\\WORK: WORK, work)")) << r.out;
+}
+
 // A batch file written with an alias names the same file later, or none,
 // whatever files come.
 struct ComingCase {
