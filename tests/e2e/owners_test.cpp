@@ -225,6 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"a wildcard extension", "/c:copy ! D:\\SAVE\\*.BAK", "monthly report 5088.BAK",
                                "monthly report 9156.BAK"}));
 
+TEST_F(NameOwners, CopyIntoDirectory_KeepsHostNamesNoDosNameCouldHold)
+{
+    c.file("IN/say \"hi\" *now*.txt", "quoted\r\n");
+    c.file("IN/a b.txt", "blank\r\n");
+    d.dir("SAVE");
+    e2e::Result r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(d.read("SAVE/say \"hi\" *now*.txt"), "quoted\r\n") << r.out;
+    EXPECT_EQ(d.read("SAVE/a b.txt"), "blank\r\n") << r.out;
+}
+
 TEST_F(NameOwners, RenWildcard_BuildsTheNewNameFromTheHostName)
 {
     c.file(R9156, "9156");

@@ -696,8 +696,8 @@ ResolveResult resolveHostName(const std::string& dirPath, const std::string& hos
     if (level == nullptr || !ensureListed(*level)) {
         return RESOLVE_NO_PATH;
     }
-    if (hostName.empty() || hostName == "." || hostName == ".." || hostName.find('/') != std::string::npos ||
-        !usableNewName(hostName)) {
+    /* A host name may hold what a typed name may not ('"', '*', ...). */
+    if (hostName.empty() || hostName == "." || hostName == ".." || hostName.find('/') != std::string::npos) {
         return RESOLVE_BAD_NAME;
     }
     out->drive = dir.drive;
