@@ -4,6 +4,7 @@
 ** in user.DOSATTRIB, the DOS rules of the file operations, pseudo file
 ** systems, and the kept directory listings.
 */
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -289,6 +290,90 @@ TEST_F(HostNames, FilesComingBetweenRuns_EveryDosNameNamesTheSameFileOrNone)
     EXPECT_EQ(second.count("MONM1N~1.TXT"), 0u) << "claimed by three: it names none";
     EXPECT_EQ(second.count("A.TXT"), 0u);
     EXPECT_EQ(second.count("REPORT.TXT"), 0u);
+}
+
+/* A file that came behind trax's back after the directory was listed
+** (no program of trax's ran, so the listing is not suspect): creating its
+** twin, or a name its first claim would take, is refused and names it. */
+struct ComeCase {
+    const char* what;
+    const char* comes;    /* the host file that comes */
+    const char* creates;  /* the DOS name trax is asked to create */
+};
+
+class ComesBehind : public HostNames, public ::testing::WithParamInterface<ComeCase> {};
+
+TEST_P(ComesBehind, CreateAfterTheListing_RefusesANameAFileThatCameClaims)
+{
+    const ComeCase& c = GetParam();
+    hosttest::writeFile(t.at("a.txt"), "a");
+    ASSERT_EQ(found("C:\\*.*").size(), 2u) << "listed now, with the label";
+    int fd = open(t.at(c.comes).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "came", 4), 4);
+    close(fd);
+    const std::string dos = std::string("C:\\") + c.creates;
+    EXPECT_EQ(streamOpen(dos.c_str(), "wt"), nullptr) << c.what;
+    EXPECT_EQ(renameFile("C:\\A.TXT", dos.c_str()), 5) << c.what;
+    host::HostPath dir;
+    ASSERT_EQ(host::resolveDosPath(dos.c_str(), &dir), host::RESOLVE_OK);
+    EXPECT_EQ(host::makeDirEntry(dir), 5) << c.what;
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath(dos.c_str(), &p), host::RESOLVE_OK);
+    ASSERT_FALSE(p.exists);
+    EXPECT_EQ(host::openEntry(p, host::OpenMode::Write), -1);
+    EXPECT_EQ(p.holders, (Names{c.comes})) << c.what;
+    EXPECT_EQ(hosttest::readFile(t.at(c.comes)), "came");
+    EXPECT_EQ(hosttest::readFile(t.at("a.txt")), "a");
+    std::set<std::string> onHost;
+    DIR* d = opendir(t.path().c_str());
+    for (struct dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+        if (e->d_name[0] != '.') {
+            onHost.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    EXPECT_EQ(onHost, (std::set<std::string>{"a.txt", c.comes})) << c.what << ": nothing made beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComesBehind,
+                         ::testing::Values(ComeCase{"a case twin", "TRAX.LOG", "trax.log"},
+                                           ComeCase{"the very name", "OUT.TXT", "OUT.TXT"},
+                                           ComeCase{"a long name whose alias it is", "LongFileName.txt",
+                                                    "LO9494~1.TXT"}));
+
+/* Short names read from a vfat directory are the entries' first claims. */
+TEST(ShortNames, NameEntries_TakesTheFileSystemsShortNamesAsFirstClaims)
+{
+    struct Given {
+        const char* host;
+        const char* shortName;
+    };
+    const std::vector<Given> given = {{"monthly report 9156.txt", "MONTHL~1.TXT"},
+                                      {"monthly report 5088.txt", "MONTHL~2.TXT"},
+                                      {"readme.txt", "README.TXT"},
+                                      {"twin.txt", "TWIN~1.TXT"},
+                                      {"TWIN~1.TXT", "TWIN~1.TXT"},
+                                      {"aux", "AUX"}};
+    std::vector<host::Entry> entries;
+    for (const Given& g : given) {
+        host::Entry e{};
+        e.hostName = g.host;
+        strcpy(e.shortName, g.shortName);
+        entries.push_back(e);
+    }
+    host::NameContests contested;
+    host::nameEntries(entries, &contested);
+    std::map<std::string, std::string> names;
+    for (const host::Entry& e : entries) {
+        names[e.hostName] = e.dosName;
+    }
+    EXPECT_EQ(names["monthly report 9156.txt"], "MONTHL~1.TXT");
+    EXPECT_EQ(names["monthly report 5088.txt"], "MONTHL~2.TXT");
+    EXPECT_EQ(names["readme.txt"], "README.TXT");
+    EXPECT_EQ(names["aux"], host::aliasOf("aux", 1)) << "a device name is never a claim";
+    EXPECT_EQ(contested.count("TWIN~1.TXT"), 1u) << "two that claim one short name: neither has it";
+    EXPECT_EQ(names["twin.txt"], host::aliasOf("twin.txt", 2));
 }
 
 /* A vfat image mounted on a loop device for one test; `mounted` false
