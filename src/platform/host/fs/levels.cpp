@@ -505,6 +505,18 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested)
               [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
 }
 
+/* A 64-bit FNV-1a hash of a host name in lower case (ASCII). */
+static uint64_t foldedHash(const std::string& hostName)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (char ch : hostName) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        h ^= c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested)
 {
     level.entries = std::move(entries);
@@ -517,7 +529,7 @@ void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& conte
     for (uint32_t i = 0; i < level.entries.size(); i++) {
         const Entry& e = level.entries[i];
         if (e.aliased) {
-            auto placed = level.folded.emplace(lowerText(e.hostName), static_cast<int32_t>(i));
+            auto placed = level.folded.emplace(foldedHash(e.hostName), static_cast<int32_t>(i));
             if (!placed.second) {
                 placed.first->second = -1;
             }
@@ -686,10 +698,13 @@ int32_t findEntry(const Level& level, const std::string& typed)
             return static_cast<int32_t>(i);
         }
     }
-    auto folded = level.folded.find(lowerText(host));
-    if (folded == level.folded.end() || folded->second < 0 ||
-        level.entries[static_cast<size_t>(folded->second)].gone) {
+    auto folded = level.folded.find(foldedHash(host));
+    if (folded == level.folded.end() || folded->second < 0) {
         return -1;
+    }
+    const Entry& e = level.entries[static_cast<size_t>(folded->second)];
+    if (e.gone || lowerText(e.hostName) != lowerText(host)) {
+        return -1; /* gone, or another name of the same hash */
     }
     return folded->second;
 }

@@ -108,7 +108,9 @@ struct Level : std::enable_shared_from_this<Level> {
     size_t sortedCount = 0;               /* entries [0, sortedCount) are in DOS-name order */
     std::unordered_map<std::string, uint32_t> laterNames; /* DOS names of the later ones */
     NameContests contested;               /* names that belong to nobody, and the host names that claimed them */
-    std::unordered_map<std::string, int32_t> folded; /* host names as first listed, lower case: the entry, -1 for several */
+    /* The host names of the first listing that are no 8.3 names, by a hash
+    ** of their lower case: the entry, -1 for several. */
+    std::unordered_map<uint64_t, int32_t> folded;
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
     std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
     bool aheadAsked = false;              /* its subdirectories were handed to the helpers */

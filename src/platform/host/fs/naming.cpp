@@ -6,6 +6,8 @@
 
 #include "platform/host/fs/names.h"
 
+#include <string_view>
+
 namespace host {
 
 uint32_t aliasHash(const std::string& hostName, unsigned round)
@@ -43,54 +45,74 @@ void nameInRounds(const std::vector<const std::string*>& hostNames, const std::v
     const size_t count = hostNames.size();
     out->names.assign(count, std::string());
     out->contested.clear();
-    std::unordered_map<std::string, uint32_t> won; /* name -> its owner now */
-    won.reserve(count + count / 4);
+    /* Round 1's claims (the claimant, or SEVERAL) stay: with out->names they
+    ** tell who holds a name won in round 1.  Names won later are few. */
+    std::unordered_map<std::string_view, uint32_t> first;
+    std::unordered_map<std::string, uint32_t> wonLater;
+    auto ownerOf = [&](const std::string& name) -> int64_t {
+        auto f = first.find(name);
+        if (f != first.end() && f->second != SEVERAL && out->names[f->second] == name) {
+            return f->second;
+        }
+        auto w = wonLater.find(name);
+        return w != wonLater.end() && out->names[w->second] == name ? static_cast<int64_t>(w->second) : -1;
+    };
     std::vector<uint32_t> pending(count);
     for (uint32_t i = 0; i < count; i++) {
         pending[i] = i;
     }
+    first.reserve(count + count / 4);
+    for (uint32_t i = 0; i < count; i++) {
+        auto placed = first.emplace(firstClaims[i], i);
+        if (!placed.second) {
+            placed.first->second = SEVERAL;
+        }
+    }
     std::vector<std::string> claims;
-    std::unordered_map<std::string, uint32_t> round; /* this round's claims: the claimant, or SEVERAL */
+    std::unordered_map<std::string_view, uint32_t> round; /* a later round's claims */
     for (unsigned k = 1; !pending.empty() && k <= LAST_ALIAS_NUMBER; k++) {
-        claims.resize(pending.size());
-        round.clear();
-        round.reserve(pending.size() + pending.size() / 4);
-        for (size_t j = 0; j < pending.size(); j++) {
-            uint32_t e = pending[j];
-            claims[j] = k == 1 ? firstClaims[e] : laterClaim(*hostNames[e], k);
-            auto placed = round.emplace(claims[j], e);
-            if (!placed.second) {
-                placed.first->second = SEVERAL;
+        if (k > 1) {
+            claims.assign(pending.size(), std::string());
+            round.clear();
+            round.reserve(pending.size() + pending.size() / 4);
+            for (size_t j = 0; j < pending.size(); j++) {
+                claims[j] = laterClaim(*hostNames[pending[j]], k);
+                auto placed = round.emplace(claims[j], pending[j]);
+                if (!placed.second) {
+                    placed.first->second = SEVERAL;
+                }
             }
         }
+        auto claimOf = [&](size_t j) -> const std::string& { return k == 1 ? firstClaims[pending[j]] : claims[j]; };
+        std::unordered_map<std::string_view, uint32_t>& claimed = k == 1 ? first : round;
         std::vector<uint32_t> next;
         for (size_t j = 0; j < pending.size(); j++) {
             uint32_t e = pending[j];
-            std::string& claim = claims[j];
+            const std::string& claim = claimOf(j);
             auto contest = out->contested.find(claim);
             if (contest != out->contested.end()) {
                 contest->second.push_back(e);
                 next.push_back(e);
                 continue;
             }
-            auto owned = won.find(claim);
-            if (owned != won.end()) {
+            int64_t owner = k == 1 ? -1 : ownerOf(claim);
+            if (owner >= 0) {
                 /* A name won before: taken from its owner too. */
-                uint32_t owner = owned->second;
-                out->names[owner].clear();
-                won.erase(owned);
-                out->contested.emplace(claim, std::vector<uint32_t>{owner, e});
-                next.push_back(owner);
+                out->names[static_cast<size_t>(owner)].clear();
+                out->contested.emplace(claim, std::vector<uint32_t>{static_cast<uint32_t>(owner), e});
+                next.push_back(static_cast<uint32_t>(owner));
                 next.push_back(e);
                 continue;
             }
-            if (round[claim] == SEVERAL) {
+            if (claimed.find(claim)->second == SEVERAL) {
                 out->contested.emplace(claim, std::vector<uint32_t>{e});
                 next.push_back(e);
                 continue;
             }
             out->names[e] = claim;
-            won.emplace(std::move(claim), e);
+            if (k > 1) {
+                wonLater[claim] = e;
+            }
         }
         pending.swap(next);
     }
