@@ -179,6 +179,24 @@ static void checkReplaced(int16_t which)
     }
 }
 
+/* Ends the run, before anything moved, when the name of run file `which`
+** is one that several host entries claim: it names none of them, and a
+** new file under it would stand beside them as their twin. */
+static void refuseHeldName(int16_t which)
+{
+    const RunName* n = &runNames[which];
+    char holders[DOS_PATH_SIZE];
+    if (n->shown == 0 || !nameHolders(n->path, holders, (int16_t)sizeof holders)) {
+        return;
+    }
+    if (which == RUN_LIST) {
+        consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+        errorExit(10);
+    }
+    consolePrint("\nSYS0001: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+    errorExit(1);
+}
+
 /* Resolves every file the run will touch and ends it, before anything is
 ** moved or opened, when two of them are one entry, when the output file
 ** names a directory or is its own backup, or when a backup cannot be made
@@ -198,6 +216,9 @@ static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
     }
     if (wantList && deviceNameKind(listPath) == DEVICE_NAME_NONE) {
         nameRunFile(RUN_LIST, settings.listName, listPath, 0);
+    }
+    for (int16_t i = 0; i < RUN_NAMES; i++) {
+        refuseHeldName(i);
     }
     for (int16_t i = 0; i < RUN_NAMES; i++) {
         for (int16_t j = (int16_t)(i + 1); j < RUN_NAMES; j++) {
@@ -247,7 +268,12 @@ static TextStream* openOrFail(int16_t which, const char* mode)
     }
     TextStream* s = streamOpen(name, mode);
     if (s == 0) {
-        consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+        char holders[DOS_PATH_SIZE];
+        if (nameHolders(name, holders, (int16_t)sizeof holders)) {
+            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(19), shown, holders);
+        } else {
+            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+        }
         errorExit(1);
     }
     holdRunFile(name, s);
@@ -296,7 +322,12 @@ void openStreams()
     if (wantList) {
         listIn = streamOpen(listPath, "rt");
         if (listIn == 0) {
-            consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+            char holders[DOS_PATH_SIZE];
+            if (nameHolders(settings.listName, holders, (int16_t)sizeof holders)) {
+                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), settings.listName, holders);
+            } else {
+                consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+            }
             errorExit(10);
         }
         holdRunFile(listPath, listIn);

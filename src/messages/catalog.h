@@ -26,7 +26,7 @@ const int16_t LANGUAGE_GERMANY = 0;
 const int16_t LANGUAGE_ENGLISH = 1;
 
 struct MessageCatalog {
-    char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m11, m30 */
+    char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m11, m19, m30 */
     char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e33 */
     char yesWord[4];                 /* the answer yes, at most 3 characters */
     char noWord[5];                  /* a printer port that is not ready */

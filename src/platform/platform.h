@@ -195,6 +195,12 @@ int16_t holdRunFile(const char* path, TextStream* s);
 int16_t runFileNamed(const char* path);
 void releaseRunFiles();
 
+/* 1 when the last component of `path` is a name that two or more entries
+** of its directory hold, so that it names none of them; `buf` (`size`
+** bytes) then gets their names, separated by ", ".  0 otherwise (always on
+** DOS, where every name is one entry's). */
+int16_t nameHolders(const char* path, char* buf, int16_t size);
+
 /* ================================================= 5. Command interpreter */
 
 /* Runs `command` through the command interpreter, in the current directory.

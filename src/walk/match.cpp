@@ -165,10 +165,27 @@ static void handleEntry(const FindRecord* entry)
     }
 }
 
+/* A name without wildcards that several host entries claim names none of
+** them: said so, with their names, rather than found nothing. */
+static void reportHeldName(const char* pattern)
+{
+    char holders[DOS_PATH_SIZE];
+    if (strchr(pattern, '*') != 0 || strchr(pattern, '?') != 0 ||
+        nameHolders(pattern, holders, (int16_t)sizeof holders) == 0) {
+        return;
+    }
+    char dir[DOS_PATH_SIZE];
+    char path[DOS_PATH_SIZE];
+    currentDir(dir);
+    joinPath(path, (int16_t)sizeof path, dir, pattern);
+    consolePrint("%s (%s: %s)\n", mText(19), path, holders);
+}
+
 void matchFiles(const char* pattern)
 {
     FindRecord entry;
     if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+        reportHeldName(pattern);
         return;
     }
     handleEntry(&entry);

@@ -132,7 +132,12 @@ void walkDrives()
         int16_t missing = (int16_t)(enterStartDir(i) != 0);
         startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
-            consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
+            char holders[DOS_PATH_SIZE];
+            if (nameHolders(startDir, holders, (int16_t)sizeof holders)) {
+                consolePrint("%s (%c:%s: %s)\n\a", mText(19), drive, startDir, holders);
+            } else {
+                consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
+            }
         }
         if (!missing && !settings.diskMode) {
             walkTree(drive);

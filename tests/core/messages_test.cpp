@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Catalog, LoadMessages_IgnoresOutOfRangeAndForeignLines)
 {
-    load("m31 thirty-one\ne34 late\nm-1 negative\nx00 xms\nh00 help\n; m00 comment\n");
+    load("m" + std::to_string(M_TEXTS) + " past the last\ne" + std::to_string(E_TEXTS) +
+         " late\nm-1 negative\nx00 xms\nh00 help\n; m00 comment\n");
     for (int i = 0; i < M_TEXTS; i++) EXPECT_STREQ(catalog.mText[i], "") << i;
     for (int i = 0; i < E_TEXTS; i++) EXPECT_STREQ(catalog.eText[i], "") << i;
 }

@@ -167,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{{"C:\\*.TXT", "/c:del!", "/f:B.BAT"}, "C:\\TRAX.LOG", "SYS0001: M05 (\\TRAX.LOG)\n\a", 1},
         OpenFailure{{"C:\\*.*", "/list:L.TXT"}, "C:\\WORK\\L.TXT", "SYS0010: M09 (L.TXT)\n\a", 10}));
 
+class HeldNames : public ::testing::TestWithParam<OpenFailure> {};
+
+// A name that several host entries claim names none: the run says so with
+// their names, never as a file that cannot be opened or is not there.
+TEST_P(HeldNames, TraxMain_NameClaimedBySeveralFilesIsReportedWithTheirNames)
+{
+    setUp();
+    fake::holdName(GetParam().failing, "OUT.TXT, out.txt");
+    EXPECT_EQ(run(GetParam().args), GetParam().code);
+    EXPECT_NE(fake::output().find(GetParam().message), std::string::npos) << fake::output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, HeldNames,
+    ::testing::Values(
+        OpenFailure{{"C:\\*.*", "/f:OUT.TXT"}, "C:\\WORK\\OUT.TXT", "SYS0001: M19 (OUT.TXT: OUT.TXT, out.txt)\n\a", 1},
+        OpenFailure{{"C:\\*.*", "/list:OUT.TXT"}, "C:\\WORK\\OUT.TXT", "SYS0010: M19 (OUT.TXT: OUT.TXT, out.txt)\n\a", 10},
+        OpenFailure{{"C:\\OUT.TXT"}, "C:\\OUT.TXT", "M19 (C:\\OUT.TXT: OUT.TXT, out.txt)\n", 0}));
+
 TEST(Run, TraxMain_DeleteAllConfirmationDeclinedEndsWith0BeforeAnyFileIsOpened)
 {
     setUp();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "messages/catalog.h"
 #include "lines.h"
 #include "messages/catalog.h"
 
@@ -17,13 +18,13 @@ inline std::string helpLines(int n)
     return s;
 }
 
-// m00..m11 read "M00".."M11", e01.. "E01".. (every e entry), the pause prompt is
+// m00..m30 read "M00".."M30", e01.. "E01".. (every e entry), the pause prompt is
 // "<more>", and `help` help lines follow.
 inline std::string file(int help = 3, const std::string& language = "l ENGLISH\n")
 {
     std::string s = language + "+yes:Yes\n+no:No\n+error:ERR\n+ok:OK\n";
     char line[16];
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < M_TEXTS; i++) {
         std::snprintf(line, sizeof line, "m%02d M%02d\n", i, i);
         s += line;
     }

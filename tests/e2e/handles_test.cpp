@@ -126,7 +126,12 @@ TEST_F(Handles, Copy_DeviceNamedFilesAreFilesAndKeepTheirHostNames)
     c.file("IN/nul.doc", "null text\r\n");
     c.file("IN/frontend-api.txt", "api\r\n");
     d.dir("SAVE");
+    /* A name computed from the source ("\\!") that is a device is refused;
+    ** a copy into the directory keeps the host name. */
     e2e::Result r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE\\!"});
+    EXPECT_EQ(filesBelow(d.path() + "/SAVE"), (std::set<std::string>{"frontend-api.txt"})) << r.out;
+    EXPECT_NE(r.out.find("Access denied"), std::string::npos) << r.out;
+    r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(d.read("SAVE/con.doc"), "console text\r\n");
     EXPECT_EQ(d.read("SAVE/nul.doc"), "null text\r\n");

@@ -31,6 +31,7 @@ struct Machine {
     std::function<void(const std::string&)> afterCommand;
     std::set<std::string> failClose;
     std::set<std::string> failOpen;
+    std::map<std::string, std::string> holders; // a name that names nobody -> who holds it
     std::string keys;
     size_t keyPos = 0;
     bool keysOnWait = false;
@@ -189,6 +190,11 @@ void failChangeDirInto(const std::string& path) { m.noEntry.insert(fullPath(path
 std::vector<std::string> commandsRun() { return m.commands; }
 int commandLineMax() { return m.commandLineMax; }
 void failOpenOf(const std::string& path) { m.failOpen.insert(fullPath(path)); }
+void holdName(const std::string& path, const std::string& holders)
+{
+    m.holders[fullPath(path)] = holders;
+    m.failOpen.insert(fullPath(path));
+}
 void setKeys(const std::string& keys) { m.keys = keys; m.keyPos = 0; }
 void setEnvironment(const std::vector<std::string>& strings) { m.environment = strings; }
 void setDosVersion(uint8_t major, uint8_t minor) { m.version = DosVersion{major, minor}; }
@@ -416,6 +422,17 @@ int16_t exists(const char* path)
 {
     std::string full = fullPath(path);
     return m.files.count(full) || m.knownDirs.count(full) ? 0 : 2;
+}
+
+int16_t nameHolders(const char* path, char* buf, int16_t size)
+{
+    auto it = m.holders.find(fullPath(path));
+    if (it == m.holders.end()) {
+        buf[0] = 0;
+        return 0;
+    }
+    snprintf(buf, static_cast<size_t>(size), "%s", it->second.c_str());
+    return 1;
 }
 
 int16_t renameFile(const char* from, const char* to)

@@ -26,6 +26,7 @@ bool hasFile(const std::string& path);
 std::string file(const std::string& path);
 void failCloseOf(const std::string& path);  // closing it reports lost data
 void failOpenOf(const std::string& path);   // it cannot be opened
+void holdName(const std::string& path, const std::string& holders); // two host entries claim it: it names neither
 
 // Entry details for the directory search; files default to archive,
 // 1 January 1995, their content's size.

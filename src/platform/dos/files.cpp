@@ -218,6 +218,16 @@ int16_t exists(const char* path)
     return getAttributes(path, &attr);
 }
 
+/* On DOS every name is one entry's. */
+int16_t nameHolders(const char* path, char* buf, int16_t size)
+{
+    (void)path;
+    if (buf != 0 && size > 0) {
+        buf[0] = 0;
+    }
+    return 0;
+}
+
 /* DOS itself refuses to rename onto an existing name. */
 int16_t renameFile(const char* from, const char* to)
 {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "platform/host/faults.h"
@@ -322,6 +323,28 @@ static int fatIoctlAt(int dirFd, const char* name, unsigned long request, uint32
         return -1;
     }
     int result = ::ioctl(fd, request, attr);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return result < 0 ? -1 : 0;
+}
+
+int readFatShortNames(int dirFd, std::vector<std::pair<std::string, std::string>>* out)
+{
+    int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct __fat_dirent both[2];
+    int result;
+    while ((result = ::ioctl(fd, VFAT_IOCTL_READDIR_BOTH, both)) > 0) {
+        std::string shortName(both[0].d_name, strnlen(both[0].d_name, sizeof both[0].d_name));
+        std::string shown = both[1].d_reclen > 0 ? std::string(both[1].d_name, strnlen(both[1].d_name, sizeof both[1].d_name))
+                                                 : shortName;
+        if (shown != "." && shown != "..") {
+            out->emplace_back(std::move(shown), std::move(shortName));
+        }
+    }
     int saved = errno;
     ::close(fd);
     errno = saved;

@@ -23,6 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace hostsys {
 
@@ -75,6 +78,10 @@ int fsStatFd(int fd, struct statvfs* out);
 ssize_t getXattrAt(int dirFd, const char* name, const char* attr, void* buf, size_t size,
                    bool follow);
 int setXattrAt(int dirFd, const char* name, const char* attr, const void* value, size_t size);
+/* The short names of a vfat directory (VFAT_IOCTL_READDIR_BOTH), read
+** through a descriptor of its own: `out` gets pairs of the name readdir
+** shows and the 8.3 name on the disk.  -1 when the file system has none. */
+int readFatShortNames(int dirFd, std::vector<std::pair<std::string, std::string>>* out);
 int getFatAttributesAt(int dirFd, const char* name, uint32_t* attr);
 int setFatAttributesAt(int dirFd, const char* name, uint32_t attr);
 

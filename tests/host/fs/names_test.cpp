@@ -4,6 +4,7 @@
 ** in user.DOSATTRIB, the DOS rules of the file operations, pseudo file
 ** systems, and the kept directory listings.
 */
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -160,7 +162,10 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     hosttest::writeFile(t.at("Long Directory/z.c"), "");
     hosttest::writeFile(t.at("Long Directory/.hidden"), "");
     auto alias = [](const char* host) { return host::aliasOf(host, 1); };
-    Names all = {"A.TXT", alias("a b.txt"), alias("a.txt"), "B.TXT", alias(".bashrc"),
+    /* "a.txt" and "A.TXT" both claim A.TXT: it names neither, both go on
+    ** to their round-2 aliases. */
+    auto second = [](const char* host) { return host::aliasOf(host, 2); };
+    Names all = {second("A.TXT"), alias("a b.txt"), second("a.txt"), "B.TXT", alias(".bashrc"),
                  alias("Long Directory"), alias("LongFileName.txt")};
     std::sort(all.begin(), all.end());
     all.insert(all.begin(), "LABEL");
@@ -169,7 +174,7 @@ TEST_F(HostNames, FindFirst_ListsEveryHostNameUnderItsDosNameInDosNameOrder)
     std::sort(inner.begin(), inner.end());
     inner.insert(inner.begin(), {".", ".."});
     EXPECT_EQ(found(("C:\\" + alias("Long Directory") + "\\*.*").c_str()), inner);
-    Names a = {"A.TXT", alias("a b.txt"), alias("a.txt")};
+    Names a = {second("A.TXT"), alias("a b.txt"), second("a.txt")};
     std::sort(a.begin(), a.end());
     EXPECT_EQ(found("C:\\A*.TXT"), a);
     EXPECT_EQ(found(("c:\\" + alias("LongFileName.txt")).c_str()), (Names{alias("LongFileName.txt")}))
@@ -199,8 +204,8 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
         {"C:\\" + dir + "\\FILE.TXT", t.at("Long Directory/file.txt")},
         {"c:\\" + lower(dir) + "\\file.txt", t.at("Long Directory/file.txt")},
         {"C:\\" + file, t.at("LongFileName.txt")},
-        {"C:\\a.txt", t.at("A.TXT")},
-        {"C:\\" + host::aliasOf("a.txt", 1), t.at("a.txt")},
+        {"C:\\" + host::aliasOf("A.TXT", 2), t.at("A.TXT")},
+        {"C:\\" + host::aliasOf("a.txt", 2), t.at("a.txt")},
         {"C:\\" + dir + ".", t.at("Long Directory")},
         {"C:\\Long Directory\\file.txt", t.at("Long Directory/file.txt")},
         {"C:\\long directory\\FILE.TXT", t.at("Long Directory/file.txt")},
@@ -219,6 +224,211 @@ TEST_F(HostNames, ResolveDosPath_FindsEntriesThroughTheirAliasesInAnyCase)
     host::HostPath p;
     EXPECT_EQ(host::resolveDosPath("C:\\LongFileName.txt", &p), host::RESOLVE_OK);
     EXPECT_TRUE(p.exists) << "a long host name names its entry";
+    for (const char* twin : {"C:\\A.TXT", "C:\\a.txt", "C:\\a.TXT."}) {
+        EXPECT_EQ(host::resolveDosPath(twin, &p), host::RESOLVE_OK);
+        EXPECT_FALSE(p.exists) << twin << ": the name two twins claim names neither";
+    }
+}
+
+/* Every DOS name the drive's root shows, with the inode it names. */
+std::map<std::string, ino_t> dosNamesOf(const char* pattern)
+{
+    std::map<std::string, ino_t> named;
+    FindRecord rec;
+    for (int16_t r = findFirst(pattern, FIND_ALL & ~ATTR_VOLUME, &rec); r == 0; r = findNext(&rec)) {
+        host::HostPath p;
+        struct stat st;
+        if (host::resolveDosPath((std::string("C:\\") + rec.name).c_str(), &p) == host::RESOLVE_OK && p.exists &&
+            stat(p.host.c_str(), &st) == 0) {
+            named[rec.name] = st.st_ino;
+        }
+    }
+    return named;
+}
+
+/* Each name of `before` names the same inode in `after`, or nothing. */
+void expectSameOrNone(const std::map<std::string, ino_t>& before, const char* when)
+{
+    for (const auto& n : before) {
+        host::HostPath p;
+        ASSERT_EQ(host::resolveDosPath(("C:\\" + n.first).c_str(), &p), host::RESOLVE_OK) << n.first;
+        struct stat st;
+        if (p.exists && stat(p.host.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_ino, n.second) << n.first << " names another file " << when;
+        }
+    }
+}
+
+TEST_F(HostNames, FilesComingBetweenRuns_EveryDosNameNamesTheSameFileOrNone)
+{
+    const std::string r9156 = "monthly report 9156.txt";
+    const std::string r5088 = "monthly report 5088.txt";
+    for (const std::string& name : {r9156, std::string("report.txt"), std::string("Report.txt"),
+                                    std::string("LongFileName.txt"), std::string("a.txt")}) {
+        hosttest::writeFile(t.at(name), name);
+    }
+    std::map<std::string, ino_t> first = dosNamesOf("C:\\*.*");
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(first.count("MONM1N~1.TXT"), 1u);
+    /* Files come while the run goes on: no name changes, the new ones take
+    ** names nobody holds. */
+    hosttest::writeFile(t.at(r5088), "5088");
+    hosttest::writeFile(t.at("MONM1N~1.TXT"), "shaped");
+    hosttest::writeFile(t.at(host::aliasOf(r9156, 2)), "shaped 2");
+    hosttest::writeFile(t.at("A.TXT"), "twin");
+    std::map<std::string, ino_t> during = dosNamesOf("C:\\*.*");
+    EXPECT_EQ(during.size(), 9u);
+    expectSameOrNone(first, "later in the same run");
+    /* The next run: one twin removed, another one come. */
+    ASSERT_EQ(unlink(t.at("Report.txt").c_str()), 0);
+    hosttest::writeFile(t.at("REPORT.TXT"), "new twin");
+    hosttest::mapDrives("C=" + t.path() + "|LABEL");
+    expectSameOrNone(first, "in the next run");
+    expectSameOrNone(during, "in the next run");
+    std::map<std::string, ino_t> second = dosNamesOf("C:\\*.*");
+    EXPECT_EQ(second.size(), 9u) << "every file has a name";
+    EXPECT_EQ(second.count("MONM1N~1.TXT"), 0u) << "claimed by three: it names none";
+    EXPECT_EQ(second.count("A.TXT"), 0u);
+    EXPECT_EQ(second.count("REPORT.TXT"), 0u);
+}
+
+/* A file that came behind trax's back after the directory was listed
+** (no program of trax's ran, so the listing is not suspect): creating its
+** twin, or a name its first claim would take, is refused and names it. */
+struct ComeCase {
+    const char* what;
+    const char* comes;    /* the host file that comes */
+    const char* creates;  /* the DOS name trax is asked to create */
+};
+
+class ComesBehind : public HostNames, public ::testing::WithParamInterface<ComeCase> {};
+
+TEST_P(ComesBehind, CreateAfterTheListing_RefusesANameAFileThatCameClaims)
+{
+    const ComeCase& c = GetParam();
+    hosttest::writeFile(t.at("a.txt"), "a");
+    ASSERT_EQ(found("C:\\*.*").size(), 2u) << "listed now, with the label";
+    int fd = open(t.at(c.comes).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "came", 4), 4);
+    close(fd);
+    const std::string dos = std::string("C:\\") + c.creates;
+    EXPECT_EQ(streamOpen(dos.c_str(), "wt"), nullptr) << c.what;
+    EXPECT_EQ(renameFile("C:\\A.TXT", dos.c_str()), 5) << c.what;
+    host::HostPath dir;
+    ASSERT_EQ(host::resolveDosPath(dos.c_str(), &dir), host::RESOLVE_OK);
+    EXPECT_EQ(host::makeDirEntry(dir), 5) << c.what;
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath(dos.c_str(), &p), host::RESOLVE_OK);
+    ASSERT_FALSE(p.exists);
+    EXPECT_EQ(host::openEntry(p, host::OpenMode::Write), -1);
+    EXPECT_EQ(p.holders, (Names{c.comes})) << c.what;
+    EXPECT_EQ(hosttest::readFile(t.at(c.comes)), "came");
+    EXPECT_EQ(hosttest::readFile(t.at("a.txt")), "a");
+    std::set<std::string> onHost;
+    DIR* d = opendir(t.path().c_str());
+    for (struct dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+        if (e->d_name[0] != '.') {
+            onHost.insert(e->d_name);
+        }
+    }
+    closedir(d);
+    EXPECT_EQ(onHost, (std::set<std::string>{"a.txt", c.comes})) << c.what << ": nothing made beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComesBehind,
+                         ::testing::Values(ComeCase{"a case twin", "TRAX.LOG", "trax.log"},
+                                           ComeCase{"the very name", "OUT.TXT", "OUT.TXT"},
+                                           ComeCase{"a long name whose alias it is", "LongFileName.txt",
+                                                    "LO9494~1.TXT"}));
+
+/* Short names read from a vfat directory are the entries' first claims. */
+TEST(ShortNames, NameEntries_TakesTheFileSystemsShortNamesAsFirstClaims)
+{
+    struct Given {
+        const char* host;
+        const char* shortName;
+    };
+    const std::vector<Given> given = {{"monthly report 9156.txt", "MONTHL~1.TXT"},
+                                      {"monthly report 5088.txt", "MONTHL~2.TXT"},
+                                      {"readme.txt", "README.TXT"},
+                                      {"twin.txt", "TWIN~1.TXT"},
+                                      {"TWIN~1.TXT", "TWIN~1.TXT"},
+                                      {"aux", "AUX"}};
+    std::vector<host::Entry> entries;
+    for (const Given& g : given) {
+        host::Entry e{};
+        e.hostName = g.host;
+        strcpy(e.shortName, g.shortName);
+        entries.push_back(e);
+    }
+    host::NameContests contested;
+    host::nameEntries(entries, &contested);
+    std::map<std::string, std::string> names;
+    for (const host::Entry& e : entries) {
+        names[e.hostName] = e.dosName;
+    }
+    EXPECT_EQ(names["monthly report 9156.txt"], "MONTHL~1.TXT");
+    EXPECT_EQ(names["monthly report 5088.txt"], "MONTHL~2.TXT");
+    EXPECT_EQ(names["readme.txt"], "README.TXT");
+    EXPECT_EQ(names["aux"], host::aliasOf("aux", 1)) << "a device name is never a claim";
+    EXPECT_EQ(contested.count("TWIN~1.TXT"), 1u) << "two that claim one short name: neither has it";
+    EXPECT_EQ(names["twin.txt"], host::aliasOf("twin.txt", 2));
+}
+
+/* A vfat image mounted on a loop device for one test; `mounted` false
+** where this machine cannot (no mkfs.vfat, no loop devices, not root, no
+** vfat in the kernel). */
+class VfatMount {
+public:
+    VfatMount()
+    {
+        image_ = dir_.at("fat.img");
+        point_ = dir_.at("mnt");
+        mkdir(point_.c_str(), 0755);
+        std::string make = "mkfs.vfat -C '" + image_ + "' 4096 >/dev/null 2>&1";
+        std::string mount = "mount -o loop,utf8,shortname=mixed '" + image_ + "' '" + point_ + "' >/dev/null 2>&1";
+        mounted = system(make.c_str()) == 0 && system(mount.c_str()) == 0;
+    }
+    ~VfatMount()
+    {
+        if (mounted) {
+            std::string umount = "umount '" + point_ + "' >/dev/null 2>&1";
+            if (system(umount.c_str()) != 0) {
+                ADD_FAILURE() << "cannot unmount " << point_;
+            }
+        }
+    }
+    const std::string& point() const { return point_; }
+    bool mounted = false;
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string point_;
+};
+
+TEST(HostNamesVfat, ShortNamesOfTheFileSystem_AreTheDosNames)
+{
+    VfatMount fat;
+    if (!fat.mounted) {
+        GTEST_SKIP() << "no vfat image can be mounted here";
+    }
+    /* The kernel numbers its short names in the order of creation: the
+    ** names a DOS PC sees on the stick. */
+    hosttest::writeFile(fat.point() + "/monthly report 9156.txt", "9156");
+    hosttest::writeFile(fat.point() + "/monthly report 5088.txt", "5088");
+    hosttest::writeFile(fat.point() + "/readme.txt", "r");
+    hosttest::mapDrives("C=" + fat.point());
+    Names names;
+    FindRecord rec;
+    for (int16_t r = findFirst("C:\\*.*", 0, &rec); r == 0; r = findNext(&rec)) {
+        names.push_back(rec.name);
+    }
+    EXPECT_EQ(names, (Names{"MONTHL~1.TXT", "MONTHL~2.TXT", "README.TXT"}));
+    host::HostPath p;
+    ASSERT_EQ(host::resolveDosPath("C:\\MONTHL~2.TXT", &p), host::RESOLVE_OK);
+    EXPECT_EQ(p.host, fat.point() + "/monthly report 5088.txt");
 }
 
 TEST_F(HostNames, ResolveDosPath_NewNameKeepsItsSpellingAndIsFoundAgainByIt)

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "platform/host/console/cp437.h"
+#include "platform/host/console/text.h"
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
@@ -683,14 +685,81 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
         out->kind = e.kind;
         out->dosParts.push_back(e.dosName);
     } else {
-        if (!usableNewName(last)) {
+        std::string dosName;
+        bool byDosName = typedAsDosName(last, &dosName);
+        if (!usableNewName(last) || isDeviceName(dosName)) {
             return RESOLVE_BAD_NAME;
         }
         out->name = hostSpellingOf(last);
         out->dosParts.push_back(dosUpper(last));
+        if (byDosName) {
+            out->newDosName = dosName;
+            out->holders = contestOf(*dir, dosName);
+        }
     }
     out->host = entryHostPath(*dir, out->name);
     return RESOLVE_OK;
+}
+
+ResolveResult resolveHostName(const std::string& dirPath, const std::string& hostName, HostPath* out)
+{
+    *out = HostPath();
+    HostPath dir;
+    ResolveResult r = resolveDosPath(dirPath.c_str(), &dir);
+    if (r != RESOLVE_OK) {
+        return r;
+    }
+    LevelRef level = levelOf(dir);
+    if (level == nullptr || !ensureListed(*level)) {
+        return RESOLVE_NO_PATH;
+    }
+    /* A host name may hold what a typed name may not ('"', '*', ...). */
+    if (hostName.empty() || hostName == "." || hostName == ".." || hostName.find('/') != std::string::npos) {
+        return RESOLVE_BAD_NAME;
+    }
+    out->drive = dir.drive;
+    out->dir = level;
+    out->dosParts = level->dosParts;
+    out->name = hostName;
+    int32_t at = -1;
+    for (uint32_t i = 0; i < level->entries.size() && at < 0; i++) {
+        const Entry& e = level->entries[i];
+        if (!e.gone && e.hostName == hostName) {
+            at = static_cast<int32_t>(i);
+        }
+    }
+    bool aliased = false;
+    std::string own = ownDosName(hostName, &aliased);
+    if (at < 0 && !aliased) {
+        int32_t owner = findDosName(*level, own);
+        if (owner >= 0 && lowerText(level->entries[static_cast<size_t>(owner)].hostName) == lowerText(hostName)) {
+            at = owner; /* the same name in another case */
+        }
+    }
+    if (at >= 0) {
+        const Entry& e = level->entries[static_cast<size_t>(at)];
+        out->index = at;
+        out->name = e.hostName;
+        out->exists = true;
+        out->kind = e.kind;
+        out->dosParts.push_back(e.dosName);
+    } else {
+        out->dosParts.push_back(own);
+    }
+    out->host = entryHostPath(*level, out->name);
+    return RESOLVE_OK;
+}
+
+std::string holdersText(const std::vector<std::string>& holders)
+{
+    std::string text;
+    for (const std::string& h : holders) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += utf8ToCp437(h.c_str());
+    }
+    return text;
 }
 
 LevelRef levelOf(const HostPath& path)

@@ -90,16 +90,30 @@ struct HostPath {
     bool isRoot = false;
     EntryKind kind = EntryKind::File;  /* when it exists */
     std::string host;                  /* absolute host path: messages, host programs */
+    std::string newDosName;            /* a new entry named by a DOS name: that name; empty for a host name */
+    std::vector<std::string> holders;  /* host entries that hold the name without owning it */
 };
 
 /* Resolves a DOS path: an optional "X:", then a path absolute ("\...") or
 ** relative to that drive's current directory, with "." and ".." ("..": never
 ** above the root).  Every component but the last must be an existing
-** directory.  A component names an entry by its DOS name, by its host name
-** spelled exactly, or by a host name that matches without regard to case
-** when only one does.  A last component that does not exist keeps the name
-** as given (bytes from 80h, code page 437, become their UTF-8 form). */
+** directory.  A component names an entry as findEntry (levels.h) says: a
+** valid 8.3 name only by the DOS names, anything else by its host name.  A
+** last component that does not exist keeps the name as given (bytes from
+** 80h, code page 437, become their UTF-8 form); when it is a contested DOS
+** name, `holders` gets the host names that claimed it.  A device name is
+** never a new entry (RESOLVE_BAD_NAME). */
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out);
+
+/* A target named by its host name in the directory of the DOS path
+** `dirPath`: the live entry of exactly that host name, else (for a host
+** name that is its own 8.3 name) the entry owning that DOS name when its
+** host name differs from `hostName` only in case, else a new entry of that
+** host name.  Never another entry a DOS name reaches. */
+ResolveResult resolveHostName(const std::string& dirPath, const std::string& hostName, HostPath* out);
+
+/* Host names as messages show them: code page 437, separated by ", ". */
+std::string holdersText(const std::vector<std::string>& holders);
 
 /* The level of the directory a resolved path names (a root: the root);
 ** null when it names none or cannot be entered. */

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/sys.h"
@@ -65,6 +67,12 @@ static Entry* entryOf(const HostPath& path)
     }
     Entry* e = &path.dir->entries[static_cast<size_t>(path.index)];
     return e->gone ? nullptr : e;
+}
+
+bool clearToCreate(HostPath& path)
+{
+    path.holders = freshHolders(*path.dir, path.newDosName, path.name);
+    return path.holders.empty();
 }
 
 static int openForReading(const HostPath& path, const Entry& e)
@@ -127,10 +135,18 @@ int openEntry(HostPath& path, OpenMode mode)
         return -1;
     }
     if (e == nullptr) {
-        /* A new name never follows a link: O_EXCL. */
+        if (!clearToCreate(path)) {
+            errno = EACCES;
+            return -1;
+        }
+        /* A new name never follows a link nor meets another file: O_EXCL. */
         int fd = hostsys::openAt(level.fd, path.name.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | (mode == OpenMode::Append ? O_APPEND : 0),
                                  0666);
+        if (fd < 0 && errno == EEXIST) {
+            path.holders = {path.name}; /* came since the listing */
+            errno = EACCES;
+        }
         if (fd >= 0) {
             int32_t at = addEntry(level, path.name, EntryKind::File);
             if (at >= 0) {
@@ -269,6 +285,9 @@ int renameEntry(HostPath& from, HostPath& to)
         noteChangeFailure();
         return DOS_PATH_NOT_FOUND;
     }
+    if (!clearToCreate(to)) {
+        return DOS_ACCESS_DENIED;
+    }
     std::string oldName = e->hostName;
     int result = hostsys::renameNoReplaceAt(from.dir->fd, oldName.c_str(), to.dir->fd, to.name.c_str());
     if (result != 0 && (errno == EINVAL || errno == ENOSYS) && kind == EntryKind::File) {
@@ -281,9 +300,13 @@ int renameEntry(HostPath& from, HostPath& to)
     }
     if (result != 0) {
         /* A name that came meanwhile, or a source gone, is DOS's refusal. */
-        if (errno != ENOENT && errno != EEXIST) {
+        int err = errno;
+        if (err == EEXIST) {
+            to.holders = {to.name};
+        } else if (err != ENOENT) {
             noteChangeFailure();
         }
+        errno = err;
         return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED;
     }
     bool wasLink = e->link;
@@ -306,7 +329,13 @@ int makeDirEntry(HostPath& path)
     if (path.exists || path.isRoot || path.dir == nullptr) {
         return DOS_ACCESS_DENIED;
     }
-    if (!checkLevel(*path.dir) || hostsys::makeDirAt(path.dir->fd, path.name.c_str(), 0777) != 0) {
+    if (!checkLevel(*path.dir) || !clearToCreate(path)) {
+        return DOS_ACCESS_DENIED;
+    }
+    if (hostsys::makeDirAt(path.dir->fd, path.name.c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            path.holders = {path.name};
+        }
         return DOS_ACCESS_DENIED;
     }
     int32_t at = addEntry(*path.dir, path.name, EntryKind::Directory);
@@ -420,4 +449,22 @@ int16_t removeDir(const char* path)
         return host::DOS_PATH_NOT_FOUND;
     }
     return static_cast<int16_t>(host::removeDirEntry(target));
+}
+
+int16_t nameHolders(const char* path, char* buf, int16_t size)
+{
+    if (buf == nullptr || size <= 0) {
+        return 0;
+    }
+    buf[0] = 0;
+    host::HostPath target;
+    if (path == nullptr || host::resolveDosPath(path, &target) != host::RESOLVE_OK || target.exists ||
+        target.holders.empty()) {
+        return 0;
+    }
+    std::string text = host::holdersText(target.holders);
+    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    memcpy(buf, text.data(), n);
+    buf[n] = 0;
+    return 1;
 }

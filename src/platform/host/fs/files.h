@@ -44,6 +44,12 @@ enum class OpenMode { Read, Write, Append };
 ** to its level.  The descriptor, or -1 with errno. */
 int openEntry(HostPath& path, OpenMode mode);
 
+/* true when nothing stands in the way of a new entry `path` names: its
+** name is no contested DOS name, and the directory listed afresh holds no
+** entry of that host name nor one that claims that DOS name.  Otherwise
+** `holders` names them. */
+bool clearToCreate(HostPath& path);
+
 /* What was written to the entry `path` names is on the disk: what was read
 ** of it is read again when next needed. */
 void noteWritten(const HostPath& path);

@@ -19,6 +19,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/host/console/text.h"
@@ -26,6 +27,7 @@
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/naming.h"
 #include "platform/host/fs/readahead.h"
 #include "platform/host/fs/replace.h"
 #include "platform/host/sys.h"
@@ -293,6 +295,7 @@ static Entry newEntry(EntryKind kind)
 {
     Entry e;
     e.dosName[0] = 0;
+    e.shortName[0] = 0;
     e.kind = kind;
     e.link = false;
     e.aliased = false;
@@ -371,7 +374,38 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
     return names;
 }
 
+static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
+
+/* On vfat, the file system's own short names: the names DOS gives these
+** entries, and so their first claims. */
+static void takeShortNames(int fd, std::vector<Entry>& entries)
+{
+    const long MSDOS_MAGIC = 0x4d44;
+    long type = 0;
+    std::vector<std::pair<std::string, std::string>> both;
+    if (entries.empty() || hostsys::fsTypeFd(fd, &type) != 0 || type != MSDOS_MAGIC ||
+        hostsys::readFatShortNames(fd, &both) != 0) {
+        return;
+    }
+    std::unordered_map<std::string, std::string> shortOf(both.begin(), both.end());
+    for (Entry& e : entries) {
+        auto it = shortOf.find(e.hostName);
+        if (it != shortOf.end() && it->second.size() < sizeof e.shortName) {
+            memcpy(e.shortName, it->second.c_str(), it->second.size() + 1);
+        }
+    }
+}
+
 bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
+{
+    if (!readHostNames(fd, hostPath, rewind, out)) {
+        return false;
+    }
+    takeShortNames(fd, *out);
+    return true;
+}
+
+static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
         return false;
@@ -424,62 +458,49 @@ static void rebuildSubdirs(Level& level)
     }
 }
 
-/* The first full read: DOS names for every host name, then the entries in
-** DOS-name order.  A host name keeps its own DOS name unless an earlier one
-** in byte order took it; aliases are numbered the same way. */
-void nameEntries(std::vector<Entry>& entries)
+/* The name an entry claims in round 1: the file system's own short name
+** when it has one (vfat), else its own name or alias 1. */
+static std::string firstClaim(const Entry& e)
 {
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
-    /* Each host name's own DOS name; of several that spell the same, the
-    ** first in byte order keeps it. */
-    std::vector<uint32_t> byName;
-    byName.reserve(entries.size());
-    for (uint32_t i = 0; i < entries.size(); i++) {
-        bool aliased = false;
-        std::string own = ownDosName(entries[i].hostName, &aliased);
-        entries[i].aliased = aliased;
-        if (aliased) {
-            entries[i].dosName[0] = 0;
-        } else {
-            setDosName(&entries[i], own);
-            byName.push_back(i);
+    if (e.shortName[0] != 0) {
+        std::string name = dosSpellingOf(e.shortName);
+        if (isShortName(name) && !isDeviceName(name)) {
+            return name;
         }
     }
-    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
-        return strcmp(entries[a].dosName, entries[b].dosName) < 0;
-    });
-    std::vector<uint32_t> taken; /* sorted by name, one of each */
-    taken.reserve(byName.size());
-    for (uint32_t i : byName) {
-        if (!taken.empty() && strcmp(entries[taken.back()].dosName, entries[i].dosName) == 0) {
-            entries[i].aliased = true;
-            entries[i].dosName[0] = 0;
-        } else {
-            taken.push_back(i);
-        }
+    bool aliased = false;
+    return ownDosName(e.hostName, &aliased);
+}
+
+void nameEntries(std::vector<Entry>& entries, NameContests* contested)
+{
+    std::vector<const std::string*> hosts(entries.size());
+    std::vector<std::string> claims(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        hosts[i] = &entries[i].hostName;
+        claims[i] = firstClaim(entries[i]);
     }
-    auto isTaken = [&](const std::string& name) {
-        auto it = std::lower_bound(taken.begin(), taken.end(), name, [&](uint32_t a, const std::string& n) {
-            return strcmp(entries[a].dosName, n.c_str()) < 0;
-        });
-        return it != taken.end() && name == entries[*it].dosName;
-    };
-    /* Then the aliases, numbered the same way.  (A hash that two aliases
-    ** share only moves the later one to a further number.) */
-    std::unordered_set<size_t> aliases;
-    for (Entry& e : entries) {
-        if (!e.aliased) {
+    claims.shrink_to_fit();
+    Naming naming;
+    nameInRounds(hosts, claims, &naming);
+    claims = std::vector<std::string>();
+    contested->clear();
+    for (auto& c : naming.contested) {
+        std::vector<std::string>& holders = (*contested)[c.first];
+        for (uint32_t i : c.second) {
+            holders.push_back(entries[i].hostName);
+        }
+        std::sort(holders.begin(), holders.end());
+    }
+    for (size_t i = 0; i < entries.size(); i++) {
+        Entry& e = entries[i];
+        const std::string& name = naming.names[i];
+        if (name.empty()) {
+            e.dosName[0] = 0;
             continue;
         }
-        for (unsigned n = 1; n <= LAST_ALIAS_NUMBER; n++) {
-            std::string alias = aliasOf(e.hostName, n);
-            size_t h = std::hash<std::string>()(alias);
-            if (!isTaken(alias) && aliases.insert(h).second) {
-                setDosName(&e, alias);
-                break;
-            }
-        }
+        setDosName(&e, name);
+        e.aliased = name != dosSpellingOf(e.hostName);
     }
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry& e) { return e.dosName[0] == 0; }),
@@ -488,12 +509,43 @@ void nameEntries(std::vector<Entry>& entries)
               [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
 }
 
-static void nameAll(Level& level, std::vector<Entry>& read)
+/* A 64-bit FNV-1a hash of a host name in lower case (ASCII). */
+static uint64_t foldedHash(const std::string& hostName)
 {
-    nameEntries(read);
-    level.entries = std::move(read);
+    uint64_t h = 14695981039346656037ull;
+    for (char ch : hostName) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        h ^= c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested)
+{
+    level.entries = std::move(entries);
     level.sortedCount = level.entries.size();
     level.laterNames.clear();
+    level.contested = std::move(contested);
+    /* Host names are looked up without regard to case only when they are
+    ** no 8.3 names: the aliased entries are enough. */
+    level.folded.clear();
+    for (uint32_t i = 0; i < level.entries.size(); i++) {
+        const Entry& e = level.entries[i];
+        if (e.aliased) {
+            auto placed = level.folded.emplace(foldedHash(e.hostName), static_cast<int32_t>(i));
+            if (!placed.second) {
+                placed.first->second = -1;
+            }
+        }
+    }
+}
+
+static void nameAll(Level& level, std::vector<Entry>& read)
+{
+    NameContests contested;
+    nameEntries(read, &contested);
+    takeNaming(level, std::move(read), std::move(contested));
 }
 
 /* A read after a program ran: the entries that are still there keep their
@@ -623,56 +675,96 @@ int32_t findDosName(const Level& level, const std::string& dosName)
     return -1;
 }
 
-int32_t findEntry(const Level& level, const std::string& typed)
+bool typedAsDosName(const std::string& typed, std::string* dosName)
 {
     std::string up = dosUpper(typed);
     if (!up.empty() && up.back() == '.') {
         up.pop_back(); /* "NAME." names NAME */
     }
-    int32_t found = findDosName(level, up);
-    if (found >= 0) {
-        return found;
+    *dosName = up;
+    return up.find_first_of("*?") == std::string::npos && isShortName(up);
+}
+
+int32_t findEntry(const Level& level, const std::string& typed)
+{
+    std::string up;
+    bool dosName = typedAsDosName(typed, &up);
+    if (isDeviceName(up)) {
+        return -1; /* a device, never a host entry */
+    }
+    if (dosName) {
+        return findDosName(level, up); /* its owner or nothing */
     }
     std::string host = hostSpellingOf(typed);
-    std::string lower = lowerText(host);
-    int32_t caseless = -1;
-    int caselessCount = 0;
     for (uint32_t i = 0; i < level.entries.size(); i++) {
         const Entry& e = level.entries[i];
-        if (e.gone) {
-            continue;
-        }
-        if (e.hostName == host) {
+        if (!e.gone && e.hostName == host) {
             return static_cast<int32_t>(i);
         }
-        if (lowerText(e.hostName) == lower) {
-            caseless = static_cast<int32_t>(i);
-            caselessCount++;
+    }
+    auto folded = level.folded.find(foldedHash(host));
+    if (folded == level.folded.end() || folded->second < 0) {
+        return -1;
+    }
+    const Entry& e = level.entries[static_cast<size_t>(folded->second)];
+    if (e.gone || lowerText(e.hostName) != lowerText(host)) {
+        return -1; /* gone, or another name of the same hash */
+    }
+    return folded->second;
+}
+
+std::vector<std::string> contestOf(const Level& level, const std::string& dosName)
+{
+    auto it = level.contested.find(dosName);
+    return it == level.contested.end() ? std::vector<std::string>() : it->second;
+}
+
+std::vector<std::string> freshHolders(Level& level, const std::string& dosName, const std::string& hostName)
+{
+    std::vector<std::string> holders;
+    if (!dosName.empty()) {
+        holders = contestOf(level, dosName);
+        if (!holders.empty()) {
+            return holders;
         }
     }
-    return caselessCount == 1 ? caseless : -1;
+    std::vector<Entry> now;
+    if (level.fd < 0 || !readNames(level.fd, level.hostPath, true, &now)) {
+        return holders; /* O_EXCL still keeps what is there */
+    }
+    std::unordered_set<std::string_view> known;
+    known.reserve(level.entries.size());
+    for (const Entry& e : level.entries) {
+        if (!e.gone) {
+            known.insert(e.hostName);
+        }
+    }
+    for (const Entry& r : now) {
+        if (r.hostName == hostName) {
+            holders.push_back(r.hostName);
+        } else if (!dosName.empty() && known.count(r.hostName) == 0 && firstClaim(r) == dosName) {
+            holders.push_back(r.hostName);
+        }
+    }
+    return holders;
 }
 
 int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
 {
     Entry e = newEntry(kind);
     e.hostName = hostName;
-    bool aliased = false;
-    std::string name = ownDosName(hostName, &aliased);
-    if (findDosName(level, name) >= 0) {
-        aliased = true;
-        name.clear();
-        for (unsigned n = 1; n <= LAST_ALIAS_NUMBER && name.empty(); n++) {
-            std::string alias = aliasOf(hostName, n);
-            if (findDosName(level, alias) < 0) {
-                name = alias;
-            }
-        }
-        if (name.empty()) {
-            return -1;
+    std::string name;
+    for (unsigned k = 1; k <= LAST_ALIAS_NUMBER && name.empty(); k++) {
+        bool aliased = false;
+        std::string claim = k == 1 ? ownDosName(hostName, &aliased) : laterClaim(hostName, k);
+        if (level.contested.count(claim) == 0 && findDosName(level, claim) < 0) {
+            name = claim;
         }
     }
-    e.aliased = aliased;
+    if (name.empty()) {
+        return -1;
+    }
+    e.aliased = name != dosSpellingOf(hostName);
     setDosName(&e, name);
     uint32_t index = static_cast<uint32_t>(level.entries.size());
     level.entries.push_back(std::move(e));

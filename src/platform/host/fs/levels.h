@@ -64,6 +64,7 @@ enum class Look : uint8_t {
 struct Entry {
     std::string hostName;
     char dosName[13];      /* 8.3, upper case, code page 437 */
+    char shortName[13];    /* the file system's own short name (vfat), else empty */
     EntryKind kind;
     bool link;             /* a symbolic link to a regular file */
     bool aliased;          /* dosName is an alias, not the host name itself */
@@ -74,6 +75,9 @@ struct Entry {
     uint16_t time;
     uint64_t size;         /* bytes */
 };
+
+/* DOS names two or more entries claimed, and their host names. */
+typedef std::unordered_map<std::string, std::vector<std::string>> NameContests;
 
 struct Level : std::enable_shared_from_this<Level> {
     Level() = default;
@@ -103,6 +107,10 @@ struct Level : std::enable_shared_from_this<Level> {
     std::vector<Entry> entries;           /* in search order */
     size_t sortedCount = 0;               /* entries [0, sortedCount) are in DOS-name order */
     std::unordered_map<std::string, uint32_t> laterNames; /* DOS names of the later ones */
+    NameContests contested;               /* names that belong to nobody, and the host names that claimed them */
+    /* The host names of the first listing that are no 8.3 names, by a hash
+    ** of their lower case: the entry, -1 for several. */
+    std::unordered_map<uint64_t, int32_t> folded;
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
     std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
     bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
@@ -119,10 +127,13 @@ struct LookItem;
 ** cannot be read. */
 bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
-/* Gives the entries of one directory their DOS names and puts them in
-** DOS-name order.  A host name keeps its own DOS name unless an earlier one
-** in byte order took it; aliases are numbered the same way. */
-void nameEntries(std::vector<Entry>& entries);
+/* Gives the entries of one directory their DOS names by the rounds of
+** naming.h and puts them in DOS-name order; an entry left without a name is
+** dropped.  The contested names go to `contested`. */
+void nameEntries(std::vector<Entry>& entries, NameContests* contested);
+
+/* Makes named entries (nameEntries) the level's first listing. */
+void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested);
 
 /* What a look found, as the entry's DOS data: Seen, or Failed (`gone` set
 ** when the entry is no more). */
@@ -152,14 +163,33 @@ bool ensureListed(Level& level);
 /* The live entry named `dosName` (upper case), -1 when none. */
 int32_t findDosName(const Level& level, const std::string& dosName);
 
-/* The live entry a typed path component names: its DOS name, else the host
-** name spelled exactly, else a host name that matches without regard to
-** case when only one does.  -1 when none. */
+/* true when a typed path component is looked up by its DOS name: a valid
+** 8.3 name once upper-cased and rid of one trailing dot, no wildcards. */
+bool typedAsDosName(const std::string& typed, std::string* dosName);
+
+/* The live entry a typed path component names.  A DOS name (typedAsDosName)
+** names only the entry that owns it.  Any other component names the entry
+** of exactly that host name, else the one entry whose host name matches
+** without regard to case among those of the first listing (removed ones
+** included: when that one is gone, nothing).  A device name names nothing.
+** -1 when none. */
 int32_t findEntry(const Level& level, const std::string& typed);
 
-/* A new entry trax made (its host name not listed yet): `hostName` gets
-** its own DOS name, or its first free alias when that is taken.  Returns
-** its index, -1 when no alias is left. */
+/* The host names that hold the DOS name `dosName` without any of them
+** owning it (a contested name); empty when none. */
+std::vector<std::string> contestOf(const Level& level, const std::string& dosName);
+
+/* Before trax creates `hostName` (DOS name `dosName`, empty for a name
+** given as a host name) in `level`: the host entries, listed afresh, that
+** stand in its way: the name's contest, an entry spelled exactly
+** `hostName`, or an entry not listed yet whose first claim is `dosName`.
+** Empty when none. */
+std::vector<std::string> freshHolders(Level& level, const std::string& dosName, const std::string& hostName);
+
+/* A new entry trax made (its host name not listed yet): it takes the first
+** of its claims (its own name or alias 1, then aliases 2, 3, ...) that no
+** live entry owns and no entry contested.  Returns its index, -1 when no
+** alias is left. */
 int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind);
 
 /* trax removed entry `index`. */

@@ -13,7 +13,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 #include "platform/host/console/cp437.h"
+#include "platform/host/fs/naming.h"
 
 namespace host {
 
@@ -130,13 +133,8 @@ static std::string aliasChars(const std::string& part, size_t limit)
 }
 
 /* Four characters (0-9, A-Z) of a hash of the whole host name. */
-static std::string hashChars(const std::string& hostName)
+static std::string hashChars(uint32_t h)
 {
-    uint32_t h = 2166136261u; /* FNV-1a */
-    for (char c : hostName) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
     static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string out(4, '0');
     for (int i = 3; i >= 0; i--) {
@@ -158,7 +156,7 @@ std::string aliasOf(const std::string& hostName, unsigned n)
         base = "_";
     }
     std::string tail = "~" + std::to_string(n);
-    std::string name = (base + hashChars(hostName)).substr(0, 8 - tail.size()) + tail;
+    std::string name = (base + hashChars(aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
     if (!ext.empty()) {
         name += "." + ext;
     }
@@ -291,6 +289,61 @@ bool hostNameMatches(const std::string& pattern, const std::string& hostName)
     std::string hname = spelled.substr(0, hdot);
     std::string hext = hdot == std::string::npos ? std::string() : spelled.substr(hdot + 1);
     return fieldMatchesPart(pname, hname) && fieldMatchesPart(pext, hext);
+}
+
+/* The characters of UTF-8 text, each as its bytes. */
+static std::vector<std::string> utf8Chars(const std::string& text)
+{
+    std::vector<std::string> chars;
+    for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80 && !chars.empty()) {
+            chars.back() += ch;
+        } else {
+            chars.emplace_back(1, ch);
+        }
+    }
+    return chars;
+}
+
+/* One field of a pattern applied to one part of a host name. */
+static std::string applyField(const std::string& field, const std::string& part)
+{
+    std::vector<std::string> chars = utf8Chars(part);
+    std::string out;
+    size_t j = 0;
+    for (char c : field) {
+        if (c == '*') {
+            for (; j < chars.size(); j++) {
+                out += chars[j];
+            }
+            break;
+        }
+        if (c == '?') {
+            if (j < chars.size()) {
+                out += chars[j];
+            }
+        } else {
+            out += hostSpellingOf(std::string(1, c));
+        }
+        j++;
+    }
+    return out;
+}
+
+std::string hostWildcardName(const std::string& pattern, const std::string& hostName)
+{
+    size_t pdot = pattern.find('.');
+    std::string pname = pattern.substr(0, pdot);
+    std::string pext = pdot == std::string::npos ? std::string() : pattern.substr(pdot + 1);
+    size_t hdot = hostName.rfind('.');
+    if (hdot == 0) {
+        hdot = std::string::npos;
+    }
+    std::string hname = hostName.substr(0, hdot);
+    std::string hext = hdot == std::string::npos ? std::string() : hostName.substr(hdot + 1);
+    std::string name = applyField(pname, hname);
+    std::string ext = applyField(pext, hext);
+    return ext.empty() ? name : name + "." + ext;
 }
 
 } // namespace host

@@ -11,9 +11,9 @@
 **     extension:  "monthly backup 1.bak" -> "MO5K2Q~1.BAK"
 **
 ** so it is the same in every run and in every program that reads the
-** directory, whatever else the directory holds.  N is 1 unless two host
-** names of one directory come to the same alias; then the later of them in
-** byte order takes the next free number.
+** directory.  N is the round of naming in which the entry claims it
+** (naming.h): 1, unless another entry of the directory claims the same
+** name; alias number N > 1 carries a hash seeded by N.
 **
 ** Patterns match as DOS matches them, field by field on the 8.3 name.  An
 ** aliased entry is reached by a wildcard pattern only when its host name
@@ -57,12 +57,12 @@ std::string dosSpellingOf(const std::string& hostName);
 /* The host (UTF-8) spelling of a name given in code page 437. */
 std::string hostSpellingOf(const std::string& dosName);
 
-/* The DOS name a host name has when no other entry claims it: itself
-** upper-cased when that is a short name and no device, else its alias
-** number 1.  `aliased` tells which. */
+/* The DOS name a host name claims first (and has when no other entry
+** claims it): itself upper-cased when that is a short name and no device,
+** else its alias number 1.  `aliased` tells which. */
 std::string ownDosName(const std::string& hostName, bool* aliased);
 
-/* Alias number `n` (1 and up) of a host name. */
+/* Alias number `n` (1 and up) of a host name: its hash seeded by `n`. */
 std::string aliasOf(const std::string& hostName, unsigned n);
 
 /* The highest alias number. */
@@ -93,6 +93,12 @@ bool dosPatternMatches(const std::string& pattern, const std::string& name);
 ** extension of any length, matches the pattern field by field under the
 ** same rules, case ignored. */
 bool hostNameMatches(const std::string& pattern, const std::string& hostName);
+
+/* The host name a COPY or REN pattern gives a source's host name: the name
+** split at its last dot (a leading dot is part of the name), each part
+** taken through the pattern's field ('*' keeps the rest, '?' one character,
+** any other character stands for itself). */
+std::string hostWildcardName(const std::string& pattern, const std::string& hostName);
 
 } // namespace host
 

@@ -54,6 +54,7 @@ struct Reading {
     struct timespec readTime;
     time_t modified = 0;
     std::vector<Entry> entries;
+    NameContests contested;
 };
 
 struct Identity {
@@ -233,7 +234,7 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
         hostsys::coarseClockNow(&out->readTime);
         fine = readNames(fd, task.hostPath, false, &out->entries);
         if (fine) {
-            nameEntries(out->entries);
+            nameEntries(out->entries, &out->contested);
         }
     }
     if (fine && !out->entries.empty()) {
@@ -462,12 +463,9 @@ bool takeReadAhead(Level& level)
         !beforeTick(level.coarseTimes, r.changeTime, r.readTime)) {
         return false; /* changed since, or maybe within the tick of the read */
     }
-    level.entries = std::move(r.entries);
-    level.entries.erase(std::remove_if(level.entries.begin(), level.entries.end(),
-                                       [](const Entry& e) { return e.gone; }),
-                        level.entries.end());
-    level.sortedCount = level.entries.size();
-    level.laterNames.clear();
+    r.entries.erase(std::remove_if(r.entries.begin(), r.entries.end(), [](const Entry& e) { return e.gone; }),
+                    r.entries.end());
+    takeNaming(level, std::move(r.entries), std::move(r.contested));
     level.changeTime = r.changeTime;
     level.readTime = r.readTime;
     level.listed = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/fs/attributes.h"
+#include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -119,6 +120,11 @@ int Replacement::begin(HostPath& target, bool append)
     }
     if (!checkLevel(level)) {
         errno = ENOENT; /* moved or replaced since: nothing is written there */
+        return -1;
+    }
+    if (!existing_ && !clearToCreate(target)) {
+        refused_ = true; /* the name is another entry's, or contested */
+        errno = EACCES;
         return -1;
     }
     const int TRIES = 64;

@@ -197,6 +197,26 @@ bool matchesEverything(const std::string& pattern)
     return std::all_of(fields, fields + 11, [](char c) { return c == '?'; });
 }
 
+/* Shows `text` with the DOS path and the host entries that hold its name
+** without one owning it; false when there are none. */
+bool heldNameMessage(const char* text, const std::string& dosPath, const std::vector<std::string>& holders)
+{
+    if (holders.empty()) {
+        return false;
+    }
+    consolePrint("%s - %s (%s)\n", text, upperName(dosPath).c_str(), holdersText(holders).c_str());
+    return true;
+}
+
+/* true, with the message shown, when the file argument `dosPath` names no
+** entry because several host entries claim its name. */
+bool contestedArgument(const std::string& dosPath)
+{
+    HostPath path;
+    return !hasWildcards(dosPath) && resolveDosPath(dosPath.c_str(), &path) == RESOLVE_OK && !path.exists &&
+           heldNameMessage("Name claimed by more than one file", dosPath, path.holders);
+}
+
 /* ======================================================= 3. DEL / ERASE */
 
 int deleteCommand(ShellContext& ctx)
@@ -229,7 +249,9 @@ int deleteCommand(ShellContext& ctx)
     ** deleteFile leaves them. */
     std::vector<FindRecord> found = findAll(search.dirPart + search.pattern, 0);
     if (found.empty()) {
-        message(FILE_NOT_FOUND);
+        if (!contestedArgument(search.dirPart + search.pattern)) {
+            message(FILE_NOT_FOUND);
+        }
         return 0;
     }
     int deleted = 0;
@@ -267,6 +289,53 @@ int copyFileTimes(int fd, const struct stat& from)
     return hostsys::setFdTimes(fd, times);
 }
 
+/* ---- Targets named after their source */
+
+/* A COPY or REN target whose name comes from its source's name: the name
+** of the source itself (a copy into a directory, or a name equal to the
+** source's DOS name, as a "\!" gives it) or the source's name through a
+** wildcard pattern.  Such a target is the source's host name, with the
+** pattern applied to it, in the target's directory: a DOS name there may
+** be another file's alias. */
+struct NamedAfterSource {
+    bool applies = false; /* the target's name comes from the source's */
+    bool refused = false; /* it would be a device name (or none) */
+    std::string hostName;
+    HostPath target;      /* resolved by resolveHostName */
+};
+
+NamedAfterSource namedAfterSource(const std::string& source, const std::string& dirPart,
+                                  const std::string& destName, bool wildcard, bool intoDirectory)
+{
+    NamedAfterSource out;
+    HostPath from;
+    if (resolveDosPath(source.c_str(), &from) != RESOLVE_OK || !from.exists || from.isRoot) {
+        return out;
+    }
+    if (wildcard) {
+        out.hostName = hostWildcardName(destName, from.name);
+    } else if (intoDirectory || dosUpper(destName) == from.dosParts.back()) {
+        out.hostName = from.name;
+    } else {
+        return out;
+    }
+    out.applies = true;
+    out.refused = (!intoDirectory && isDeviceName(dosSpellingOf(out.hostName))) ||
+                  resolveHostName(dirPart, out.hostName, &out.target) != RESOLVE_OK;
+    return out;
+}
+
+/* The entry a copy writes: named by its host name when it has one. */
+bool copyTargetPath(const std::string& dosPath, const std::string& hostName, HostPath* path)
+{
+    if (hostName.empty()) {
+        return resolveDosPath(dosPath.c_str(), path) == RESOLVE_OK;
+    }
+    std::string dirPart, last;
+    splitLastComponent(dosPath.c_str(), &dirPart, &last);
+    return resolveHostName(dirPart, hostName, path) == RESOLVE_OK;
+}
+
 /* Where the bytes of one copy go. */
 class CopyTarget {
 public:
@@ -300,7 +369,7 @@ public:
             break;
         }
         HostPath path;
-        if (resolveDosPath(dosPath.c_str(), &path) != RESOLVE_OK || path.isRoot ||
+        if (!copyTargetPath(dosPath, keepHostName, &path) || path.isRoot ||
             (path.exists && path.kind != EntryKind::File)) {
             message(CREATION_ERROR);
             return false;
@@ -309,13 +378,11 @@ public:
             message(ACCESS_DENIED); /* one of the run's own files */
             return false;
         }
-        if (!path.exists && !keepHostName.empty()) {
-            path.name = keepHostName; /* the copy keeps the source's host name */
-        } else if (!path.exists && !isShortName(upperName(path.dosParts.back()))) {
+        if (!path.exists && keepHostName.empty() && !isShortName(upperName(path.dosParts.back()))) {
             message(CREATION_ERROR);
             return false;
         }
-        if (!replacement_.begin(path, append, &fd_)) {
+        if (!replacement_.begin(path, append, &fd_, dosPath)) {
             return false;
         }
         written_ = path;
@@ -362,6 +429,12 @@ public:
             fd_ = -1; /* the replacement's own */
             if (!replacement_.finish(fine, &written_, &failure_)) {
                 fine = false;
+                if (failure_ == EEXIST) {
+                    /* A file of the target's name came while the copy was
+                    ** written: it stays, and that is DOS's refusal. */
+                    failure_ = 0;
+                    heldNameMessage(ACCESS_DENIED, written_.name, {written_.name});
+                }
             }
         } else if (fd_ >= 0 && hostsys::closeFd(fd_) != 0 && fine) {
             failure_ = errno;
@@ -382,11 +455,15 @@ private:
     /* A file target: its copy is written under a temporary name. */
     class FileReplacement {
     public:
-        /* Opens the copy of `path`; false, with the message shown. */
-        bool begin(HostPath& path, bool append, int* fd)
+        /* Opens the copy of `path` (typed as `dosPath`); false, with the
+        ** message shown. */
+        bool begin(HostPath& path, bool append, int* fd, const std::string& dosPath)
         {
             *fd = file_.begin(path, append);
             if (*fd < 0) {
+                if (heldNameMessage(ACCESS_DENIED, dosPath, path.holders)) {
+                    return false;
+                }
                 if (!file_.refusedByDos()) {
                     noteChangeFailure();
                 }
@@ -466,6 +543,16 @@ bool sameFile(const std::string& a, const std::string& b)
            ia == ib;
 }
 
+/* true when the DOS path `source` names the entry `target` holds. */
+bool sameTarget(const std::string& source, const HostPath& target)
+{
+    HostPath from;
+    dev_t da, db;
+    ino_t ia, ib;
+    return target.exists && resolveDosPath(source.c_str(), &from) == RESOLVE_OK && from.exists &&
+           entryIdentity(from, true, &da, &ia) && entryIdentity(target, true, &db, &ib) && da == db && ia == ib;
+}
+
 bool existsAsFile(const std::string& dosPath)
 {
     HostPath p;
@@ -510,21 +597,6 @@ bool confirmsOverwrite(const std::vector<std::string>& switches)
         }
     }
     return confirm;
-}
-
-/* The host name a copy of `source` keeps at `dest`: the source's own, when
-** the destination's name is the source's DOS name; else none. */
-std::string sourceHostName(const std::string& source, const std::string& dest)
-{
-    std::string dirPart, sourceName, destName;
-    splitLastComponent(source.c_str(), &dirPart, &sourceName);
-    splitLastComponent(dest.c_str(), &dirPart, &destName);
-    HostPath path;
-    if (resolveDosPath(source.c_str(), &path) != RESOLVE_OK || !path.exists ||
-        dosUpper(destName) != path.dosParts.back()) {
-        return std::string();
-    }
-    return path.name;
 }
 
 int copyCommand(ShellContext& ctx)
@@ -575,7 +647,9 @@ int copyCommand(ShellContext& ctx)
             found = findAll(search.dirPart + search.pattern, 0);
         }
         if (found.empty()) {
-            messageWith(FILE_NOT_FOUND, from);
+            if (!contestedArgument(from)) {
+                messageWith(FILE_NOT_FOUND, from);
+            }
             return done();
         }
         for (const FindRecord& f : found) {
@@ -637,7 +711,18 @@ int copyCommand(ShellContext& ctx)
             break;
         }
         bool fromFile = fromDevice == DEVICE_NONE;
-        if (fromFile && kind != TO_DEVICE && sameFile(source, dest)) {
+        NamedAfterSource named;
+        if (fromFile && kind != TO_DEVICE && (kind != TO_FILE || !joining)) {
+            std::string dirPart, destName;
+            splitLastComponent(dest.c_str(), &dirPart, &destName);
+            named = namedAfterSource(source, dirPart, kind == TO_WILDCARD ? lastPart : destName,
+                                     kind == TO_WILDCARD, kind == TO_DIRECTORY);
+        }
+        if (named.refused) {
+            messageWith(ACCESS_DENIED, upperName(dest));
+            continue;
+        }
+        if (named.applies ? sameTarget(source, named.target) : fromFile && kind != TO_DEVICE && sameFile(source, dest)) {
             message(joining ? "Content of destination lost before copy"
                             : "File cannot be copied onto itself");
             continue;
@@ -646,7 +731,8 @@ int copyCommand(ShellContext& ctx)
             ctx.out->print("%s\n", source.c_str());
         }
         bool append = joining && joinedAny;
-        if (confirm && !replaceAll && !append && kind != TO_DEVICE && existsAsFile(dest)) {
+        if (confirm && !replaceAll && !append && kind != TO_DEVICE &&
+            (named.applies ? named.target.exists : existsAsFile(dest))) {
             char answer = ask(ctx, "Overwrite " + upperName(dest) + " (Yes/No/All)?", "YNA");
             if (answer == 'A') {
                 replaceAll = true;
@@ -655,7 +741,7 @@ int copyCommand(ShellContext& ctx)
             }
         }
         CopyTarget out;
-        if (!out.open(dest, append, fromFile ? sourceHostName(source, dest) : std::string())) {
+        if (!out.open(dest, append, named.hostName)) {
             continue;
         }
         bool fine = fromFile ? copyBytes(source, &out, !joining)
@@ -676,6 +762,31 @@ int copyCommand(ShellContext& ctx)
 }
 
 /* ======================================================= 5. REN / RENAME */
+
+/* REN with a wildcard name: the new name is the source's host name through
+** the pattern, in the same directory; it never replaces anything. */
+void renameAfterSource(const std::string& source, const std::string& dirPart, const std::string& pattern)
+{
+    HostPath from;
+    if (resolveDosPath(source.c_str(), &from) != RESOLVE_OK || !from.exists || from.isRoot) {
+        message(DUPLICATE_OR_NOT_FOUND);
+        return;
+    }
+    std::string hostName = hostWildcardName(pattern, from.name);
+    HostPath to;
+    if (isDeviceName(dosSpellingOf(hostName)) || resolveHostName(dirPart, hostName, &to) != RESOLVE_OK) {
+        messageWith(ACCESS_DENIED, upperName(source));
+        return;
+    }
+    if (to.exists && to.dir == from.dir && to.index == from.index) {
+        return; /* already so named */
+    }
+    if (to.exists || renameEntry(from, to) != 0) {
+        if (!heldNameMessage(DUPLICATE_OR_NOT_FOUND, dirPart + hostName, to.holders)) {
+            message(DUPLICATE_OR_NOT_FOUND);
+        }
+    }
+}
 
 int renameCommand(ShellContext& ctx)
 {
@@ -705,10 +816,16 @@ int renameCommand(ShellContext& ctx)
     }
     std::vector<FindRecord> found = findAll(search.dirPart + search.pattern, 0);
     if (found.empty()) {
-        message(DUPLICATE_OR_NOT_FOUND);
+        if (!contestedArgument(search.dirPart + search.pattern)) {
+            message(DUPLICATE_OR_NOT_FOUND);
+        }
         return 0;
     }
     for (const FindRecord& f : found) {
+        if (hasWildcards(newName)) {
+            renameAfterSource(search.dirPart + f.name, search.dirPart, newName);
+            continue;
+        }
         std::string target = wildcardName(newName, f.name);
         /* renameFile never replaces an existing file. */
         if (!isShortName(target) ||
@@ -749,7 +866,9 @@ int typeCommand(ShellContext& ctx)
     }
     HostPath path;
     if (resolveDosPath(files[0].c_str(), &path) != RESOLVE_OK || !path.exists) {
-        message(FILE_NOT_FOUND);
+        if (!contestedArgument(files[0])) {
+            message(FILE_NOT_FOUND);
+        }
         return 0;
     }
     int fd = path.kind == EntryKind::File ? openEntry(path, OpenMode::Read) : -1;
@@ -849,7 +968,9 @@ int makeDirCommand(ShellContext& ctx)
     if (resolveDosPath(arg.c_str(), &path) != RESOLVE_OK || path.exists || path.isRoot ||
         !isShortName(upperName(path.dosParts.back())) || deviceOf(arg.c_str()) != DEVICE_NONE ||
         makeDirEntry(path) != 0) {
-        message(CANNOT_MAKE_DIRECTORY);
+        if (!heldNameMessage(CANNOT_MAKE_DIRECTORY, arg, path.holders)) {
+            message(CANNOT_MAKE_DIRECTORY);
+        }
     }
     return 0;
 }

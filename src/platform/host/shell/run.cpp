@@ -172,6 +172,18 @@ void showHelp(const InternalCommand& command, ShellOutput* out)
     out->print("%s %s\n", command.name, command.help);
 }
 
+/* The message for a redirection that cannot be opened: `held` with the host
+** entries when several claim its name (it names none), else `otherwise`. */
+void heldNameOr(const char* held, const std::string& name, const char* otherwise)
+{
+    char holders[DOS_PATH_SIZE];
+    if (nameHolders(name.c_str(), holders, static_cast<int16_t>(sizeof holders)) != 0) {
+        consolePrint("%s - %s (%s)\n", held, upperName(name).c_str(), holders);
+    } else {
+        message(otherwise);
+    }
+}
+
 int runInternal(const InternalCommand& command, const std::string& name, const std::string& tail,
                 const Redirections& redirect, ShellState* state, BatchRun* batch)
 {
@@ -182,7 +194,7 @@ int runInternal(const InternalCommand& command, const std::string& name, const s
     if (!redirect.input.empty()) {
         inStream = streamOpen(redirect.input.c_str(), "rt");
         if (inStream == nullptr) {
-            message("File not found");
+            heldNameOr("Name claimed by more than one file", redirect.input, "File not found");
             return 1;
         }
     }
@@ -192,7 +204,7 @@ int runInternal(const InternalCommand& command, const std::string& name, const s
             if (inStream != nullptr) {
                 streamClose(inStream);
             }
-            message("File creation error");
+            heldNameOr("Access denied", redirect.output, "File creation error");
             return 1;
         }
     }
@@ -444,7 +456,7 @@ int runProgram(const Program& program, const std::string& tail, const Redirectio
     int inFd = -1;
     int outFd = -1;
     if (!redirect.input.empty() && !openProgramRedirection(redirect.input, true, false, &inFd)) {
-        message("File not found");
+        heldNameOr("Name claimed by more than one file", redirect.input, "File not found");
         return 1;
     }
     if (!redirect.output.empty() &&
@@ -452,7 +464,7 @@ int runProgram(const Program& program, const std::string& tail, const Redirectio
         if (inFd >= 0) {
             hostsys::closeFd(inFd);
         }
-        message("File creation error");
+        heldNameOr("Access denied", redirect.output, "File creation error");
         return 1;
     }
     consoleFlush();
