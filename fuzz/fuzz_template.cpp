@@ -1,6 +1,6 @@
 // The /c: command template: reading it, then a walk that builds the
-// command of every matched file.  No command the walk runs may be longer
-// than the command interpreter takes.
+// command of every matched file.  A template is taken whole or refused; no
+// command the walk runs may be longer than the command interpreter takes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzmachine::setUp();
     templateArg = fuzzmachine::exactCopy("/c:" + input);
     int code = fake::runCore(parse);
-    if (code != -1 && code != 3) __builtin_trap();
+    // Read whole (-1), or refused: no "!" (3), too long or text after the
+    // third "!" (1).  Never cut into a shorter command.
+    if (code != -1 && code != 3 && code != 1) __builtin_trap();
     for (const auto& part : CommandTemplate)
         if (std::string(part, sizeof part).find('\0') == std::string::npos) __builtin_trap();
-    if (code == 3) return 0;
+    if (code != -1) return 0;
 
     // The argument as the command line gives it: up to its first NUL.
     std::string arg = "/c:" + std::string(input.c_str());

@@ -107,7 +107,7 @@ std::vector<char> exactCopy(const std::string& text)
 
 static bool documentedExit(int code)
 {
-    for (int known : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 255})
+    for (int known : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255})
         if (code == known) return true;
     return false;
 }
