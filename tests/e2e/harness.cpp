@@ -32,18 +32,22 @@ void TempDir::file(const std::string& relative, const std::string& content)
 
 void TempDir::dir(const std::string& relative) { fs::create_directories(fs::path(path()) / relative); }
 
-std::string TempDir::read(const std::string& relative) const
-{
-    std::ifstream in(fs::path(path()) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string TempDir::read(const std::string& relative) const { return readFile((fs::path(path()) / relative).string()); }
 
 bool TempDir::has(const std::string& relative) const
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(fs::path(path()) / relative, ec));
+}
+
+static const char* binaryPath(Binary binary)
+{
+    switch (binary) {
+    case Binary::Cmd: return TRAX_CMD_BINARY;
+    case Binary::Faults: return TRAX_FAULTS_BINARY;
+    case Binary::Trax: break;
+    }
+    return TRAX_BINARY;
 }
 
 Program::Program(const char* messages, bool installed)
@@ -52,6 +56,13 @@ Program::Program(const char* messages, bool installed)
     exe_ = dir_.path() + (installed ? "/bin/trax" : "/trax");
     fs::copy_file(TRAX_BINARY, exe_);
     if (messages != nullptr) dir_.file(installed ? "share/trax/TRAX.MSG" : "TRAX.MSG", messages);
+}
+
+Program::Program(Binary binary, const char* messages)
+{
+    exe_ = dir_.path() + "/trax";
+    fs::copy_file(binaryPath(binary), exe_);
+    if (messages != nullptr) dir_.file("TRAX.MSG", messages);
 }
 
 void setDay(const std::string& path, int year, int month, int day)
@@ -66,13 +77,15 @@ void setDay(const std::string& path, int year, int month, int day)
     if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
 }
 
-std::string testMessages()
+std::string readFile(const std::string& path)
 {
-    std::ifstream in(std::string(TRAX_TEST_DATA) + "/e2e.msg", std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
+
+std::string testMessages() { return readFile(std::string(TRAX_TEST_DATA) + "/e2e.msg"); }
 
 static void drain(int fd, std::string& into, bool& open)
 {
@@ -186,6 +199,59 @@ Result run(const Program& program, const Invocation& how)
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+Program* Programs::program;
+Program* Programs::interpreter;
+
+void Programs::makePrograms(Binary main)
+{
+    program = new Program(main, testMessages().c_str());
+    interpreter = new Program(Binary::Cmd, nullptr);
+}
+
+void Programs::TearDownTestSuite()
+{
+    delete program;
+    delete interpreter;
+    program = nullptr;
+    interpreter = nullptr;
+}
+
+std::string TwoDrives::drives() const { return "C=" + c.path() + ";D=" + d.path(); }
+
+Invocation TwoDrives::invocation(std::vector<std::string> args, const std::string& input) const
+{
+    Invocation how;
+    how.args = std::move(args);
+    how.env["TRAX_DRIVES"] = drives();
+    how.cwd = c.path();
+    how.input = input;
+    return how;
+}
+
+Result TwoDrives::run(const Program& which, std::vector<std::string> args, const std::string& input) const
+{
+    return e2e::run(which, invocation(std::move(args), input));
+}
+
+void DrivesInRoot::SetUp()
+{
+    root.dir("c");
+    root.dir("d");
+}
+
+std::string DrivesInRoot::drives() const { return "C=" + at("c") + ";D=" + at("d"); }
+
+Invocation DrivesInRoot::invocation(std::vector<std::string> args, const std::string& input,
+                                    const std::string& cwd) const
+{
+    Invocation how;
+    how.args = std::move(args);
+    how.env["TRAX_DRIVES"] = drives();
+    how.cwd = at(cwd);
+    how.input = input;
+    return how;
 }
 
 }  // namespace e2e

@@ -54,38 +54,21 @@ std::map<std::string, std::string> snapshot(const std::string& root)
 
 // C: and D: side by side and a directory beside them that no run may
 // touch:  root/c  root/d  root/outside
-class RunFiles : public ::testing::Test {
+class RunFiles : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        program = new Program(e2e::testMessages().c_str());
-        interpreter = new Program(e2e::testMessages().c_str());
-        fs::copy_file(TRAX_CMD_BINARY, interpreter->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete program;
-        delete interpreter;
-    }
-
     void SetUp() override
     {
         root.file("outside/KEEP.TXT", "outside\r\n");
-        root.dir("c");
-        root.dir("d");
+        DrivesInRoot::SetUp();
     }
 
-    std::string at(const std::string& relative) const { return root.path() + "/" + relative; }
-
+    // `drives`: a drive map in place of C: and D:.
     e2e::Result run(const Program& which, std::vector<std::string> args, const std::string& input = "",
                     const std::string& drives = "")
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = drives.empty() ? "C=" + at("c") + ";D=" + at("d") : drives;
+        Invocation how = invocation(std::move(args), input);
+        if (!drives.empty()) how.env["TRAX_DRIVES"] = drives;
         how.env["LC_ALL"] = "C.UTF-8"; // arguments and host names in UTF-8
-        how.cwd = at("c");
-        how.input = input;
         return e2e::run(which, how);
     }
     e2e::Result trax(std::vector<std::string> args, const std::string& input = "",
@@ -93,14 +76,7 @@ protected:
     {
         return run(*program, std::move(args), input, drives);
     }
-
-    static Program* program;
-    static Program* interpreter;
-    TempDir root;
 };
-
-Program* RunFiles::program;
-Program* RunFiles::interpreter;
 
 // ------------------------------------------------------------ backups
 
@@ -309,10 +285,7 @@ TEST_P(DeviceNames, DeviceName_NeverReachesAHostFile)
     }
     root.file("c/W/L.LST", "C:\\W\\AUX\r\nC:\\W\\COM1.LOG\r\nC:\\*.TXT\r\n");
     auto before = snapshot(at("c/W"));
-    Invocation how;
-    how.args = t.args;
-    how.env["TRAX_DRIVES"] = "C=" + at("c") + ";D=" + at("d");
-    how.cwd = at("c/W");
+    Invocation how = invocation(t.args, "", "c/W");
     e2e::Result r = e2e::run(t.interpreter ? *interpreter : *program, how);
     EXPECT_EQ(r.code, t.code) << r.out << r.err;
     EXPECT_NE(lines(r.out).find(t.console), std::string::npos) << lines(r.out);
