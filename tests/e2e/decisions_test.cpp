@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 using e2e::setDay;
 

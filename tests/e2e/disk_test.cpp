@@ -7,10 +7,7 @@
 
 namespace {
 
-using e2e::Invocation;
 using e2e::lines;
-using e2e::Program;
-using e2e::TempDir;
 
 class Views : public e2e::TwoDrives {
 protected:

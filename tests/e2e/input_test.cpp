@@ -19,7 +19,6 @@ namespace {
 
 using e2e::Invocation;
 using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Two drives: root/c is C:, root/d is D:.

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // The lines of a CR LF text, without their line ends.

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
-using e2e::lines;
-
 const char* const R9156 = "monthly report 9156.txt";
 const char* const R5088 = "monthly report 5088.txt";
 

@@ -24,7 +24,6 @@ namespace {
 
 using e2e::Invocation;
 using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Every entry below a directory: kind, mode, link count, size and bytes

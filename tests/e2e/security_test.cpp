@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Every entry below a directory with its kind, mode, size, modification

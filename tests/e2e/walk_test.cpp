@@ -14,8 +14,6 @@
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::setDay;
 using e2e::lines;
 
