@@ -12,6 +12,7 @@
 #include <utime.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,30 @@ std::string readFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::map<std::string, std::string> snapshot(const std::string& root,
+                                            const std::function<std::string(const struct stat&)>& facts)
+{
+    std::map<std::string, std::string> shot;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string path = it->path().string();
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string text = facts(st);
+        if (S_ISLNK(st.st_mode)) {
+            text += " -> " + fs::read_symlink(it->path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            std::string bytes(size_t(st.st_size), '\0');
+            if (FILE* f = fopen(path.c_str(), "rb")) {
+                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+                fclose(f);
+            }
+            text += " " + bytes;
+        }
+        shot[path.substr(root.size())] = text;
+    }
+    return shot;
 }
 
 std::string testMessages() { return readFile(std::string(TRAX_TEST_DATA) + "/e2e.msg"); }

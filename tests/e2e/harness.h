@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -60,6 +62,12 @@ std::string testMessages();
 
 // A file's bytes, "" when it cannot be read.
 std::string readFile(const std::string& path);
+
+// Every entry below `root`, by its path after root: what `facts` records of
+// its status, then for a link " -> " and where it leads, for a regular file
+// " " and its bytes.
+std::map<std::string, std::string> snapshot(const std::string& root,
+                                            const std::function<std::string(const struct stat&)>& facts);
 
 struct Invocation {
     std::vector<std::string> args;            // after the program name

@@ -30,25 +30,9 @@ using e2e::lines;
 // (a link: where it leads).
 std::map<std::string, std::string> snapshot(const std::string& root)
 {
-    std::map<std::string, std::string> shot;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string path = it->path().string();
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        std::string text = std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink);
-        if (S_ISLNK(st.st_mode)) {
-            text += " -> " + fs::read_symlink(it->path()).string();
-        } else if (S_ISREG(st.st_mode)) {
-            std::string bytes(size_t(st.st_size), '\0');
-            if (FILE* f = fopen(path.c_str(), "rb")) {
-                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
-                fclose(f);
-            }
-            text += " " + bytes;
-        }
-        shot[path.substr(root.size())] = text;
-    }
-    return shot;
+    return e2e::snapshot(root, [](const struct stat& st) {
+        return std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink);
+    });
 }
 
 // C: and D: side by side and a directory beside them that no run may

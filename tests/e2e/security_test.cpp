@@ -27,27 +27,14 @@ using e2e::lines;
 // time and bytes (a link: where it leads).
 std::map<std::string, std::string> snapshot(const std::string& root)
 {
-    std::map<std::string, std::string> shot;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string path = it->path().string();
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+    return e2e::snapshot(root, [](const struct stat& st) {
         std::string text = std::to_string(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-            text += " -> " + fs::read_symlink(it->path()).string();
-        } else if (S_ISREG(st.st_mode)) {
+        if (S_ISREG(st.st_mode)) {
             text += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec) + " ";
-            std::string bytes(size_t(st.st_size), '\0');
-            if (FILE* f = fopen(path.c_str(), "rb")) {
-                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
-                fclose(f);
-            }
-            text += bytes;
+                    std::to_string(st.st_mtim.tv_nsec);
         }
-        shot[path.substr(root.size())] = text;
-    }
-    return shot;
+        return text;
+    });
 }
 
 // Two drives, C: and D:, and a directory beside them with a file no run
