@@ -23,20 +23,9 @@ using e2e::Invocation;
 using e2e::TempDir;
 using e2e::lines;
 
-class Handles : public e2e::TwoDrives {
-protected:
-    // The host names of the regular files below `dir`, relative to it.
-    static std::set<std::string> filesBelow(const std::string& dir)
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) {
-            if (fs::is_regular_file(fs::symlink_status(e.path()))) {
-                names.insert(fs::relative(e.path(), dir).string());
-            }
-        }
-        return names;
-    }
-};
+using e2e::filesBelow;
+
+class Handles : public e2e::TwoDrives {};
 
 // A command acts on the very file the walk matched: deleting one aliased
 // file renumbers no other, so the next alias still names its own file.

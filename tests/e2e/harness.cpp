@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,29 @@ std::string readFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+template <class Iterator>
+static std::set<std::string> regularFiles(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : Iterator(dir)) {
+        if (fs::is_regular_file(fs::symlink_status(e.path()))) {
+            if constexpr (std::is_same_v<Iterator, fs::directory_iterator>) {
+                names.insert(e.path().filename().string());
+            } else {
+                names.insert(fs::relative(e.path(), dir).string());
+            }
+        }
+    }
+    return names;
+}
+
+std::set<std::string> filesIn(const std::string& dir) { return regularFiles<fs::directory_iterator>(dir); }
+
+std::set<std::string> filesBelow(const std::string& dir)
+{
+    return regularFiles<fs::recursive_directory_iterator>(dir);
 }
 
 std::map<std::string, std::string> snapshot(const std::string& root,

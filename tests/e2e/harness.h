@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ std::string testMessages();
 
 // A file's bytes, "" when it cannot be read.
 std::string readFile(const std::string& path);
+
+// The host names of the regular files in `dir`, not below it.
+std::set<std::string> filesIn(const std::string& dir);
+// The host names of the regular files below `dir`, relative to it.
+std::set<std::string> filesBelow(const std::string& dir);
 
 // Every entry below `root`, by its path after root: what `facts` records of
 // its status, then for a link " -> " and where it leads, for a regular file

@@ -17,20 +17,9 @@ namespace {
 const char* const R9156 = "monthly report 9156.txt";
 const char* const R5088 = "monthly report 5088.txt";
 
-class NameOwners : public e2e::TwoDrives {
-protected:
-    // The host names of the regular files in `dir`.
-    static std::set<std::string> filesIn(const std::string& dir)
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            if (fs::is_regular_file(fs::symlink_status(e.path()))) {
-                names.insert(e.path().filename().string());
-            }
-        }
-        return names;
-    }
-};
+using e2e::filesIn;
+
+class NameOwners : public e2e::TwoDrives {};
 
 bool mentions(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
