@@ -46,34 +46,6 @@ static char listPath[DOS_PATH_SIZE];
 ** moved to a backup, never deleted. */
 static int16_t outputIsDevice;
 
-/* Appends the components of a backslash path to the full path in `out`:
-** "." stays, ".." goes back one component, never past the root. */
-static void appendComponents(char* out, int16_t size, const char* text)
-{
-    while (*text != 0) {
-        while (*text == '\\') {
-            text++;
-        }
-        const char* end = text;
-        while (*end != 0 && *end != '\\') {
-            end++;
-        }
-        size_t n = (size_t)(end - text);
-        if (n == 2 && text[0] == '.' && text[1] == '.') {
-            char* last = strrchr(out, '\\');
-            if (last != 0) {
-                *last = 0;
-            }
-        } else if (n > 0 && !(n == 1 && text[0] == '.')) {
-            char component[DOS_PATH_SIZE];
-            copyText(component, text, (int16_t)(n < sizeof component ? n + 1 : sizeof component));
-            appendText(out, "\\", size);
-            appendText(out, component, size);
-        }
-        text = end;
-    }
-}
-
 void fullDosPath(const char* name, char* out, int16_t size)
 {
     int16_t here = currentDrive();
@@ -97,9 +69,9 @@ void fullDosPath(const char* name, char* out, int16_t size)
     char text[3] = {drive, ':', 0};
     copyText(out, text, size);
     if (base[0] != 0 && base[1] == ':') {
-        appendComponents(out, size, base + 2);
+        appendPathComponents(out, size, base + 2);
     }
-    appendComponents(out, size, rest);
+    appendPathComponents(out, size, rest);
     if (out[2] == 0) {
         appendText(out, "\\", size);
     }

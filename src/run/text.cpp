@@ -118,6 +118,38 @@ void joinPath(char* out, int16_t size, const char* dir, const char* name)
     appendText(out, name, size);
 }
 
+void appendPathComponents(char* out, int16_t size, const char* text)
+{
+    while (*text != 0) {
+        while (*text == '\\') {
+            text++;
+        }
+        const char* end = text;
+        while (*end != 0 && *end != '\\') {
+            end++;
+        }
+        size_t n = (size_t)(end - text);
+        if (n == 2 && text[0] == '.' && text[1] == '.') {
+            char* last = strrchr(out, '\\');
+            if (last != 0 && last > out + 2) {
+                *last = 0;
+            } else if (last != 0) {
+                last[1] = 0;
+            }
+        } else if (n > 0 && !(n == 1 && text[0] == '.')) {
+            if (lastChar(out) != '\\') {
+                appendText(out, "\\", size);
+            }
+            size_t at = strlen(out);
+            for (size_t i = 0; i < n && at + 1 < (size_t)size; i++) {
+                out[at++] = text[i];
+            }
+            out[at] = 0;
+        }
+        text = end;
+    }
+}
+
 static int16_t digitValue(char c)
 {
     if (c >= '0' && c <= '9') {

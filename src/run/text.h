@@ -42,6 +42,11 @@ void replaceExtension(char* path, int16_t size, const char* ext);
 /* dir, a backslash unless dir ends in one (a drive root), and name. */
 void joinPath(char* out, int16_t size, const char* dir, const char* name);
 
+/* Appends the components of a backslash path to the full path "X:" or
+** "X:\..." in `out`: "." stays, ".." goes back one component, never past
+** the root (which is then "X:\"). */
+void appendPathComponents(char* out, int16_t size, const char* text);
+
 /* What the last component of a DOS path names, whatever its case and
 ** extension, with or without a trailing colon, in any directory: a file, a
 ** device that text can be written to (NUL, CON, PRN, LPT1 to LPT3), or

@@ -58,40 +58,6 @@ const char* driveStartDir(int16_t index)
     return dir;
 }
 
-/* Appends the components of a backslash path to the full path in `out`:
-** "." stays, ".." goes back one component, never past the root. */
-static void appendComponents(char* out, int16_t size, const char* text)
-{
-    while (*text != 0) {
-        while (*text == '\\') {
-            text++;
-        }
-        const char* end = text;
-        while (*end != 0 && *end != '\\') {
-            end++;
-        }
-        size_t n = (size_t)(end - text);
-        if (n == 2 && text[0] == '.' && text[1] == '.') {
-            char* last = strrchr(out, '\\');
-            if (last != 0 && last > out + 2) {
-                *last = 0;
-            } else if (last != 0) {
-                last[1] = 0;
-            }
-        } else if (n > 0 && !(n == 1 && text[0] == '.')) {
-            if (lastChar(out) != '\\') {
-                appendText(out, "\\", size);
-            }
-            size_t at = strlen(out);
-            for (size_t i = 0; i < n && at + 1 < (size_t)size; i++) {
-                out[at++] = text[i];
-            }
-            out[at] = 0;
-        }
-        text = end;
-    }
-}
-
 /* 1 when startDir names a drive other than drive `index`: the directory
 ** current at the start, taken by a spec without a backslash.  On every
 ** other drive such a walk starts in that drive's own current directory. */
@@ -120,7 +86,7 @@ void resolvedStartDir(int16_t index, char* out, int16_t size)
     } else {
         appendText(out, "\\", size);
     }
-    appendComponents(out, size, rest);
+    appendPathComponents(out, size, rest);
     upperText(out);
 }
 

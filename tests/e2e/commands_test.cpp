@@ -11,52 +11,20 @@
 
 namespace {
 
-using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
-class Commands : public ::testing::Test {
+// C: alone.
+class Commands : public e2e::TwoDrives {
 protected:
-    static void SetUpTestSuite()
-    {
-        trax = new Program(e2e::testMessages().c_str());
-        // The harness runs whatever sits at a program's path: trax-cmd here.
-        interpreter = new Program(nullptr);
-        std::filesystem::copy_file(TRAX_CMD_BINARY, interpreter->path(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete trax;
-        delete interpreter;
-    }
-
-    e2e::Result run(const Program& program, std::vector<std::string> args,
-                    const std::string& input = "")
-    {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c.path();
-        how.cwd = c.path();
-        how.input = input;
-        return e2e::run(program, how);
-    }
-
-    static Program* trax;
-    static Program* interpreter;
-    TempDir c;
+    std::string drives() const override { return "C=" + c.path(); }
 };
-
-Program* Commands::trax;
-Program* Commands::interpreter;
 
 TEST_F(Commands, Del_DeletesExactlyTheMatchesAndLogsEachCommand)
 {
     c.file("TEMP/A.BAK", "a");
     c.file("TEMP/SUB/B.BAK", "b");
     c.file("TEMP/KEEP.TXT", "k");
-    e2e::Result r = run(*trax, {"C:\\TEMP\\*.BAK", "/c:del!"});
+    e2e::Result r = run(*program, {"C:\\TEMP\\*.BAK", "/c:del!"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_FALSE(c.has("TEMP/A.BAK"));
     EXPECT_FALSE(c.has("TEMP/SUB/B.BAK"));
@@ -78,7 +46,7 @@ TEST_F(Commands, DeleteAll_RemovesFilesAndEmptiedDirectoriesButNotAReadOnlyFiles
     c.file("TEMP/A/X.TXT");
     c.file("TEMP/B/RO.TXT", "keep");
     ASSERT_EQ(chmod((c.path() + "/TEMP/B/RO.TXT").c_str(), 0444), 0);
-    e2e::Result r = run(*trax, {"C:\\TEMP\\*.*", "/c:del!"}, "yes\n");
+    e2e::Result r = run(*program, {"C:\\TEMP\\*.*", "/c:del!"}, "yes\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_FALSE(c.has("TEMP/Y.TXT"));
     EXPECT_FALSE(c.has("TEMP/A"));
@@ -96,7 +64,7 @@ TEST_F(Commands, Copy_CopiesEveryMatchIntoTheSaveDirectory)
     c.file("TEMP/A.TXT", "alpha");
     c.file("TEMP/SUB/B.TXT", "beta");
     c.dir("SAVE");
-    e2e::Result r = run(*trax, {"C:\\TEMP\\*.TXT", "/c:copy ! C:\\SAVE\\!"});
+    e2e::Result r = run(*program, {"C:\\TEMP\\*.TXT", "/c:copy ! C:\\SAVE\\!"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(c.read("SAVE/A.TXT"), "alpha");
     EXPECT_EQ(c.read("SAVE/B.TXT"), "beta");
@@ -107,7 +75,7 @@ TEST_F(Commands, Ren_NeverRenamesOverAnExistingFile)
 {
     c.file("TEMP/OLD.TXT", "old");
     c.file("TEMP/NEW.TXT", "new");
-    e2e::Result r = run(*trax, {"C:\\TEMP\\OLD.TXT", "/c:ren ! NEW.TXT"});
+    e2e::Result r = run(*program, {"C:\\TEMP\\OLD.TXT", "/c:ren ! NEW.TXT"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(lines(r.out).find("ren C:\\TEMP\\OLD.TXT NEW.TXT\nDuplicate file name or file not found\n"),
               std::string::npos)
@@ -121,7 +89,7 @@ TEST_F(Commands, BatchFile_TraxWritesItAndTraxCmdRunsIt)
     c.file("TEMP/A.BAK", "a");
     c.file("TEMP/SUB/B.BAK", "b");
     c.file("TEMP/KEEP.TXT", "k");
-    e2e::Result written = run(*trax, {"C:\\TEMP\\*.BAK", "/f:KILL.BAT", "/c:del!"});
+    e2e::Result written = run(*program, {"C:\\TEMP\\*.BAK", "/f:KILL.BAT", "/c:del!"});
     EXPECT_EQ(written.code, 0) << written.out << written.err;
     EXPECT_EQ(c.read("KILL.BAT"), "del C:\\TEMP\\A.BAK\r\ndel C:\\TEMP\\SUB\\B.BAK\r\n");
     EXPECT_TRUE(c.has("TEMP/A.BAK"));
@@ -152,7 +120,7 @@ TEST_F(Commands, Type_RedirectedToNulShowsNothingOfTheFiles)
 {
     c.file("TEMP/A.TXT", "SECRET ONE\r\n");
     c.file("TEMP/B.TXT", "SECRET TWO\r\n");
-    e2e::Result r = run(*trax, {"C:\\TEMP\\*.TXT", "/c:type !>NUL"});
+    e2e::Result r = run(*program, {"C:\\TEMP\\*.TXT", "/c:type !>NUL"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(lines(r.out), "\n2 E11 24 Bytes\n");
     EXPECT_EQ(r.err, "");

@@ -23,33 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 using e2e::setDay;
 
-class Decisions : public ::testing::Test {
+class Decisions : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
-
-    void SetUp() override
-    {
-        root.dir("c");
-        root.dir("d");
-    }
-
-    std::string c() const { return root.path() + "/c"; }
-
-    Invocation invocation(std::vector<std::string> args)
-    {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c() + ";D=" + root.path() + "/d";
-        how.cwd = c();
-        return how;
-    }
-
     // Files F01.TXT .. F<count>.TXT in `dir` (below C:), dated 24 December 1993.
     void files(const std::string& dir, const char* stem, int count)
     {
@@ -61,12 +39,7 @@ protected:
             setDay(root.path() + "/" + rel, 1993, 12, 24);
         }
     }
-
-    static Program* program;
-    TempDir root;
 };
-
-Program* Decisions::program;
 
 // ------------------------------------ a file changed while the run waits
 

@@ -7,30 +7,14 @@
 
 namespace {
 
-using e2e::Invocation;
 using e2e::lines;
-using e2e::Program;
-using e2e::TempDir;
 
-class Views : public ::testing::Test {
+class Views : public e2e::TwoDrives {
 protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
+    std::string drives() const override { return "C=" + c.path() + "|WORK.DSK;D=" + d.path(); }
 
-    e2e::Result trax(std::vector<std::string> args)
-    {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c.path() + "|WORK.DSK;D=" + d.path();
-        how.cwd = c.path();
-        return e2e::run(*program, how);
-    }
-
-    static Program* program;
-    TempDir c, d;
+    e2e::Result trax(std::vector<std::string> args) { return run(*program, std::move(args)); }
 };
-
-Program* Views::program;
 
 TEST_F(Views, ReportDisk_ShowsFreeTotalAndTheLabelWithoutItsDot)
 {

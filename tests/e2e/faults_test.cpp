@@ -103,43 +103,27 @@ std::vector<std::string> changes(const Snapshot& before, const Snapshot& after)
 
 // Two drives and a directory beside them that no run may touch:
 //   root/c  C:   root/d  D:   root/outside
-class Faults : public ::testing::Test {
+class Faults : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        program = new Program(e2e::testMessages().c_str());
-        // The harness runs whatever sits at a program's path.
-        fs::copy_file(TRAX_FAULTS_BINARY, program->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite() { delete program; }
+    static void SetUpTestSuite() { makePrograms(e2e::Binary::Faults); }
 
     void SetUp() override
     {
         root.file("outside/KEEP.TXT", "outside\r\n");
         root.file("outside/TRAX.LOG", "not this one\r\n");
-        root.dir("c");
-        root.dir("d");
+        DrivesInRoot::SetUp();
     }
 
-    std::string c() const { return root.path() + "/c"; }
+    std::string drives() const override { return DrivesInRoot::drives() + "|DATA"; }
 
     e2e::Result trax(const std::string& faults, std::vector<std::string> args,
                      const std::string& input = "", const std::string& cwd = "c")
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d|DATA";
+        Invocation how = invocation(std::move(args), input, cwd);
         how.env["TRAX_FAULTS"] = faults;
-        how.cwd = root.path() + "/" + cwd;
-        how.input = input;
         return e2e::run(*program, how);
     }
-
-    static Program* program;
-    TempDir root;
 };
-
-Program* Faults::program;
 
 // ------------------------------------------- streams: open, move, write, close
 

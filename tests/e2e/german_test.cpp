@@ -24,10 +24,7 @@ using e2e::setDay;
 
 std::string readSource(const std::string& relative)
 {
-    std::ifstream in(std::string(TRAX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return e2e::readFile(std::string(TRAX_SOURCE_DIR) + "/" + relative);
 }
 
 std::vector<std::string> fileLines(const std::string& text)

@@ -20,54 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
 using e2e::TempDir;
 using e2e::lines;
 
-class Handles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        trax = new Program(e2e::testMessages().c_str());
-        interpreter = new Program(nullptr);
-        fs::copy_file(TRAX_CMD_BINARY, interpreter->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete trax;
-        delete interpreter;
-    }
+using e2e::filesBelow;
 
-    e2e::Result run(const Program& program, std::vector<std::string> args, const std::string& input = "")
-    {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path();
-        how.cwd = c.path();
-        how.input = input;
-        return e2e::run(program, how);
-    }
-
-    // The host names of the regular files below `dir`, relative to it.
-    static std::set<std::string> filesBelow(const std::string& dir)
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) {
-            if (fs::is_regular_file(fs::symlink_status(e.path()))) {
-                names.insert(fs::relative(e.path(), dir).string());
-            }
-        }
-        return names;
-    }
-
-    static Program* trax;
-    static Program* interpreter;
-    TempDir c;
-    TempDir d;
-};
-
-Program* Handles::trax;
-Program* Handles::interpreter;
+class Handles : public e2e::TwoDrives {};
 
 // A command acts on the very file the walk matched: deleting one aliased
 // file renumbers no other, so the next alias still names its own file.
@@ -78,7 +36,7 @@ TEST_F(Handles, Del_DeletesExactlyTheMatchedFilesWhoseNamesAreAliases)
         c.file(name, std::to_string(i));
         e2e::setDay(c.path() + "/" + name, i % 2 == 1 ? 1993 : 2024, 12, 24);
     }
-    e2e::Result r = run(*trax, {"C:\\*.BAK", "/t:12-24-93", "/c:del!"});
+    e2e::Result r = run(*program, {"C:\\*.BAK", "/t:12-24-93", "/c:del!"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     std::set<std::string> expected;
     for (int i = 2; i <= 20; i += 2) {
@@ -96,7 +54,7 @@ TEST_F(Handles, BatchFile_StillNamesItsFilesAfterANewNameOfTheSameStem)
     c.file("BK/monthly backup 2.bak", "2");
     c.file("BK/monthly backup 3.bak", "3");
     e2e::setDay(c.path() + "/BK/monthly backup 2.bak", 2020, 12, 24);
-    e2e::Result r = run(*trax, {"C:\\BK\\*.BAK", "/t:12-24-120", "/c:del!", "/f:C:\\KILL.BAT"});
+    e2e::Result r = run(*program, {"C:\\BK\\*.BAK", "/t:12-24-120", "/c:del!", "/f:C:\\KILL.BAT"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     c.file("BK/monthly backup 0.bak", "0");
     r = run(*interpreter, {"/c", "C:\\KILL.BAT"});
@@ -113,7 +71,7 @@ TEST_F(Handles, DeleteAll_EmptiesAFlatDirectoryOfAliasedNames)
     for (int i = 0; i < 3000; i++) {
         c.file(i % 3 == 0 ? "W/long file name " + std::to_string(i) + ".text" : "W/F" + std::to_string(i) + ".TXT", "x");
     }
-    e2e::Result r = run(*trax, {"C:\\W\\*.*", "/c:del!"}, "yes\n");
+    e2e::Result r = run(*program, {"C:\\W\\*.*", "/c:del!"}, "yes\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(c.path() + "/W")) << filesBelow(c.path() + "/W").size() << " left";
 }
@@ -128,15 +86,15 @@ TEST_F(Handles, Copy_DeviceNamedFilesAreFilesAndKeepTheirHostNames)
     d.dir("SAVE");
     /* A name computed from the source ("\\!") that is a device is refused;
     ** a copy into the directory keeps the host name. */
-    e2e::Result r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE\\!"});
+    e2e::Result r = run(*program, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE\\!"});
     EXPECT_EQ(filesBelow(d.path() + "/SAVE"), (std::set<std::string>{"frontend-api.txt"})) << r.out;
     EXPECT_NE(r.out.find("Access denied"), std::string::npos) << r.out;
-    r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
+    r = run(*program, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(d.read("SAVE/con.doc"), "console text\r\n");
     EXPECT_EQ(d.read("SAVE/nul.doc"), "null text\r\n");
     EXPECT_EQ(d.read("SAVE/frontend-api.txt"), "api\r\n") << "the copy keeps the host name";
-    r = run(*trax, {"C:\\IN\\*.DOC", "/c:type !"}, "typed on the keyboard\n");
+    r = run(*program, {"C:\\IN\\*.DOC", "/c:type !"}, "typed on the keyboard\n");
     EXPECT_NE(r.out.find("console text"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("null text"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("typed on the keyboard"), std::string::npos) << r.out;
@@ -151,16 +109,16 @@ TEST_F(Handles, Del_PatternsNeverReachLongerExtensionsThroughAliases)
     c.file("report.docx", "d");
     c.file("REAL.TMP", "r");
     for (const char* pattern : {"C:\\*.TMP", "C:\\*.BAK", "C:\\*.DOC", "C:\\HE*.TMP", "C:\\??????~1.TMP"}) {
-        e2e::Result r = run(*trax, {pattern, "/c:del!"});
+        e2e::Result r = run(*program, {pattern, "/c:del!"});
         EXPECT_EQ(r.code, 0) << pattern << r.out << r.err;
     }
     EXPECT_EQ(filesBelow(c.path()),
               (std::set<std::string>{"TRAX.LOG", "TRAX.bak", "archive.bakery", "hello.tmpl", "report.docx"}));
-    e2e::Result listed = run(*trax, {"C:\\*.*"});
+    e2e::Result listed = run(*program, {"C:\\*.*"});
     size_t at = listed.out.find("C:\\HE");
     ASSERT_NE(at, std::string::npos) << listed.out;
     std::string alias = listed.out.substr(at, listed.out.find('\n', at) - at);
-    e2e::Result r = run(*trax, {alias, "/c:del!"});
+    e2e::Result r = run(*program, {alias, "/c:del!"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_FALSE(c.has("hello.tmpl")) << "named in full, the alias is its file";
 }
@@ -175,7 +133,7 @@ TEST_F(Handles, Walk_PassesOverAPipeInTheTree)
     how.env["TRAX_DRIVES"] = "C=" + c.path();
     how.cwd = c.path();
     how.timeoutSeconds = 10;
-    e2e::Result r = e2e::run(*trax, how);
+    e2e::Result r = e2e::run(*program, how);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(lines(r.out), "a\n1 E11 1 Bytes\n");
 }
@@ -198,7 +156,7 @@ TEST_F(Handles, Del_DirectorySwappedForALinkNeverLeadsOutsideTheDrive)
             renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
         }
     });
-    e2e::Result r = run(*trax, {"C:\\SUB\\*.TXT", "/c:del!"});
+    e2e::Result r = run(*program, {"C:\\SUB\\*.TXT", "/c:del!"});
     stop.store(true);
     swapper.join();
     EXPECT_EQ(filesBelow(outside.path()).size(), 400u) << lines(r.out);
@@ -212,7 +170,7 @@ TEST_F(Handles, Walk_LongHostNamesInThePathSpec)
 {
     c.file("DOC/util-linux/README.md", "r");
     c.file("DOC/util-linux/notes.txt", "n");
-    e2e::Result r = run(*trax, {"C:\\DOC\\util-linux\\*.*"});
+    e2e::Result r = run(*program, {"C:\\DOC\\util-linux\\*.*"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(lines(r.out).find("\n2 E11 2 Bytes\n"), std::string::npos) << lines(r.out);
 }
@@ -234,9 +192,9 @@ TEST_F(Handles, ReadAhead_OutputIsTheSameWithoutHelperThreads)
         how.args = args;
         how.env["TRAX_DRIVES"] = "C=" + c.path();
         how.cwd = c.path();
-        e2e::Result threaded = e2e::run(*trax, how);
+        e2e::Result threaded = e2e::run(*program, how);
         how.env["TRAX_THREADS"] = "0";
-        e2e::Result alone = e2e::run(*trax, how);
+        e2e::Result alone = e2e::run(*program, how);
         EXPECT_EQ(threaded.out, alone.out) << args[1];
         EXPECT_EQ(threaded.code, alone.code);
         EXPECT_NE(alone.out.find("E11"), std::string::npos) << alone.out;

@@ -12,12 +12,14 @@
 #include <utime.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -32,18 +34,22 @@ void TempDir::file(const std::string& relative, const std::string& content)
 
 void TempDir::dir(const std::string& relative) { fs::create_directories(fs::path(path()) / relative); }
 
-std::string TempDir::read(const std::string& relative) const
-{
-    std::ifstream in(fs::path(path()) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string TempDir::read(const std::string& relative) const { return readFile((fs::path(path()) / relative).string()); }
 
 bool TempDir::has(const std::string& relative) const
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(fs::path(path()) / relative, ec));
+}
+
+static const char* binaryPath(Binary binary)
+{
+    switch (binary) {
+    case Binary::Cmd: return TRAX_CMD_BINARY;
+    case Binary::Faults: return TRAX_FAULTS_BINARY;
+    case Binary::Trax: break;
+    }
+    return TRAX_BINARY;
 }
 
 Program::Program(const char* messages, bool installed)
@@ -52,6 +58,13 @@ Program::Program(const char* messages, bool installed)
     exe_ = dir_.path() + (installed ? "/bin/trax" : "/trax");
     fs::copy_file(TRAX_BINARY, exe_);
     if (messages != nullptr) dir_.file(installed ? "share/trax/TRAX.MSG" : "TRAX.MSG", messages);
+}
+
+Program::Program(Binary binary, const char* messages)
+{
+    exe_ = dir_.path() + "/trax";
+    fs::copy_file(binaryPath(binary), exe_);
+    if (messages != nullptr) dir_.file("TRAX.MSG", messages);
 }
 
 void setDay(const std::string& path, int year, int month, int day)
@@ -66,13 +79,62 @@ void setDay(const std::string& path, int year, int month, int day)
     if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
 }
 
-std::string testMessages()
+std::string readFile(const std::string& path)
 {
-    std::ifstream in(std::string(TRAX_TEST_DATA) + "/e2e.msg", std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
+
+template <class Iterator>
+static std::set<std::string> regularFiles(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : Iterator(dir)) {
+        if (fs::is_regular_file(fs::symlink_status(e.path()))) {
+            if constexpr (std::is_same_v<Iterator, fs::directory_iterator>) {
+                names.insert(e.path().filename().string());
+            } else {
+                names.insert(fs::relative(e.path(), dir).string());
+            }
+        }
+    }
+    return names;
+}
+
+std::set<std::string> filesIn(const std::string& dir) { return regularFiles<fs::directory_iterator>(dir); }
+
+std::set<std::string> filesBelow(const std::string& dir)
+{
+    return regularFiles<fs::recursive_directory_iterator>(dir);
+}
+
+std::map<std::string, std::string> snapshot(const std::string& root,
+                                            const std::function<std::string(const struct stat&)>& facts)
+{
+    std::map<std::string, std::string> shot;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string path = it->path().string();
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string text = facts(st);
+        if (S_ISLNK(st.st_mode)) {
+            text += " -> " + fs::read_symlink(it->path()).string();
+        } else if (S_ISREG(st.st_mode)) {
+            std::string bytes(size_t(st.st_size), '\0');
+            if (FILE* f = fopen(path.c_str(), "rb")) {
+                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+                fclose(f);
+            }
+            text += " " + bytes;
+        }
+        shot[path.substr(root.size())] = text;
+    }
+    return shot;
+}
+
+std::string testMessages() { return readFile(std::string(TRAX_TEST_DATA) + "/e2e.msg"); }
 
 static void drain(int fd, std::string& into, bool& open)
 {
@@ -186,6 +248,59 @@ Result run(const Program& program, const Invocation& how)
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+Program* Programs::program;
+Program* Programs::interpreter;
+
+void Programs::makePrograms(Binary main)
+{
+    program = new Program(main, testMessages().c_str());
+    interpreter = new Program(Binary::Cmd, nullptr);
+}
+
+void Programs::TearDownTestSuite()
+{
+    delete program;
+    delete interpreter;
+    program = nullptr;
+    interpreter = nullptr;
+}
+
+std::string TwoDrives::drives() const { return "C=" + c.path() + ";D=" + d.path(); }
+
+Invocation TwoDrives::invocation(std::vector<std::string> args, const std::string& input) const
+{
+    Invocation how;
+    how.args = std::move(args);
+    how.env["TRAX_DRIVES"] = drives();
+    how.cwd = c.path();
+    how.input = input;
+    return how;
+}
+
+Result TwoDrives::run(const Program& which, std::vector<std::string> args, const std::string& input) const
+{
+    return e2e::run(which, invocation(std::move(args), input));
+}
+
+void DrivesInRoot::SetUp()
+{
+    root.dir("c");
+    root.dir("d");
+}
+
+std::string DrivesInRoot::drives() const { return "C=" + at("c") + ";D=" + at("d"); }
+
+Invocation DrivesInRoot::invocation(std::vector<std::string> args, const std::string& input,
+                                    const std::string& cwd) const
+{
+    Invocation how;
+    how.args = std::move(args);
+    how.env["TRAX_DRIVES"] = drives();
+    how.cwd = at(cwd);
+    how.input = input;
+    return how;
 }
 
 }  // namespace e2e

@@ -19,53 +19,22 @@ namespace {
 
 using e2e::Invocation;
 using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Two drives: root/c is C:, root/d is D:.
-class Input : public ::testing::Test {
+class Input : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        trax = new Program(e2e::testMessages().c_str());
-        interpreter = new Program(nullptr);
-        fs::copy_file(TRAX_CMD_BINARY, interpreter->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete trax;
-        delete interpreter;
-    }
-
-    void SetUp() override
-    {
-        root.dir("c");
-        root.dir("d");
-    }
-
-    // Runs a program with the host's current directory `cwd` below root.
-    e2e::Result run(const Program& program, std::vector<std::string> args,
+    // Runs a program with the host's current directory `cwd` below root;
+    // `env` adds to the environment and may hold a drive map of its own.
+    e2e::Result run(const Program& which, std::vector<std::string> args,
                     const std::string& input = "", const std::string& cwd = "c",
-                    std::map<std::string, std::string> env = {})
+                    const std::map<std::string, std::string>& env = {})
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env = std::move(env);
-        if (how.env.find("TRAX_DRIVES") == how.env.end()) {
-            how.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d";
-        }
-        how.cwd = root.path() + "/" + cwd;
-        how.input = input;
-        return e2e::run(program, how);
+        Invocation how = invocation(std::move(args), input, cwd);
+        for (const auto& [name, value] : env) how.env[name] = value;
+        return e2e::run(which, how);
     }
-
-    static Program* trax;
-    static Program* interpreter;
-    TempDir root;
 };
-
-Program* Input::trax;
-Program* Input::interpreter;
 
 std::string repeat(const std::string& text, int times)
 {
@@ -87,7 +56,7 @@ TEST_F(Input, Template_LongerThan57CharactersRunsWhole)
     root.file("c/B.TXT", "beta");
     std::string tmpl = "/c:copy ! D:\\BACKUPS\\PROJECTS\\ALPHA\\SOURCE\\MODULES\\NETWORK\\IN\\!";
     ASSERT_GT(tmpl.size() - 3, 57u);
-    e2e::Result r = run(*trax, {"C:\\*.TXT", tmpl});
+    e2e::Result r = run(*program, {"C:\\*.TXT", tmpl});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(root.read("d/" + target + "/A.TXT"), "alpha");
     EXPECT_EQ(root.read("d/" + target + "/B.TXT"), "beta");
@@ -116,7 +85,7 @@ TEST_P(RefusedTemplates, Template_RefusedBeforeAnyStreamOpens)
     for (bool batch : {false, true}) {
         std::vector<std::string> args = {"C:\\*.TXT", GetParam().arg};
         if (batch) args.push_back("/f:OUT.BAT");
-        e2e::Result r = run(*trax, args);
+        e2e::Result r = run(*program, args);
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_NE(r.out.find(GetParam().message + " (" + GetParam().arg + ")\n"), std::string::npos)
             << r.out.substr(0, 200);
@@ -144,7 +113,7 @@ TEST_F(Input, Template_AsLongAsALineHoldsIsTaken)
     root.file("c/A.TXT", "a");
     std::string tmpl = "/c:echo " + std::string(1023 - 6, 'y') + "!";
     ASSERT_EQ(tmpl.size() - 3, 1023u);
-    e2e::Result r = run(*trax, {"C:\\NONE.TXT", tmpl});
+    e2e::Result r = run(*program, {"C:\\NONE.TXT", tmpl});
     EXPECT_EQ(r.code, 0) << r.out.substr(0, 200);
 }
 
@@ -165,7 +134,7 @@ TEST_F(Input, ListLine_TooLongIsSkippedWholeAndTheRunFails)
     root.file("c/OTHER/X.OBJ", "other");
     root.file("c/KEEP/Y.TMP", "tmp");
     root.file("c/LIST.TXT", line + "\r\n\r\nC:\\KEEP\\*.TMP\r\n");
-    e2e::Result r = run(*trax, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
+    e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
     EXPECT_EQ(r.code, 9) << r.out;
     EXPECT_NE(lines(r.out).find("E32 1 (E30)\n"), std::string::npos) << lines(r.out);
     EXPECT_EQ(root.read("c/ROOT.OBJ"), "root");
@@ -197,7 +166,7 @@ TEST_P(LineLengths, ListLine_126CharactersAreTheMost)
                        ((c.length - 10) % 2 ? "A*.TMP" : "A.TMP");
     ASSERT_EQ(line.size(), c.length) << line;
     root.file("c/LIST.TXT", line + c.end + "C:\\NONE\\*.TMP\n");
-    e2e::Result r = run(*trax, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
+    e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
     EXPECT_EQ(root.has("c/T/A.TMP"), !c.runs) << lines(r.out);
     EXPECT_EQ(r.code, c.runs ? 0 : 9) << lines(r.out);
     EXPECT_EQ(lines(r.out).find("E32 1 (E30)\n") != std::string::npos, !c.runs) << lines(r.out);
@@ -229,7 +198,7 @@ class LongArguments : public Input, public ::testing::WithParamInterface<LongArg
 TEST_P(LongArguments, Argument_LongerThanACommandLineIsRefused)
 {
     root.file("c/A.TXT", "a");
-    e2e::Result r = run(*trax, GetParam().args);
+    e2e::Result r = run(*program, GetParam().args);
     EXPECT_EQ(r.code, 1) << r.out.substr(0, 300);
     EXPECT_NE(r.out.find("M01 (Pos." + std::to_string(GetParam().position) + ": " +
                          GetParam().args[size_t(GetParam().position - 1)] + ")\n"),
@@ -270,23 +239,23 @@ TEST_F(Input, HostPaths_LongerThanADosPathAreTakenWhole)
 {
     std::string deep = "p/" + repeat(std::string(60, 'P') + "/", 5);
     root.dir(deep);
-    std::string program = root.path() + "/" + deep + "record";
+    std::string record = root.path() + "/" + deep + "record";
     root.file(deep + "record", "#!/bin/sh\necho \"$@\" > \"" + root.path() + "/c/ARGS.OUT\"\n");
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(record.c_str(), 0755), 0);
     root.file("c/A.TXT", "a");
 
-    e2e::Result r = run(*trax, {"C:\\A.TXT", "/c:echo !"}, "", "c", {{"COMSPEC", program}});
+    e2e::Result r = run(*program, {"C:\\A.TXT", "/c:echo !"}, "", "c", {{"COMSPEC", record}});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(root.read("c/ARGS.OUT"), "/c echo C:\\A.TXT\n");
 
     fs::remove(root.path() + "/c/ARGS.OUT");
-    r = run(*trax, {"C:\\A.TXT", "/c:record !"}, "", "c",
+    r = run(*program, {"C:\\A.TXT", "/c:record !"}, "", "c",
             {{"PATH", root.path() + "/" + deep + ":/usr/bin:/bin"}});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(root.read("c/ARGS.OUT"), root.path() + "/c/A.TXT\n");
 
     std::string drive = root.path() + "/" + repeat(std::string(200, 'D') + "/", 25);
-    r = run(*trax, {"C:\\*.TXT"}, "", "c", {{"TRAX_DRIVES", "C=" + root.path() + "/c;D=" + drive}});
+    r = run(*program, {"C:\\*.TXT"}, "", "c", {{"TRAX_DRIVES", "C=" + root.path() + "/c;D=" + drive}});
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("TRAX_DRIVES: entry 2"), std::string::npos) << r.err;
     EXPECT_EQ(root.read("c/A.TXT"), "a");
@@ -314,7 +283,7 @@ TEST_P(DriveSpecs, PathSpec_DriveLetterWithoutBackslashActsOnThatDrive)
                           "d/W/OLD/C.TMP", "d/W/D.TMP"}) {
         root.file(f, f);
     }
-    e2e::Result r = run(*trax, {GetParam().spec, "/c:del!"}, "", GetParam().cwd);
+    e2e::Result r = run(*program, {GetParam().spec, "/c:del!"}, "", GetParam().cwd);
     EXPECT_EQ(r.code, 0) << r.out;
     for (const std::string& f : GetParam().gone) EXPECT_FALSE(root.has(f)) << f << "\n" << r.out;
     for (const std::string& f : GetParam().kept) EXPECT_TRUE(root.has(f)) << f << "\n" << r.out;
@@ -344,7 +313,7 @@ TEST_F(Input, ListFile_RelativeLinesStartWhereTheDriveStoodAtTheStart)
     root.file("d/OLD/C.TXT", "c");
     root.file("d/OLD/OLD/D.TXT", "d");
     root.file("c/W/LIST.TXT", "SUB\\*.TXT\r\nD:OLD\\*.TXT\r\nSUB\\*.TXT\r\nD:OLD\\*.TXT\r\n");
-    e2e::Result r = run(*trax, {"x", "/list:LIST.TXT"}, "", "c/W");
+    e2e::Result r = run(*program, {"x", "/list:LIST.TXT"}, "", "c/W");
     EXPECT_EQ(r.code, 0) << r.out;
     std::string shown = lines(r.out);
     EXPECT_NE(shown.find("C:\\W\\SUB\\A.TXT\n"), shown.rfind("C:\\W\\SUB\\A.TXT\n")) << "found twice\n" << shown;
@@ -357,7 +326,7 @@ TEST_F(Input, Tree_DriveAloneIsItsCurrentDirectory)
 {
     root.dir("d/W/SUB");
     root.dir("d/OTHER");
-    e2e::Result r = run(*trax, {"D:", "/tree"}, "", "d/W");
+    e2e::Result r = run(*program, {"D:", "/tree"}, "", "d/W");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(lines(r.out).find("D:\\W"), std::string::npos) << lines(r.out);
     EXPECT_NE(lines(r.out).find("SUB"), std::string::npos) << lines(r.out);
@@ -372,13 +341,13 @@ TEST_F(Input, PathSpec_ColonAnywhereElseIsRefused)
 {
     root.file("c/WORK/A.TXT", "c");
     root.file("d/WORK/A.TXT", "d");
-    e2e::Result r = run(*trax, {"C:\\WORK\\A:*.TXT", "/c:del!"});
+    e2e::Result r = run(*program, {"C:\\WORK\\A:*.TXT", "/c:del!"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("E31 (Pos.1: C:\\WORK\\A:*.TXT)\n"), std::string::npos) << r.out;
 
     root.file("c/NONE/B.TXT", "b");
     root.file("c/LIST2.TXT", "del C:\\WORK\\A.TXT\r\nC:\\NONE\\*.TXT\r\n");
-    r = run(*trax, {"x", "/c:del!", "/list:C:\\LIST2.TXT"});
+    r = run(*program, {"x", "/c:del!", "/list:C:\\LIST2.TXT"});
     EXPECT_EQ(r.code, 9) << r.out;
     EXPECT_NE(lines(r.out).find("E32 1 (E31)\n"), std::string::npos) << lines(r.out);
     EXPECT_EQ(root.read("c/WORK/A.TXT"), "c");
@@ -412,14 +381,14 @@ TEST_P(DeleteAlls, Delete_EverySpellingAndAllMatchingPatternIsAskedEchoedAndLogg
     std::string spec = std::string("C:\\T\\") + c.pattern;
     std::string question = "E05 C:\\T " + std::string(c.removesDirs ? "E06" : "E33");
 
-    e2e::Result r = run(*trax, {spec, c.command}, "no\n");
+    e2e::Result r = run(*program, {spec, c.command}, "no\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(question), std::string::npos) << r.out;
     EXPECT_TRUE(root.has("c/T/A.TXT"));
     EXPECT_TRUE(root.has("c/T/NOEXT"));
     EXPECT_TRUE(root.has("c/T/SUB/B.DAT"));
 
-    r = run(*trax, {spec, c.command}, "yes\n");
+    r = run(*program, {spec, c.command}, "yes\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(question), std::string::npos) << r.out;
     EXPECT_FALSE(root.has("c/T/A.TXT"));
@@ -456,7 +425,7 @@ TEST_P(CopyRenames, FileCommand_EverySpellingIsEchoedAndLogged)
 {
     root.file("c/T/A.TXT", "a");
     root.dir("d/SAVE");
-    e2e::Result r = run(*trax, {"C:\\T\\A.TXT", GetParam()});
+    e2e::Result r = run(*program, {"C:\\T\\A.TXT", GetParam()});
     EXPECT_EQ(r.code, 0) << r.out;
     std::string log = root.read("c/TRAX.LOG");
     EXPECT_NE(log.find("C:\\T\\A.TXT"), std::string::npos) << GetParam() << "\n" << log;
@@ -476,7 +445,7 @@ TEST_F(Input, ListFile_AnAnswerHoldsForTheSameDirectory)
     root.file("c/T1/SUB/B.TXT", "b");
     root.file("c/T2/C.TXT", "c");
     root.file("c/LIST.TXT", "C:\\T1\\*.*\r\nC:\\t1\\.\\SUB\\..\\*.*\r\nC:\\T2\\*.*\r\n");
-    e2e::Result r = run(*trax, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "no\nyes\n");
+    e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "no\nyes\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("E05 C:\\T1 E06"), r.out.rfind("E05 C:\\T1 E06")) << "asked once\n" << r.out;
     EXPECT_NE(r.out.find("E05 C:\\T2 E06"), std::string::npos) << r.out;
@@ -486,7 +455,7 @@ TEST_F(Input, ListFile_AnAnswerHoldsForTheSameDirectory)
 
     root.file("c/T1/LATE.TXT", "l");
     root.file("c/LIST.TXT", "C:\\T1\\*.???\r\nC:\\T1\\*.???\r\n");
-    r = run(*trax, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "yes\n");
+    r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "yes\n");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("E05 C:\\T1 E33"), r.out.rfind("E05 C:\\T1 E33")) << "asked once\n" << r.out;
     EXPECT_FALSE(root.has("c/T1/A.TXT"));
@@ -499,17 +468,17 @@ TEST_F(Input, DeleteAll_QuestionNamesTheResolvedDirectory)
 {
     root.file("d/W/A.TXT", "a");
     root.file("d/B.TXT", "b");
-    e2e::Result r = run(*trax, {"D:*.*", "/c:del!"}, "no\n", "d/W");
+    e2e::Result r = run(*program, {"D:*.*", "/c:del!"}, "no\n", "d/W");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
-    r = run(*trax, {"D:..\\W\\*.*", "/c:del!"}, "no\n", "d/W");
+    r = run(*program, {"D:..\\W\\*.*", "/c:del!"}, "no\n", "d/W");
     EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
     // A spec without a backslash walks the current directory of every
     // drive it visits, and the question names each of them.
-    r = run(*trax, {"*.*", "/c:del!", "/d:CD"}, "no\n", "d/W");
+    r = run(*program, {"*.*", "/c:del!", "/d:CD"}, "no\n", "d/W");
     EXPECT_NE(r.out.find("E05 C:\\ D:\\W E06"), std::string::npos) << r.out;
     root.file("c/W/C.TXT", "c");
-    r = run(*trax, {"*.TXT", "/d:CD"}, "", "c/W");
+    r = run(*program, {"*.TXT", "/d:CD"}, "", "c/W");
     EXPECT_NE(lines(r.out).find("C:\\W\\C.TXT\nD:\\B.TXT\nD:\\W\\A.TXT\n"), std::string::npos)
         << lines(r.out);
     EXPECT_TRUE(root.has("d/W/A.TXT"));

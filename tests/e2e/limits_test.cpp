@@ -11,8 +11,6 @@
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 struct LimitCase {
@@ -23,15 +21,7 @@ struct LimitCase {
 
 std::ostream& operator<<(std::ostream& os, const LimitCase& c) { return os << c.name; }
 
-class DescriptorLimit : public ::testing::TestWithParam<LimitCase> {
-protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
-    static Program* program;
-    TempDir c, d;
-};
-
-Program* DescriptorLimit::program;
+class DescriptorLimit : public e2e::TwoDrives, public ::testing::WithParamInterface<LimitCase> {};
 
 // 30 nested levels, a file in each, and 16 descriptors.
 TEST_P(DescriptorLimit, WalkDrives_OutOfDescriptorsIsNamedAndEndsWithNine)
@@ -42,10 +32,7 @@ TEST_P(DescriptorLimit, WalkDrives_OutOfDescriptorsIsNamedAndEndsWithNine)
         dir += "L" + std::to_string(i) + "/";
         c.file(dir + "F.TXT", "x");
     }
-    Invocation how;
-    how.args = t.args;
-    how.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path();
-    how.cwd = c.path();
+    Invocation how = invocation(t.args);
     how.descriptorLimit = 16;
     e2e::Result r = e2e::run(*program, how);
     EXPECT_EQ(r.code, 9) << r.out << r.err;

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // The lines of a CR LF text, without their line ends.
@@ -67,21 +65,8 @@ long trailerCount(const std::string& log)
     return std::stol(last.substr(0, blank));
 }
 
-class Outcome : public ::testing::Test {
+class Outcome : public e2e::TwoDrives {
 protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
-
-    Invocation how(std::vector<std::string> args, const std::string& input = "")
-    {
-        Invocation h;
-        h.args = std::move(args);
-        h.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path();
-        h.cwd = c.path();
-        h.input = input;
-        return h;
-    }
-
     // The files of a directory of C:, by host name.
     std::set<std::string> filesIn(const std::string& relative = "") const
     {
@@ -91,19 +76,14 @@ protected:
         }
         return names;
     }
-
-    static Program* program;
-    TempDir c, d;
 };
-
-Program* Outcome::program;
 
 // Esc typed ahead is read after the walk found the second file: that file
 // is echoed, deleted, logged and counted, and nothing after it.
 TEST_F(Outcome, Esc_FileFoundBeforeTheKeyIsHandledWhole)
 {
     for (const char* f : {"F1.TXT", "F2.TXT", "F3.TXT", "F4.TXT"}) c.file(f, "x");
-    e2e::Result r = e2e::run(*program, how({"C:\\*.TXT", "/c:del!"}, "\x1b"));
+    e2e::Result r = e2e::run(*program, invocation({"C:\\*.TXT", "/c:del!"}, "\x1b"));
     EXPECT_EQ(r.code, 5);
     std::string out = lines(r.out);
     EXPECT_EQ(out.substr(0, 28), "del C:\\F1.TXT\ndel C:\\F2.TXT\n") << out;
@@ -129,7 +109,7 @@ class EchoLost : public Outcome, public ::testing::WithParamInterface<EchoLostCa
 TEST_P(EchoLost, Echo_NotWrittenRunsNothingAndEndsWith255)
 {
     for (const char* f : {"F1.TXT", "F2.TXT", "F3.TXT"}) c.file(f, "x");
-    Invocation h = how({"C:\\*.TXT", "/c:del!"});
+    Invocation h = invocation({"C:\\*.TXT", "/c:del!"});
     h.outputTo = GetParam().outputTo;
     e2e::Result r = e2e::run(*program, h);
     EXPECT_EQ(r.code, 255);
@@ -155,7 +135,7 @@ TEST_F(Outcome, BrokenPipe_LogTrailerAndFilesAgree)
         c.file(name, "x");
         all.insert(name);
     }
-    Invocation h = how({"C:\\*.TXT", "/c:del!"});
+    Invocation h = invocation({"C:\\*.TXT", "/c:del!"});
     h.outputLimit = 14;  // "del C:\F100.TXT" cut where head -c 14 cuts it
     e2e::Result r = e2e::run(*program, h);
     EXPECT_EQ(r.code, 255);
@@ -175,17 +155,13 @@ TEST_F(Outcome, BrokenPipe_LogTrailerAndFilesAgree)
 
 // trax-faults over two drives:  root/c  C:  (W holds F1..F3)
 //                               root/d  D:  (SAVE holds older F1..F3)
-class Failures : public ::testing::Test {
+class Failures : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        program = new Program(e2e::testMessages().c_str());
-        fs::copy_file(TRAX_FAULTS_BINARY, program->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite() { delete program; }
+    static void SetUpTestSuite() { makePrograms(e2e::Binary::Faults); }
 
     void SetUp() override
     {
+        DrivesInRoot::SetUp();
         root.file("c/W/F1.TXT", "one");
         root.file("c/W/F2.TXT", "two");
         root.file("c/W/F3.TXT", "three");
@@ -198,11 +174,8 @@ protected:
 
     e2e::Result trax(const std::string& faults, const std::string& command)
     {
-        Invocation h;
-        h.args = {"C:\\W\\*.TXT", command};
-        h.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d";
+        Invocation h = invocation({"C:\\W\\*.TXT", command});
         if (!faults.empty()) h.env["TRAX_FAULTS"] = faults;
-        h.cwd = root.path() + "/c";
         return e2e::run(*program, h);
     }
 
@@ -215,12 +188,7 @@ protected:
         }
         return found;
     }
-
-    static Program* program;
-    TempDir root;
 };
-
-Program* Failures::program;
 
 struct FailureCase {
     const char* name;

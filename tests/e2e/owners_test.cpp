@@ -14,58 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
-using e2e::lines;
-
 const char* const R9156 = "monthly report 9156.txt";
 const char* const R5088 = "monthly report 5088.txt";
 
-class NameOwners : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        trax = new Program(e2e::testMessages().c_str());
-        interpreter = new Program(nullptr);
-        fs::copy_file(TRAX_CMD_BINARY, interpreter->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete trax;
-        delete interpreter;
-    }
+using e2e::filesIn;
 
-    e2e::Result run(const Program& program, std::vector<std::string> args, const std::string& input = "")
-    {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path();
-        how.cwd = c.path();
-        how.input = input;
-        return e2e::run(program, how);
-    }
-
-    // The host names of the regular files in `dir`.
-    static std::set<std::string> filesIn(const std::string& dir)
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            if (fs::is_regular_file(fs::symlink_status(e.path()))) {
-                names.insert(e.path().filename().string());
-            }
-        }
-        return names;
-    }
-
-    static Program* trax;
-    static Program* interpreter;
-    TempDir c;
-    TempDir d;
-};
-
-Program* NameOwners::trax;
-Program* NameOwners::interpreter;
+class NameOwners : public e2e::TwoDrives {};
 
 bool mentions(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -86,7 +40,7 @@ TEST_P(RunFileTwins, OutputBesideCaseTwin_NeitherTwinIsOpenedAndBothAreNamed)
     c.file(t.lower, "user data\r\n");
     c.file(t.upper, "old output\r\n");
     c.file("a.log", "x");
-    e2e::Result r = run(*trax, t.args);
+    e2e::Result r = run(*program, t.args);
     EXPECT_NE(r.code, 0) << t.what << r.out;
     EXPECT_EQ(c.read(t.lower), "user data\r\n") << t.what;
     EXPECT_TRUE(c.has("a.log")) << t.what << ": nothing ran";
@@ -103,7 +57,7 @@ TEST_F(NameOwners, NameGivenTwice_NeverReachesItsCaseTwin)
     c.file("W/REPORT.TXT", "upper");
     c.file("W/report.txt", "lower");
     c.file("IN.LST", "C:\\W\\REPORT.TXT\r\nC:\\W\\REPORT.TXT\r\n");
-    e2e::Result r = run(*trax, {"C:\\W\\NONE.TXT", "/list:IN.LST", "/c:del!"});
+    e2e::Result r = run(*program, {"C:\\W\\NONE.TXT", "/list:IN.LST", "/c:del!"});
     EXPECT_EQ(filesIn(c.path() + "/W"), (std::set<std::string>{"REPORT.TXT", "report.txt"})) << r.out;
     EXPECT_TRUE(mentions(r.out, "M19 (C:\\W\\REPORT.TXT: REPORT.TXT, report.txt)")) << r.out;
 
@@ -148,7 +102,7 @@ TEST_F(NameOwners, ListFileWithContestedName_EndsWithBothHostNames)
 {
     c.file("IN.LST", "C:\\*.XYZ\r\n");
     c.file("in.lst", "C:\\*.ABC\r\n");
-    e2e::Result r = run(*trax, {"C:\\*.*", "/list:IN.LST"});
+    e2e::Result r = run(*program, {"C:\\*.*", "/list:IN.LST"});
     EXPECT_EQ(r.code, 10) << r.out;
     EXPECT_TRUE(mentions(r.out, "M19 (IN.LST: IN.LST, in.lst)")) << r.out;
 }
@@ -157,7 +111,7 @@ TEST_F(NameOwners, StartDirectoryContested_IsReportedWithBothHostNames)
 {
     c.file("WORK/A.TXT", "a");
     c.dir("work");
-    e2e::Result r = run(*trax, {"C:\\WORK\\*.TXT"});
+    e2e::Result r = run(*program, {"C:\\WORK\\*.TXT"});
     EXPECT_TRUE(mentions(r.out, "M19 (C:\\WORK: WORK, work)")) << r.out;
 }
 
@@ -177,7 +131,7 @@ TEST_P(FilesCome, AliasInBatchFile_NamesTheSameFileOrNoneAfterFilesCome)
     for (const std::string& name : t.before) {
         c.file("W/" + name, name);
     }
-    e2e::Result r = run(*trax, {"C:\\W\\*.TXT", "/c:del!", "/f:CLEAN.BAT"});
+    e2e::Result r = run(*program, {"C:\\W\\*.TXT", "/c:del!", "/f:CLEAN.BAT"});
     ASSERT_EQ(r.code, 0) << r.out;
     c.file(std::string("W/") + t.comes, "came later");
     r = run(*interpreter, {"CLEAN.BAT"});
@@ -207,13 +161,13 @@ TEST_P(CopyAfterSource, CopyByAlias_NeverOverwritesAnotherFile)
     const CopyCase& t = GetParam();
     c.file(R9156, "9156 v1\r\n");
     d.file(std::string("SAVE/") + t.other, "unrelated\r\n");
-    e2e::Result r = run(*trax, {"C:\\*.TXT", t.command});
+    e2e::Result r = run(*program, {"C:\\*.TXT", t.command});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(d.read(std::string("SAVE/") + t.other), "unrelated\r\n") << t.what;
     EXPECT_EQ(d.read(std::string("SAVE/") + t.created), "9156 v1\r\n") << t.what << r.out;
     // Again: the copy of the first run is replaced, nothing else.
     c.file(R9156, "9156 v2\r\n");
-    r = run(*trax, {"C:\\*.TXT", t.command});
+    r = run(*program, {"C:\\*.TXT", t.command});
     EXPECT_EQ(d.read(std::string("SAVE/") + t.created), "9156 v2\r\n") << t.what << r.out;
     EXPECT_EQ(filesIn(d.path() + "/SAVE"), (std::set<std::string>{t.other, t.created})) << t.what;
 }
@@ -230,7 +184,7 @@ TEST_F(NameOwners, CopyIntoDirectory_KeepsHostNamesNoDosNameCouldHold)
     c.file("IN/say \"hi\" *now*.txt", "quoted\r\n");
     c.file("IN/a b.txt", "blank\r\n");
     d.dir("SAVE");
-    e2e::Result r = run(*trax, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
+    e2e::Result r = run(*program, {"C:\\IN\\*.*", "/c:copy ! D:\\SAVE"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(d.read("SAVE/say \"hi\" *now*.txt"), "quoted\r\n") << r.out;
     EXPECT_EQ(d.read("SAVE/a b.txt"), "blank\r\n") << r.out;
@@ -269,7 +223,7 @@ TEST_P(DeviceLookups, DeviceName_NeverReachesTheHostFile)
         {"C:\\NONE.TXT", "/list:IN.LST", "/c:del!"},
     };
     for (const auto& args : traxRuns) {
-        e2e::Result r = run(*trax, args);
+        e2e::Result r = run(*program, args);
         EXPECT_EQ(c.read(host), "keep\r\n") << t.typed << " " << args[0] << r.out;
     }
     for (const std::string& command : {"del " + path, "copy a.txt " + path, "ren " + path + " X.TXT"}) {

@@ -24,68 +24,34 @@ namespace {
 
 using e2e::Invocation;
 using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Every entry below a directory: kind, mode, link count, size and bytes
 // (a link: where it leads).
 std::map<std::string, std::string> snapshot(const std::string& root)
 {
-    std::map<std::string, std::string> shot;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string path = it->path().string();
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
-        std::string text = std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink);
-        if (S_ISLNK(st.st_mode)) {
-            text += " -> " + fs::read_symlink(it->path()).string();
-        } else if (S_ISREG(st.st_mode)) {
-            std::string bytes(size_t(st.st_size), '\0');
-            if (FILE* f = fopen(path.c_str(), "rb")) {
-                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
-                fclose(f);
-            }
-            text += " " + bytes;
-        }
-        shot[path.substr(root.size())] = text;
-    }
-    return shot;
+    return e2e::snapshot(root, [](const struct stat& st) {
+        return std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink);
+    });
 }
 
 // C: and D: side by side and a directory beside them that no run may
 // touch:  root/c  root/d  root/outside
-class RunFiles : public ::testing::Test {
+class RunFiles : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        program = new Program(e2e::testMessages().c_str());
-        interpreter = new Program(e2e::testMessages().c_str());
-        fs::copy_file(TRAX_CMD_BINARY, interpreter->path(), fs::copy_options::overwrite_existing);
-    }
-    static void TearDownTestSuite()
-    {
-        delete program;
-        delete interpreter;
-    }
-
     void SetUp() override
     {
         root.file("outside/KEEP.TXT", "outside\r\n");
-        root.dir("c");
-        root.dir("d");
+        DrivesInRoot::SetUp();
     }
 
-    std::string at(const std::string& relative) const { return root.path() + "/" + relative; }
-
+    // `drives`: a drive map in place of C: and D:.
     e2e::Result run(const Program& which, std::vector<std::string> args, const std::string& input = "",
                     const std::string& drives = "")
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = drives.empty() ? "C=" + at("c") + ";D=" + at("d") : drives;
+        Invocation how = invocation(std::move(args), input);
+        if (!drives.empty()) how.env["TRAX_DRIVES"] = drives;
         how.env["LC_ALL"] = "C.UTF-8"; // arguments and host names in UTF-8
-        how.cwd = at("c");
-        how.input = input;
         return e2e::run(which, how);
     }
     e2e::Result trax(std::vector<std::string> args, const std::string& input = "",
@@ -93,14 +59,7 @@ protected:
     {
         return run(*program, std::move(args), input, drives);
     }
-
-    static Program* program;
-    static Program* interpreter;
-    TempDir root;
 };
-
-Program* RunFiles::program;
-Program* RunFiles::interpreter;
 
 // ------------------------------------------------------------ backups
 
@@ -309,10 +268,7 @@ TEST_P(DeviceNames, DeviceName_NeverReachesAHostFile)
     }
     root.file("c/W/L.LST", "C:\\W\\AUX\r\nC:\\W\\COM1.LOG\r\nC:\\*.TXT\r\n");
     auto before = snapshot(at("c/W"));
-    Invocation how;
-    how.args = t.args;
-    how.env["TRAX_DRIVES"] = "C=" + at("c") + ";D=" + at("d");
-    how.cwd = at("c/W");
+    Invocation how = invocation(t.args, "", "c/W");
     e2e::Result r = e2e::run(t.interpreter ? *interpreter : *program, how);
     EXPECT_EQ(r.code, t.code) << r.out << r.err;
     EXPECT_NE(lines(r.out).find(t.console), std::string::npos) << lines(r.out);

@@ -31,6 +31,7 @@ namespace {
 using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
+using e2e::readFile;
 
 std::string findProgram(const std::vector<std::string>& candidates)
 {
@@ -88,14 +89,6 @@ pid_t start(const std::vector<std::string>& args, const std::string& log, bool o
         _exit(127);
     }
     return pid;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class Samba : public ::testing::Test {

@@ -21,68 +21,41 @@ namespace fs = std::filesystem;
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::lines;
 
 // Every entry below a directory with its kind, mode, size, modification
 // time and bytes (a link: where it leads).
 std::map<std::string, std::string> snapshot(const std::string& root)
 {
-    std::map<std::string, std::string> shot;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        std::string path = it->path().string();
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+    return e2e::snapshot(root, [](const struct stat& st) {
         std::string text = std::to_string(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-            text += " -> " + fs::read_symlink(it->path()).string();
-        } else if (S_ISREG(st.st_mode)) {
+        if (S_ISREG(st.st_mode)) {
             text += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec) + " ";
-            std::string bytes(size_t(st.st_size), '\0');
-            if (FILE* f = fopen(path.c_str(), "rb")) {
-                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
-                fclose(f);
-            }
-            text += bytes;
+                    std::to_string(st.st_mtim.tv_nsec);
         }
-        shot[path.substr(root.size())] = text;
-    }
-    return shot;
+        return text;
+    });
 }
 
 // Two drives, C: and D:, and a directory beside them with a file no run
 // may reach:  root/c  root/d  root/outside/KEEP.TXT
-class Security : public ::testing::Test {
+class Security : public e2e::DrivesInRoot {
 protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
-
     void SetUp() override
     {
         root.file("outside/KEEP.TXT", "outside\r\n");
-        root.dir("c");
-        root.dir("d");
+        DrivesInRoot::SetUp();
     }
 
+    // `env` adds to the environment; the drive map stays C: and D:.
     e2e::Result trax(std::vector<std::string> args, const std::string& input = "",
-                     std::map<std::string, std::string> env = {})
+                     const std::map<std::string, std::string>& env = {})
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env = std::move(env);
-        how.env["TRAX_DRIVES"] = "C=" + root.path() + "/c;D=" + root.path() + "/d";
-        how.cwd = root.path() + "/c";
-        how.input = input;
+        Invocation how = invocation(std::move(args), input);
+        how.env.insert(env.begin(), env.end());
         return e2e::run(*program, how);
     }
-
-    static Program* program;
-    TempDir root;
 };
-
-Program* Security::program;
 
 // ------------------------------------------------------------ host names
 
@@ -150,13 +123,11 @@ TEST_F(Security, BatchFile_PercentInANameIsNoBatchArgument)
     EXPECT_EQ(root.read("c/KILL.BAT"), "del C:\\W\\A%%1.TXT\r\n");
     EXPECT_EQ(written.code, 0) << written.out;
     ASSERT_TRUE(fs::exists(root.path() + "/c/W/A%1.TXT"));
-    Program interpreter(nullptr);
-    fs::copy_file(TRAX_CMD_BINARY, interpreter.path(), fs::copy_options::overwrite_existing);
     Invocation how;
     how.args = {"KILL.BAT"};
     how.env["TRAX_DRIVES"] = "C=" + root.path() + "/c";
     how.cwd = root.path() + "/c";
-    e2e::Result ran = e2e::run(interpreter, how);
+    e2e::Result ran = e2e::run(*interpreter, how);
     EXPECT_EQ(root.read("c/W/A.TXT"), "never matched") << ran.out;
     EXPECT_FALSE(fs::exists(root.path() + "/c/W/A%1.TXT")) << ran.out;
 }

@@ -36,8 +36,7 @@ e2e::Result report(const std::string& profile)
 
 std::string shippedMessages()
 {
-    std::ifstream in(std::string(TRAX_SOURCE_DIR) + "/msg/TRAX.MSG", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return e2e::readFile(std::string(TRAX_SOURCE_DIR) + "/msg/TRAX.MSG");
 }
 
 TEST(SysReport, SystemReport_ExampleProfileRunsEverySection)

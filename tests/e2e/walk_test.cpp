@@ -14,18 +14,13 @@
 namespace {
 
 using e2e::Invocation;
-using e2e::Program;
-using e2e::TempDir;
 using e2e::setDay;
 using e2e::lines;
 
 
 
-class Walk : public ::testing::Test {
+class Walk : public e2e::TwoDrives {
 protected:
-    static void SetUpTestSuite() { program = new Program(e2e::testMessages().c_str()); }
-    static void TearDownTestSuite() { delete program; }
-
     void SetUp() override
     {
         c.file("S/F0.TXT", "0");
@@ -35,21 +30,13 @@ protected:
         c.file("S/B/OTHER.DOC", "x");
     }
 
+    std::string drives() const override { return TwoDrives::drives() + "|DATA"; }
+
     e2e::Result trax(std::vector<std::string> args, const std::string& input = "")
     {
-        Invocation how;
-        how.args = std::move(args);
-        how.env["TRAX_DRIVES"] = "C=" + c.path() + ";D=" + d.path() + "|DATA";
-        how.cwd = c.path();
-        how.input = input;
-        return e2e::run(*program, how);
+        return run(*program, std::move(args), input);
     }
-
-    static Program* program;
-    TempDir c, d;
 };
-
-Program* Walk::program;
 
 TEST_F(Walk, WalkDrives_ListsEachDirectoryBeforeItsSubdirectories)
 {

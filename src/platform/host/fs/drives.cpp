@@ -636,6 +636,18 @@ static std::vector<std::string> componentsOf(int drive, const char* p)
     return comps;
 }
 
+/* The path names entry `at` of its directory: the entry's own host name,
+** kind and DOS name. */
+static void takeEntry(const Level& dir, int32_t at, HostPath* out)
+{
+    const Entry& e = dir.entries[static_cast<size_t>(at)];
+    out->index = at;
+    out->name = e.hostName;
+    out->exists = true;
+    out->kind = e.kind;
+    out->dosParts.push_back(e.dosName);
+}
+
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
 {
     *out = HostPath();
@@ -678,12 +690,7 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
     out->dosParts = dir->dosParts;
     int32_t at = findEntry(*dir, last);
     if (at >= 0) {
-        const Entry& e = dir->entries[static_cast<size_t>(at)];
-        out->index = at;
-        out->name = e.hostName;
-        out->exists = true;
-        out->kind = e.kind;
-        out->dosParts.push_back(e.dosName);
+        takeEntry(*dir, at, out);
     } else {
         std::string dosName;
         bool byDosName = typedAsDosName(last, &dosName);
@@ -737,12 +744,7 @@ ResolveResult resolveHostName(const std::string& dirPath, const std::string& hos
         }
     }
     if (at >= 0) {
-        const Entry& e = level->entries[static_cast<size_t>(at)];
-        out->index = at;
-        out->name = e.hostName;
-        out->exists = true;
-        out->kind = e.kind;
-        out->dosParts.push_back(e.dosName);
+        takeEntry(*level, at, out);
     } else {
         out->dosParts.push_back(own);
     }

@@ -111,6 +111,17 @@ static void dropEndMark(int dirFd, const char* name, int fd, off_t size)
     hostsys::closeFd(probe);
 }
 
+void addCreatedFile(Level& level, HostPath& path)
+{
+    int32_t at = addEntry(level, path.name, EntryKind::File);
+    if (at >= 0) {
+        path.index = at;
+        path.exists = true;
+        path.kind = EntryKind::File;
+        path.dosParts.back() = level.entries[static_cast<size_t>(at)].dosName;
+    }
+}
+
 int openEntry(HostPath& path, OpenMode mode)
 {
     if (path.isRoot || path.dir == nullptr || path.dir->detached) {
@@ -148,13 +159,7 @@ int openEntry(HostPath& path, OpenMode mode)
             errno = EACCES;
         }
         if (fd >= 0) {
-            int32_t at = addEntry(level, path.name, EntryKind::File);
-            if (at >= 0) {
-                path.index = at;
-                path.exists = true;
-                path.kind = EntryKind::File;
-                path.dosParts.back() = level.entries[static_cast<size_t>(at)].dosName;
-            }
+            addCreatedFile(level, path);
         }
         return fd;
     }

@@ -44,6 +44,10 @@ enum class OpenMode { Read, Write, Append };
 ** to its level.  The descriptor, or -1 with errno. */
 int openEntry(HostPath& path, OpenMode mode);
 
+/* A file just created in `level` under the name `path` holds joins the
+** level's entries, and `path` names it with the DOS name it was given. */
+void addCreatedFile(Level& level, HostPath& path);
+
 /* true when nothing stands in the way of a new entry `path` names: its
 ** name is no contested DOS name, and the directory listed afresh holds no
 ** entry of that host name nor one that claims that DOS name.  Otherwise

@@ -487,11 +487,10 @@ void forgetReadAhead(dev_t dev, ino_t ino)
     }
 }
 
-void dropReadAhead()
+/* Under the lock: a new generation, so that no read under way keeps what
+** it finds, with nothing kept and every queued read retired. */
+static void forgetKeptAndQueued(State& s)
 {
-    State& s = state();
-    std::vector<LevelRef> letGo;
-    std::lock_guard<std::mutex> guard(s.lock);
     s.generation++;
     s.kept.clear();
     s.keptInOrder.clear();
@@ -500,6 +499,14 @@ void dropReadAhead()
         retire(s, std::move(q.second));
     }
     s.queue.clear();
+}
+
+void dropReadAhead()
+{
+    State& s = state();
+    std::vector<LevelRef> letGo;
+    std::lock_guard<std::mutex> guard(s.lock);
+    forgetKeptAndQueued(s);
     s.known = s.reading;
     letGo.swap(s.retired);
 }
@@ -510,14 +517,7 @@ void giveUpReadAhead()
     std::vector<LevelRef> letGo;
     std::unique_lock<std::mutex> guard(s.lock);
     s.givenUp = true;
-    s.generation++;
-    s.kept.clear();
-    s.keptInOrder.clear();
-    s.keptEntries = 0;
-    for (auto& q : s.queue) {
-        retire(s, std::move(q.second));
-    }
-    s.queue.clear();
+    forgetKeptAndQueued(s);
     s.known.clear();
     /* A helper reading now holds descriptors until its read ends. */
     s.walkWaiting++;

@@ -213,13 +213,7 @@ bool Replacement::commit(HostPath& target)
     if (existing_) {
         dropLook(level, static_cast<uint32_t>(target.index));
     } else {
-        int32_t at = addEntry(level, target.name, EntryKind::File);
-        if (at >= 0) {
-            target.index = at;
-            target.exists = true;
-            target.kind = EntryKind::File;
-            target.dosParts.back() = level.entries[static_cast<size_t>(at)].dosName;
-        }
+        addCreatedFile(level, target);
     }
     level_.reset();
     return true;
