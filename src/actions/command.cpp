@@ -238,7 +238,11 @@ void executeCommand()
 {
     char commandLine[COMMAND_BUFFER];
     if (!buildCommandLine(commandLine, (int16_t)(commandLimit() + 1))) {
+        /* Nothing of it is run or written: the file is not counted, and
+        ** the run, which did not do what it was asked, ends with 9. */
         consolePrint("%s %s\\%s\n\a", TOO_LONG, curDir, fileRecord.fileName);
+        withdrawFile();
+        noteRunFailure();
         return;
     }
     if (settings.outputMode == 3) {

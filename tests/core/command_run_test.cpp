@@ -91,10 +91,12 @@ TEST(Command, ExecuteCommand_TooLongALineIsShownAndNotRun)
                        std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\F.TXT";
     fake::setFile(deep, "x");
     std::string tmpl = "/c:copy ! " + std::string(40, 'x') + "!";
-    EXPECT_EQ(run({"D:\\*.TXT", tmpl + "!"}), 0);
+    EXPECT_EQ(run({"D:\\*.TXT", tmpl + "!"}), 9) << "a command asked for was not done";
     EXPECT_TRUE(fake::commandsRun().empty());
     EXPECT_NE(fake::output().find("Command line too long, not run: D:\\AAAAAAAA\\"), std::string::npos)
         << fake::output();
+    EXPECT_NE(lines(fake::output()).find("\n0 E11 0 Bytes\n"), std::string::npos)
+        << "a file whose command was not run is not counted: " << fake::output();
 }
 
 // A file and a template whose command, "ren P xx..x P" with P the file's
@@ -124,7 +126,7 @@ TEST_P(CommandLengths, ExecuteCommand_LongestLineRunsOneMoreIsRefused)
     std::string command;
     std::string tmpl = renTemplateOfLength(fake::commandLineMax() + GetParam().beyond, &command);
     ASSERT_EQ(command.size(), size_t(fake::commandLineMax() + GetParam().beyond));
-    EXPECT_EQ(run({"D:\\*.TXT", tmpl}), 0);
+    EXPECT_EQ(run({"D:\\*.TXT", tmpl}), GetParam().runs ? 0 : 9);
     std::string log = fake::file("C:\\TRAX.LOG");
     if (GetParam().runs) {
         EXPECT_EQ(fake::commandsRun(), std::vector<std::string>{command});
@@ -159,7 +161,7 @@ TEST_P(Lengths, ExecuteCommand_TheInterpretersLimitDecides)
     for (int i = 0; i < 25; i++) dir += "\\DIRECTRY";  // a path of 233 characters
     fake::setFile(dir + "\\F.TXT", "x");
     fake::setCommandLineMax(GetParam().max);
-    EXPECT_EQ(run({"D:\\*.TXT", GetParam().tmpl}), 0);
+    EXPECT_EQ(run({"D:\\*.TXT", GetParam().tmpl}), GetParam().runs ? 0 : 9);
     EXPECT_EQ(fake::commandsRun().size(), GetParam().runs ? 1u : 0u) << fake::output();
     EXPECT_EQ(fake::output().find("Command line too long") == std::string::npos, GetParam().runs)
         << fake::output();

@@ -226,7 +226,8 @@ TEST_F(Security, ExecuteCommand_CommandLongerThanTheInterpreterTakesIsRefusedNot
     root.file("c/" + deep + "LONG.TMP", "t");  // C:\ + 25 * 9 + LONG.TMP: 236 characters, three times
     std::string pad(320, 'p');
     e2e::Result r = trax({"C:\\*.TMP", "/c:echo ! " + pad + " ! !"});
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, 9) << "a command asked for was not run: " << r.out;
+    EXPECT_NE(lines(r.out).find("\n1 E11 "), std::string::npos) << "only the file run is counted: " << lines(r.out);
     EXPECT_NE(lines(r.out).find("C:\\A\\FITS.TMP " + pad + " C:\\A\\FITS.TMP C:\\A\\FITS.TMP\n"),
               std::string::npos)
         << lines(r.out);
