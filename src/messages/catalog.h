@@ -7,7 +7,7 @@
 #include <cstdint>
 
 const int16_t M_TEXTS = 31;
-const int16_t E_TEXTS = 34;
+const int16_t E_TEXTS = 35;
 const int16_t TEXT_WIDTH = 80;
 
 /* Lines of the message file are read at most this many characters at a time,
@@ -21,13 +21,14 @@ const int16_t E_LINE_TOO_LONG = 30;        /* why a list line is skipped: its le
 const int16_t E_COLON_PLACE = 31;          /* a colon elsewhere than after a leading drive letter */
 const int16_t E_LINE_SKIPPED = 32;         /* a list line skipped, before its number */
 const int16_t E_KEEP_DIRECTORIES = 33;     /* end of the delete-all question that keeps directories */
+const int16_t E_NO_TEXT_BYTE = 34;         /* why a list line is skipped: a byte no path holds */
 
 const int16_t LANGUAGE_GERMANY = 0;
 const int16_t LANGUAGE_ENGLISH = 1;
 
 struct MessageCatalog {
     char mText[M_TEXTS][TEXT_WIDTH]; /* m00..m11, m19, m30 */
-    char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e33 */
+    char eText[E_TEXTS][TEXT_WIDTH]; /* e00..e34 */
     char yesWord[4];                 /* the answer yes, at most 3 characters */
     char noWord[5];                  /* a printer port that is not ready */
     char errorWord[8];               /* a failed directory removal in the log */

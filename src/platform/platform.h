@@ -290,7 +290,9 @@ struct TextStream;
 ** Returns 0 when it cannot be opened. */
 TextStream* streamOpen(const char* name, const char* mode);
 
-/* Reads up to size - 1 bytes, stopping after a line end: fgets.  Returns 1
+/* Reads up to size - 1 bytes, stopping after a line end: fgets.  A NUL
+** byte, which no text holds, reads as FFh (which no DOS name holds), so a
+** line is never cut short at it.  Returns 1
 ** when anything was read, 0 at the end of the stream or on error. */
 int16_t streamReadLine(TextStream* s, char* buf, int16_t size);
 

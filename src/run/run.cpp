@@ -102,6 +102,10 @@ static void walkListFile()
         if (strlen(line) < 2) {
             continue;
         }
+        if (holdsChar(line, (char)0xFF)) {
+            skipListLine(number, E_NO_TEXT_BYTE); /* a NUL reads as FFh: never cut there */
+            continue;
+        }
         memcpy(DriveMask, commandLineMask, sizeof DriveMask);
         if (!parsePathSpec(line)) {
             skipListLine(number, E_COLON_PLACE);

@@ -232,6 +232,24 @@ TEST_F(Input, BatchLine_TooLongRunsNothingOfItself)
     EXPECT_FALSE(root.has("c/C.TXT"));
 }
 
+// A NUL byte in a list line or a batch line never cuts the line there: the
+// head before it ("*.T", "del *.T") must not run as a line of its own.
+TEST_F(Input, NulByte_NeverCutsAListLineOrABatchLine)
+{
+    root.file("c/A.T", "a");
+    root.file("c/B.TXT", "b");
+    root.file("c/LIST.TXT", std::string("C:\\*.T") + '\0' + "X\r\nC:\\B.TXT\r\n");
+    e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
+    EXPECT_EQ(r.code, 9) << r.out;
+    EXPECT_NE(lines(r.out).find("E32 1 (E34)\n"), std::string::npos) << lines(r.out);
+    EXPECT_EQ(root.read("c/A.T"), "a");
+    EXPECT_FALSE(root.has("c/B.TXT")) << "the line after it ran";
+
+    root.file("c/RUN.BAT", std::string("del C:\\*.T") + '\0' + "X\r\n");
+    r = run(*interpreter, {"RUN.BAT"});
+    EXPECT_EQ(root.read("c/A.T"), "a") << r.out;
+}
+
 // A drive directory, COMSPEC and a PATH entry far longer than a DOS path
 // are taken whole: the program they name runs, the drive is refused when
 // the host cannot reach it, never another directory.

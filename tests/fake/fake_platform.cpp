@@ -590,7 +590,7 @@ int16_t streamReadLine(TextStream* ts, char* buf, int16_t size)
     int16_t n = 0;
     while (n < size - 1 && s.pos < s.data.size()) {
         char c = s.data[s.pos++];
-        buf[n++] = c;
+        buf[n++] = c == 0 ? char(0xFF) : c;  // as the platforms read a NUL
         if (c == '\n') break;
     }
     buf[n] = 0;

@@ -330,6 +330,9 @@ int16_t streamReadLine(TextStream* s, char* buf, int16_t size)
             buf[n++] = '\r'; /* a CR alone is text */
             continue;
         }
+        if (c == 0) {
+            c = 0xFF; /* no text holds a NUL: the line goes on past it */
+        }
         buf[n++] = static_cast<char>(c);
         if (c == '\n') {
             break;

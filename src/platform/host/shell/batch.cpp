@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,15 @@ bool cutAtEnd(std::string* line)
     return true;
 }
 
+/* Drops the CR of a CR LF line end.  A NUL byte, which no text holds, is
+** read as FFh (which no DOS name holds), as text streams read it: the line
+** is never cut short at it. */
 void dropCr(std::string* line)
 {
     if (!line->empty() && line->back() == '\r') {
         line->pop_back();
     }
+    std::replace(line->begin(), line->end(), '\0', '\xFF');
 }
 
 /* A batch file read as its lines are needed, as COMMAND.COM does. */
