@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,6 +212,24 @@ TEST_F(Security, Del_OfALinkRemovesTheLinkNotItsTarget)
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_FALSE(fs::exists(fs::symlink_status(root.path() + "/c/LINK.TXT")));
     EXPECT_EQ(root.read("outside/KEEP.TXT"), "outside\r\n");
+}
+
+// A file of the drive that is a hard link of one outside it is never
+// written in place: neither `>` nor `>>` of the built-in interpreter, run by
+// trax or by trax-cmd, changes the bytes the outside name holds.
+TEST_F(Security, Redirection_NeverWritesThroughAHardLinkToAFileOutside)
+{
+    root.file("c/A.TXT", "a");
+    ASSERT_EQ(link((root.path() + "/outside/KEEP.TXT").c_str(), (root.path() + "/c/HL.TXT").c_str()), 0);
+    for (const char* tmpl : {"/c:type !>C:\\HL.TXT", "/c:type !>>C:\\HL.TXT"}) {
+        e2e::Result r = trax({"C:\\A.TXT", tmpl});
+        EXPECT_EQ(root.read("outside/KEEP.TXT"), "outside\r\n") << tmpl << "\n" << r.out;
+    }
+    for (const char* line : {"echo x > HL.TXT", "echo y >> HL.TXT"}) {
+        Invocation how = invocation({"/c", line});
+        e2e::Result r = e2e::run(*interpreter, how);
+        EXPECT_EQ(root.read("outside/KEEP.TXT"), "outside\r\n") << line << "\n" << r.out;
+    }
 }
 
 // ------------------------------------------------------------ command length

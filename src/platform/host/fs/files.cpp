@@ -172,8 +172,25 @@ int openEntry(HostPath& path, OpenMode mode)
         errno = EACCES; /* a link, a read-only file */
         return -1;
     }
+    /* A file with more than one name is never written in place: the bytes
+    ** would change it under its other names too, which may lie outside the
+    ** drive.  It is truncated only once the open file shows one name. */
     int fd = hostsys::openAt(level.fd, e->hostName.c_str(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | (mode == OpenMode::Append ? O_APPEND : O_TRUNC));
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | (mode == OpenMode::Append ? O_APPEND : 0));
+    if (fd >= 0) {
+        struct stat now;
+        if (hostsys::statFd(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink > 1) {
+            hostsys::closeFd(fd);
+            errno = EACCES;
+            return -1;
+        }
+        if (mode == OpenMode::Write && hostsys::truncateFd(fd, 0) != 0) {
+            int error = errno;
+            hostsys::closeFd(fd);
+            errno = error;
+            return -1;
+        }
+    }
     if (fd >= 0 && mode == OpenMode::Append && st.st_size > 0) {
         dropEndMark(level.fd, e->hostName.c_str(), fd, st.st_size);
     }
