@@ -264,6 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "copy C:\\W\\F3.TXT D:\\NEW\\F3.TXT  [ERR]"},
                     {{"d/NEW/F1.TXT", std::nullopt}, {"d/NEW/F2.TXT", std::nullopt},
                      {"d/NEW/F3.TXT", std::nullopt}}},
+        // The source cannot be opened for an I/O error: the old copy stays.
+        FailureCase{"CopySourceIoError", "open:*/c/W/F2.TXT=EIO", COPY, nullptr, 9,
+                    {"copy C:\\W\\F1.TXT D:\\SAVE\\F1.TXT", "copy C:\\W\\F2.TXT D:\\SAVE\\F2.TXT  [ERR]",
+                     "copy C:\\W\\F3.TXT D:\\SAVE\\F3.TXT"},
+                    {{"d/SAVE/F1.TXT", "one"}, {"d/SAVE/F2.TXT", "old two"}, {"d/SAVE/F3.TXT", "three"}}},
         // A read-only target is refused by the DOS rules: no failure.
         FailureCase{"CopyOntoAReadOnlyTargetIsRefused", "", COPY, "d/SAVE/F2.TXT", 0,
                     {"copy C:\\W\\F1.TXT D:\\SAVE\\F1.TXT", "copy C:\\W\\F2.TXT D:\\SAVE\\F2.TXT",

@@ -507,9 +507,20 @@ private:
 bool copyBytes(const std::string& source, CopyTarget* target, bool keepTimes)
 {
     HostPath path;
-    int fd = resolveDosPath(source.c_str(), &path) == RESOLVE_OK ? openEntry(path, OpenMode::Read) : -1;
-    if (fd < 0) {
+    if (resolveDosPath(source.c_str(), &path) != RESOLVE_OK) {
         message(errno == ENOENT ? FILE_NOT_FOUND : ACCESS_DENIED);
+        return false;
+    }
+    int fd = openEntry(path, OpenMode::Read);
+    if (fd < 0) {
+        /* Gone, or kept by its rights: DOS's answers.  Anything else (an
+        ** I/O error, no memory or descriptors left) is a failure. */
+        int error = errno;
+        bool refused = error == ENOENT || error == EACCES || error == EPERM || error == EISDIR;
+        if (!refused) {
+            noteChangeFailure();
+        }
+        message(error == ENOENT ? FILE_NOT_FOUND : refused ? ACCESS_DENIED : "Read failure");
         return false;
     }
     std::vector<char> buf(65536);
