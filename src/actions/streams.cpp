@@ -223,6 +223,9 @@ static void moveToBackup(int16_t which)
     if (renameFile(n->path, b->path) != 0) {
         refuseStream(7, b->shown);
     }
+    /* The old file, now the backup, is the run's own too: no command of the
+    ** run, nor a line of the batch file it writes, may name it. */
+    holdRunFile(b->path, 0);
 }
 
 static TextStream* openOrFail(int16_t which, const char* mode)
@@ -314,12 +317,8 @@ void openStreams()
         outFile = openOrFail(RUN_OUTPUT, mode);
     }
     if (wantLog) {
-        int16_t backedUp = (int16_t)(!settings.appendMode && exists(LOG_FILE_NAME) == 0);
         logOpened = openOrFail(RUN_LOG, mode);
         logFile = logOpened;
-        if (backedUp) {
-            holdRunFile(runNames[RUN_LOG_BACKUP].path, 0);
-        }
     }
 }
 

@@ -455,7 +455,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "c/OUT.BAT",
                      "type D:\\A.BAT\r\n",
                      "",
-                     "OUT.BAT"}),
+                     "OUT.BAT"},
+        IdentityCase{"OutputBackupIsNoLineOfTheBatchItBacksUp",
+                     {{"c/CLEAN.BAT", "del C:\\OLD.BAK\r\n"}, {"c/KEEP.BAK", "k"}},
+                     "C=$/c",
+                     {"C:\\*.BAK", "/c:del!", "/f:CLEAN.BAT"},
+                     "c/CLEAN.BAT",
+                     "del C:\\KEEP.BAK\r\n",
+                     "",
+                     "CLEAN"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RunFiles, RunFile_LogReachedThroughABindMountIsNotHandedToTheCommand)
