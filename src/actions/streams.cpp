@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "messages/catalog.h"
+#include "messages/console.h"
 #include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
@@ -358,6 +359,12 @@ void writeRunHeader(int16_t argc, char** args)
         streamPrint(logFile, "%s\n", settings.commentText);
     }
     streamPrint(logFile, "\n\n");
+    /* The log of a run that changes files reaches its file before the first
+    ** change: a log that cannot take its header stops the run before any
+    ** file is touched, never after the first one is gone unrecorded. */
+    if (settings.fileCommand && streamFlush(logFile) != 0) {
+        abortForLostOutput();
+    }
 }
 
 /* A close that lost data makes the whole result a failure, whichever stream

@@ -190,7 +190,7 @@ int16_t traxMain(int16_t argc, char** argv)
     parseOptions(argc, argv);
     openStreams();
     writeRunHeader((int16_t)(argc - 1), argv + 1);
-    if (settings.sysMode != 2) {
+    if (settings.sysMode != 2 && !outputLost) {
         if (settings.listInput) {
             walkListFile();
         } else if (!specNamesDevice()) {

@@ -192,12 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OutputOnAFullDisk", "full:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 255,
                    "\n2 E11 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
                    {{"c/OUT.LST", ""}, {"c/OUT.bak", "old list\r\n"}}},
-        // A log that cannot take a command's line stops the run before the
-        // next command, and is no success.
+        // A log that cannot take its header stops the run before the first
+        // command, and is no success.
         StreamCase{"LogWriteFails", "write:TRAX.LOG=EIO", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
+                   "\n0 E11 0 Bytes\n",
+                   {"~c/TRAX.LOG", "+c/TRAX.bak"},
+                   {{"c/TRAX.LOG", ""}, {"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
+        // A log that took its header but cannot take a command's line stops
+        // the run before the next command, and is no success.
+        StreamCase{"LogWriteFailsMidWalk", "write:TRAX.LOG@2+=EIO", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
                    "del C:\\W\\A.TXT\n\n1 E11 1 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT"},
-                   {{"c/TRAX.LOG", ""}, {"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
+                   {{"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
         StreamCase{"LogCloseFails", "close:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
                    "\n2 E11 3 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT", "-c/W/SUB/B.TXT"}, {}},
@@ -213,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Faults, CloseStreams_LogLostOnAFullDiskMidWalkStopsTheRunAndIsNoSuccess)
 {
-    // Each command's line goes to the log before the next command: the
-    // first one already finds the disk full, and nothing more is deleted.
+    // The log's header reaches the file before the first command: a disk
+    // already full stops the run before anything is deleted unrecorded.
     for (int i = 0; i < 300; i++) root.file("c/W/FILE" + std::to_string(100 + i) + ".TXT", "x");
     e2e::Result r = trax("full:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"});
     EXPECT_EQ(r.code, 255) << lines(r.out);
-    EXPECT_NE(lines(r.out).find("\n1 E11 1 Bytes\n"), std::string::npos) << lines(r.out);
-    EXPECT_FALSE(fs::exists(c() + "/W/FILE100.TXT"));
+    EXPECT_NE(lines(r.out).find("\n0 E11 0 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_TRUE(fs::exists(c() + "/W/FILE100.TXT"));
     EXPECT_TRUE(fs::exists(c() + "/W/FILE101.TXT"));
     EXPECT_TRUE(fs::exists(c() + "/W/FILE399.TXT"));
     EXPECT_EQ(root.read("c/TRAX.LOG"), "");
@@ -230,7 +236,7 @@ TEST_F(Faults, CloseStreams_EveryWriteLostOnAFullDiskIsNoSuccess)
     root.file("c/W/A.TXT", "a");
     EXPECT_EQ(trax("full:*", {"C:\\W\\*.TXT", "/f:OUT.LST"}).code, 255);
     EXPECT_EQ(trax("full:*", {"C:\\W\\*.TXT", "/c:del!"}).code, 255);
-    EXPECT_FALSE(fs::exists(c() + "/W/A.TXT"));
+    EXPECT_TRUE(fs::exists(c() + "/W/A.TXT")) << "no delete the log cannot record";
     EXPECT_EQ(trax("full:*", {"C:\\W\\*.TXT", "/f:OUT.LST", "/a", "/status"}).code, 255);
 }
 
