@@ -151,6 +151,33 @@ TEST_F(Outcome, BrokenPipe_LogTrailerAndFilesAgree)
     EXPECT_EQ(trailerCount(log), static_cast<long>(deleted.size())) << log;
 }
 
+// trax-cmd runs a batch line only once its echo is shown: with its console
+// gone (a pipe closed by its reader, a full disk) it stops at the first line
+// it cannot show and ends with 255, as trax does.
+TEST_F(Outcome, TraxCmd_ConsoleLostRunsNoMoreBatchLines)
+{
+    for (const char* to : {"pipe", "/dev/full"}) {
+        std::string batch;
+        for (int i = 100; i < 400; i++) {
+            c.file("F" + std::to_string(i) + ".TXT", "x");
+            batch += "del C:\\F" + std::to_string(i) + ".TXT\r\n";
+        }
+        c.file("X.BAT", batch);
+        Invocation h = invocation({"X.BAT"});
+        if (std::string(to) == "pipe") {
+            h.outputLimit = 10;
+        } else {
+            h.outputTo = to;
+        }
+        e2e::Result r = e2e::run(*interpreter, h);
+        EXPECT_EQ(r.code, 255) << to;
+        EXPECT_GT(filesIn().size(), 250u) << to << ": the batch went on after its console was gone";
+    }
+    Invocation h = invocation({"/c", "dir"});
+    h.outputTo = "/dev/full";
+    EXPECT_EQ(e2e::run(*interpreter, h).code, 255) << "output lost is no success";
+}
+
 // ------------------------------------------------ failures outside the DOS rules
 
 // trax-faults over two drives:  root/c  C:  (W holds F1..F3)

@@ -213,6 +213,12 @@ int runBatch(LineSource* lines, std::vector<std::string> args, ShellState* state
             char here[DOS_PATH_SIZE];
             currentDir(here);
             consolePrint("\n%s>%s\n", here, line.c_str());
+            /* A line whose echo cannot be shown (a broken pipe, a full
+            ** disk) is not run, nor is anything after it. */
+            if (consoleLost(1)) {
+                status = 255;
+                break;
+            }
         }
         status = runCommandLine(line, state, &run);
         if (run.gotoPending) {
@@ -273,7 +279,8 @@ int16_t commandMain(int16_t argc, char** argv)
             }
             line += argv[i];
         }
-        return static_cast<int16_t>(runCommandLine(line, &state, nullptr));
+        int status = runCommandLine(line, &state, nullptr);
+        return static_cast<int16_t>(consoleLost(1) ? 255 : status);
     }
     std::string name = argv[1];
     HostPath path;
@@ -289,7 +296,9 @@ int16_t commandMain(int16_t argc, char** argv)
         return 1;
     }
     std::vector<std::string> args(argv + 1, argv + argc);
-    return static_cast<int16_t>(runBatch(lines.get(), args, &state));
+    int status = runBatch(lines.get(), args, &state);
+    /* Output that was lost makes the run a failure, however it ended. */
+    return static_cast<int16_t>(consoleLost(1) ? 255 : status);
 }
 
 } // namespace host
