@@ -222,3 +222,9 @@ int16_t deviceNameKind(const char* path)
     }
     return DEVICE_NAME_NONE;
 }
+
+uint64_t addCapped(uint64_t a, uint64_t b)
+{
+    uint64_t sum = a + b;
+    return sum < a ? ~(uint64_t)0 : sum;
+}

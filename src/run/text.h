@@ -32,6 +32,10 @@ int32_t readDecimal(const char* text, int16_t limit);
 /* 1 when the text holds the character. */
 int16_t holdsChar(const char* text, char c);
 
+/* a + b, or the largest 64-bit value where the sum would not fit: a total
+** stops at its largest value, never wraps to a small one. */
+uint64_t addCapped(uint64_t a, uint64_t b);
+
 /* The last character of a text, 0 for an empty one. */
 char lastChar(const char* text);
 

@@ -100,12 +100,12 @@ int16_t makeFileRecord(const FindRecord* entry)
     if (settings.treeMode) {
         dirFiles++;
         treeFiles++;
-        dirBytes += entry->size;
-        totalBytes += entry->size;
+        dirBytes = addCapped(dirBytes, entry->size);
+        totalBytes = addCapped(totalBytes, entry->size);
     } else if (isCounted()) {
         fileCount++;
         lineCount++;
-        totalBytes += entry->size;
+        totalBytes = addCapped(totalBytes, entry->size);
     } else if (settings.attrFilter && settings.dateFilter) {
         attrMatches = 0;
         dateMatch = 0;

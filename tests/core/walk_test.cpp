@@ -375,6 +375,23 @@ TEST(Walk, ListFile_OutputFileGetsTheSameLines)
               "       4    01-01-95   D:\\S\\B\\F3.TXT      \n");
 }
 
+// Totals of 64-bit sizes stop at their largest value, never wrap to a small
+// number: in the listing's totals and in a tree's directory sizes.
+TEST(Walk, Totals_StopAtTheLargestValueInsteadOfWrapping)
+{
+    setUp();
+    for (const char* f : {"D:\\BIG\\A.DAT", "D:\\BIG\\B.DAT", "D:\\BIG\\C.DAT"}) {
+        fake::setFile(f, "x");
+        fake::setSize(f, 0x8000000000000000ull);
+    }
+    EXPECT_EQ(run({"D:\\BIG\\*.DAT", "/status"}), 0);
+    EXPECT_NE(lines(fake::output()).find("3 E11 18446744073709551615 Bytes"), std::string::npos)
+        << lines(fake::output());
+    EXPECT_EQ(run({"D:\\", "/tree", "/l"}), 0);
+    EXPECT_NE(lines(fake::output()).find("18446744073709551615      3  D:\\BIG"), std::string::npos)
+        << lines(fake::output());
+}
+
 TEST(Walk, WalkListFile_EachLineWalksOnlyItsOwnAndTheCommandLinesDrives)
 {
     setUp();
