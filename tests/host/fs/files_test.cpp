@@ -93,28 +93,32 @@ TEST(DosDateTime, HostTimes_BecomeLocalDosWordsWithinTheDosRange)
 }
 
 // The figures are the file system's own, past FAT16's 2 GB: 512-byte
-// sectors, one a cluster while 32-bit counts hold them.
+// sectors, one a cluster while 32-bit counts hold them; past 64 PiB the
+// sectors grow too, up to 4 EiB; only beyond that do the counts keep the
+// ratio alone.
 TEST(DiskSpace, Scale_GivesTheRealFiguresInThirtyTwoBitClusterCounts)
 {
     struct Case {
         uint64_t total, free;
         uint32_t totalClusters, freeClusters;
-        uint16_t sectorsPerCluster;
+        uint16_t sectorsPerCluster, bytesPerSector;
     };
     const uint64_t MiB = 1024 * 1024;
     const std::vector<Case> cases = {
-        {10 * MiB, 5 * MiB, 20480, 10240, 1},
-        {100 * MiB, 25 * MiB, 204800, 51200, 1},
-        {270000 * MiB, 81000 * MiB, 552960000, 165888000, 1},
-        {2048 * MiB * 1024, 512 * MiB * 1024, 2147483648u, 536870912u, 2},
-        {4096 * MiB * 1024 * 1024, 4096 * MiB * 1024 * 1024, 2147483648u, 2147483648u, 4096},
-        {uint64_t(1) << 60, uint64_t(1) << 59, 4294967295u, 2147483647u, 32768}, /* the ratio kept */
-        {0, 0, 0, 0, 1},
+        {10 * MiB, 5 * MiB, 20480, 10240, 1, 512},
+        {100 * MiB, 25 * MiB, 204800, 51200, 1, 512},
+        {270000 * MiB, 81000 * MiB, 552960000, 165888000, 1, 512},
+        {2048 * MiB * 1024, 512 * MiB * 1024, 2147483648u, 536870912u, 2, 512},
+        {4096 * MiB * 1024 * 1024, 4096 * MiB * 1024 * 1024, 2147483648u, 2147483648u, 4096, 512},
+        {100 * (uint64_t(1) << 50), 100 * (uint64_t(1) << 50), 3355443200u, 3355443200u, 32768, 1024},
+        {uint64_t(1) << 60, uint64_t(1) << 59, 2147483648u, 1073741824u, 32768, 16384},
+        {uint64_t(1) << 63, uint64_t(1) << 62, 4294967295u, 2147483647u, 32768, 32768}, /* the ratio kept */
+        {0, 0, 0, 0, 1, 512},
     };
     for (const Case& c : cases) {
         DiskSpace d;
         host::scaleDiskSpace(c.total, c.free, &d);
-        EXPECT_EQ(d.bytesPerSector, 512) << c.total;
+        EXPECT_EQ(d.bytesPerSector, c.bytesPerSector) << c.total;
         EXPECT_EQ(d.sectorsPerCluster, c.sectorsPerCluster) << c.total;
         EXPECT_EQ(d.totalClusters, c.totalClusters) << c.total;
         EXPECT_EQ(d.freeClusters, c.freeClusters) << c.total;

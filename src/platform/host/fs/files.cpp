@@ -31,13 +31,20 @@ void scaleDiskSpace(uint64_t totalBytes, uint64_t freeBytes, DiskSpace* out)
     if (freeBytes > totalBytes) {
         freeBytes = totalBytes;
     }
-    out->bytesPerSector = 512;
+    uint16_t sectorBytes = 512;
     uint64_t clusterBytes = 512;
     uint16_t sectors = 1;
     while (totalBytes / clusterBytes > 0xFFFFFFFFu && sectors < 0x8000) {
         sectors = static_cast<uint16_t>(sectors * 2);
         clusterBytes *= 2;
     }
+    /* Past 64 PiB the sectors grow too (to 4 EiB), so that the figures
+    ** derived from the counts stay the true ones. */
+    while (totalBytes / clusterBytes > 0xFFFFFFFFu && sectorBytes < 0x8000) {
+        sectorBytes = static_cast<uint16_t>(sectorBytes * 2);
+        clusterBytes *= 2;
+    }
+    out->bytesPerSector = sectorBytes;
     out->sectorsPerCluster = sectors;
     uint64_t total = totalBytes / clusterBytes;
     if (total <= 0xFFFFFFFFu) {
