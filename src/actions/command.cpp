@@ -240,7 +240,9 @@ void executeCommand()
     if (!buildCommandLine(commandLine, (int16_t)(commandLimit() + 1))) {
         /* Nothing of it is run or written: the file is not counted, and
         ** the run, which did not do what it was asked, ends with 9. */
-        consolePrint("%s %s\\%s\n\a", TOO_LONG, curDir, fileRecord.fileName);
+        char path[DOS_PATH_SIZE + 16]; /* the directory and an 8.3 name, whole */
+        joinPath(path, (int16_t)sizeof path, curDir, fileRecord.fileName);
+        consolePrint("%s %s\n\a", TOO_LONG, path);
         withdrawFile();
         noteRunFailure();
         return;

@@ -67,6 +67,13 @@ const char* const CANNOT_REMOVE_DIRECTORY = "Invalid path, not directory, or dir
 const char* const CREATION_ERROR = "File creation error";
 const char* const DEVICE_NOT_AVAILABLE = "Device not available";
 
+/* true for an error that tells the host ran out of descriptors or memory,
+** or could not read: no answer of the DOS rules, but a failure. */
+bool outOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO;
+}
+
 void messageWith(const char* text, const std::string& what)
 {
     consolePrint("%s - %s\n", text, what.c_str());
@@ -300,6 +307,7 @@ int copyFileTimes(int fd, const struct stat& from)
 struct NamedAfterSource {
     bool applies = false; /* the target's name comes from the source's */
     bool refused = false; /* it would be a device name (or none) */
+    bool failed = false;  /* refused as the host ran out of descriptors or memory */
     std::string hostName;
     HostPath target;      /* resolved by resolveHostName */
 };
@@ -320,8 +328,13 @@ NamedAfterSource namedAfterSource(const std::string& source, const std::string& 
         return out;
     }
     out.applies = true;
-    out.refused = (!intoDirectory && isDeviceName(dosSpellingOf(out.hostName))) ||
-                  resolveHostName(dirPart, out.hostName, &out.target) != RESOLVE_OK;
+    if (!intoDirectory && isDeviceName(dosSpellingOf(out.hostName))) {
+        out.refused = true;
+        return out;
+    }
+    errno = 0;
+    out.refused = resolveHostName(dirPart, out.hostName, &out.target) != RESOLVE_OK;
+    out.failed = out.refused && outOfResources(errno);
     return out;
 }
 
@@ -679,6 +692,7 @@ int copyCommand(ShellContext& ctx)
     } else if (deviceOf(to.c_str()) != DEVICE_NONE) {
         kind = TO_DEVICE;
     } else {
+        errno = 0;
         ResolveResult r = resolveDosPath(to.c_str(), &target);
         if (r == RESOLVE_NO_DRIVE) {
             message(INVALID_DRIVE);
@@ -692,6 +706,9 @@ int copyCommand(ShellContext& ctx)
             HostPath dir;
             if (lastPart.empty() || resolveDosPath(prefix.c_str(), &dir) != RESOLVE_OK ||
                 !dir.exists || dir.kind != EntryKind::Directory) {
+                if (outOfResources(errno)) {
+                    noteChangeFailure(); /* no directory missing: the host ran out */
+                }
                 message(INVALID_DIRECTORY);
                 return done();
             }
@@ -730,6 +747,9 @@ int copyCommand(ShellContext& ctx)
                                      kind == TO_WILDCARD, kind == TO_DIRECTORY);
         }
         if (named.refused) {
+            if (named.failed) {
+                noteChangeFailure();
+            }
             messageWith(ACCESS_DENIED, upperName(dest));
             continue;
         }
@@ -785,7 +805,11 @@ void renameAfterSource(const std::string& source, const std::string& dirPart, co
     }
     std::string hostName = hostWildcardName(pattern, from.name);
     HostPath to;
+    errno = 0;
     if (isDeviceName(dosSpellingOf(hostName)) || resolveHostName(dirPart, hostName, &to) != RESOLVE_OK) {
+        if (outOfResources(errno)) {
+            noteChangeFailure();
+        }
         messageWith(ACCESS_DENIED, upperName(source));
         return;
     }
