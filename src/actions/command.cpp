@@ -92,13 +92,24 @@ void parseTemplate(const char* arg)
     detectFileCommand();
 }
 
+/* true when `text` begins with the word CALL, which runs the command
+** after it. */
+static int16_t isCallWord(const char* text)
+{
+    return (int16_t)(startsWithNoCase(text, "call") && (text[4] == ' ' || text[4] == '\t'));
+}
+
 /* The interpreter runs a line's first word: after any '@', blanks and
-** tabs, and redirections, which it takes out wherever they stand. */
+** tabs, CALL, and redirections, which it takes out wherever they stand. */
 static const char* commandWord(const char* text)
 {
     for (;;) {
         while (*text == ' ' || *text == '\t' || *text == '@') {
             text++;
+        }
+        if (isCallWord(text)) {
+            text += 4;
+            continue;
         }
         if (*text != '<' && *text != '>') {
             return text;

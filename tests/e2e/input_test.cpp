@@ -433,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteAll{"DelAllExtensions", "/c:del!", "*.???", false},
                       DeleteAll{"EraseEightAndThree", "/c:Erase !", "????????.???", false},
                       DeleteAll{"AtDelQuestionStar", "/c:@del !", "*.?*", false},
-                      DeleteAll{"DelStarDotStarLonger", "/c:del!", "*.*X", true}),
+                      DeleteAll{"DelStarDotStarLonger", "/c:del!", "*.*X", true},
+                      DeleteAll{"CallDel", "/c:call del !", "*.*", true},
+                      DeleteAll{"AtCallCallErase", "/c:@CALL\tcall erase !", "*.*", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // COPY and REN in every spelling are echoed and logged as well.
