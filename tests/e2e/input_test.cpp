@@ -250,6 +250,22 @@ TEST_F(Input, NulByte_NeverCutsAListLineOrABatchLine)
     EXPECT_EQ(root.read("c/A.T"), "a") << r.out;
 }
 
+// A character code page 437 has no byte for never becomes a wildcard: the
+// name that holds it matches nothing, and no other file is reached.
+TEST_F(Input, CharacterWithoutACodePageByte_IsNoWildcard)
+{
+    for (const char* f : {"c/XA.TXT", "c/X1.TXT", "c/X\u20ac.TXT", "c/A.TXT"}) root.file(f, "keep");
+    const std::map<std::string, std::string> utf8 = {{"LC_ALL", "C.UTF-8"}};
+    e2e::Result r = run(*program, {"C:\\X\U0001F600.TXT", "/c:del!"}, "", "c", utf8);
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run(*interpreter, {"/c", "del X\u20ac.TXT"}, "", "c", utf8);
+    r = run(*interpreter, {"/c", "copy A.TXT N\u20ac.TXT"}, "", "c", utf8);
+    for (const char* f : {"c/XA.TXT", "c/X1.TXT", "c/X\u20ac.TXT", "c/A.TXT"}) {
+        EXPECT_EQ(root.read(f), "keep") << f << "\n" << r.out;
+    }
+    EXPECT_FALSE(root.has("c/N.TXT")) << r.out;
+}
+
 // A drive directory, COMSPEC and a PATH entry far longer than a DOS path
 // are taken whole: the program they name runs, the drive is refused when
 // the host cannot reach it, never another directory.

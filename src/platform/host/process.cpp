@@ -51,12 +51,13 @@ void host::hostStart(int argc, char** argv, ProgramEntry entry)
     anchorProgramSearch();
 
     /* Arguments reach the program as a DOS command line would: code page
-    ** 437 text, argument 0 the program's DOS path. */
+    ** 437 text, argument 0 the program's DOS path.  A character code page
+    ** 437 lacks never turns into a wildcard. */
     bool utf8 = consoleUsesUtf8();
     argumentText.clear();
     argumentText.push_back(programPath());
     for (int i = 1; i < argc && i < SHRT_MAX; i++) {
-        argumentText.push_back(utf8 ? utf8ToCp437(argv[i]) : std::string(argv[i]));
+        argumentText.push_back(utf8 ? utf8ToCp437(argv[i], MISSING_IN_NAMES) : std::string(argv[i]));
     }
     argumentPointers.clear();
     for (std::string& a : argumentText) {

@@ -102,13 +102,13 @@ static int32_t utf8Decode(const unsigned char* p, size_t len)
 
 /* Turns UTF-8 bytes into code page 437 bytes.  An incomplete sequence at
 ** the end is left in `rest` (when given) for the bytes still to come. */
-void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string* rest)
+void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string* rest, char missing)
 {
     size_t i = 0;
     while (i < n) {
         size_t len = utf8Length(p[i]);
         if (len == 0) {
-            out->push_back('?');
+            out->push_back(missing);
             i++;
             continue;
         }
@@ -121,18 +121,18 @@ void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string*
                 rest->assign(reinterpret_cast<const char*>(p + i), n - i);
                 return;
             }
-            out->push_back('?');
+            out->push_back(missing);
             i++;
             continue;
         }
         int32_t u = utf8Decode(p + i, len);
         if (u < 0) {
-            out->push_back('?');
+            out->push_back(missing);
             i++;
             continue;
         }
         int c = cp437FromUnicode(static_cast<uint32_t>(u));
-        out->push_back(c < 0 ? '?' : static_cast<char>(c));
+        out->push_back(c < 0 ? missing : static_cast<char>(c));
         i += len;
     }
     if (rest != nullptr) {
@@ -140,10 +140,10 @@ void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string*
     }
 }
 
-std::string utf8ToCp437(const char* text)
+std::string utf8ToCp437(const char* text, char missing)
 {
     std::string out;
-    decodeUtf8(reinterpret_cast<const unsigned char*>(text), strlen(text), &out, nullptr);
+    decodeUtf8(reinterpret_cast<const unsigned char*>(text), strlen(text), &out, nullptr, missing);
     return out;
 }
 

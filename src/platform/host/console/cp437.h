@@ -18,8 +18,12 @@ int cp437ToUtf8(unsigned char c, char out[4]);
 int cp437FromUnicode(uint32_t codePoint);
 
 /* UTF-8 text in code page 437; characters without a code page 437 byte,
-** and bytes that are not UTF-8, become '?'. */
-std::string utf8ToCp437(const char* text);
+** and bytes that are not UTF-8, become `missing`: '?' for text that is only
+** shown, FFh for text that names files (a '?' there would be a wildcard;
+** FFh stands in no DOS name, so such a name matches nothing). */
+const char MISSING_SHOWN = '?';
+const char MISSING_IN_NAMES = '\xFF';
+std::string utf8ToCp437(const char* text, char missing = MISSING_SHOWN);
 
 enum ConsoleEncoding {
     ENCODING_FROM_LOCALE, /* UTF-8 when the locale's character set is */
@@ -34,7 +38,8 @@ bool consoleUsesUtf8();
 
 /* Turns UTF-8 bytes into code page 437 bytes.  An incomplete sequence at
 ** the end is left in `rest` (when given) for the bytes still to come. */
-void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string* rest);
+void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string* rest,
+                char missing = MISSING_SHOWN);
 
 } // namespace host
 
