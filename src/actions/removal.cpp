@@ -10,6 +10,7 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
+#include "run/settings.h"
 #include "run/text.h"
 #include "walk/walk.h"
 
@@ -23,6 +24,12 @@ static void logRemoval(const char* path, int16_t removed)
 
 int16_t removeSubdir(const char* name)
 {
+    /* A run that writes its commands into a batch file changes nothing
+    ** itself, not even an empty directory: the directory stays, and the
+    ** walk goes past it. */
+    if (settings.outputMode == 3) {
+        return 1;
+    }
     char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, curDir, name);
     int16_t result = removeDir(path);
@@ -37,7 +44,7 @@ int16_t removeSubdir(const char* name)
 ** directory was not there to walk: no directory of that walk is known. */
 void removeStartDir()
 {
-    if (lastKey == KEY_ESC || !startWalked) {
+    if (lastKey == KEY_ESC || !startWalked || settings.outputMode == 3) {
         return;
     }
     int16_t removed = 0;

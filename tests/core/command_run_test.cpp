@@ -356,15 +356,22 @@ TEST(Removal, DeleteAll_RootIsNeverRemoved)
     EXPECT_EQ(lines(fake::output()).find("remove D:\\\n"), std::string::npos);
 }
 
-TEST(Removal, DeleteAll_WithABatchFileEveryRemovalFails)
+// A run that writes its commands into a batch file changes nothing itself:
+// no directory is removed, not even an empty one, and no removal is shown
+// or logged.
+TEST(Removal, DeleteAll_WithABatchFileNoDirectoryIsRemoved)
 {
     setUp();
     fake::setFile("D:\\TEMP\\A\\X.TXT", "x");
+    fake::addDir("D:\\TEMP\\E");
     EXPECT_EQ(run({"D:\\TEMP\\*.*", "/c:del!", "/f:KILL.BAT"}, "yes\n"), 0);
+    EXPECT_EQ(fake::file("C:\\WORK\\KILL.BAT"), "del D:\\TEMP\\A\\X.TXT\n");
     std::string log = fake::file("C:\\TRAX.LOG");
-    EXPECT_NE(log.find("remove D:\\TEMP\\A  [ERR]\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("remove D:\\TEMP  [ERR]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("remove "), std::string::npos) << log;
+    EXPECT_EQ(lines(fake::output()).find("remove "), std::string::npos) << lines(fake::output());
     EXPECT_TRUE(fake::hasFile("D:\\TEMP\\A\\X.TXT"));
+    FindRecord rec;
+    EXPECT_EQ(findFirst("D:\\TEMP\\E", FIND_ALL, &rec), 0) << "the empty directory stays";
 }
 
 
