@@ -402,9 +402,9 @@ static int32_t findSubdirsOnce(const char* pattern, int32_t first, char (*names)
     host::patternFields(last, want);
     bool every = host::matchesEveryName(want);
     bool wild = last.find_first_of("*?") != std::string::npos;
-    /* The count of a directory with more subdirectories than it holds is
-    ** not told: the directory is reported as out of memory, never walked in
-    ** part. */
+    /* More subdirectories than the 32-bit count holds: the directory is
+    ** reported as out of memory (named, and the run ends with 9), never
+    ** walked in part. */
     if (level->subdirs.size() > static_cast<size_t>(INT32_MAX)) {
         return -host::DOS_NO_MEMORY;
     }
