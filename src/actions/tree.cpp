@@ -43,7 +43,7 @@ static const char* markText(uint8_t mark)
     }
 }
 
-static void graphicLine(const char* path, int16_t count, int16_t index, int16_t level, char* line)
+static void graphicLine(const char* path, int32_t count, int32_t index, int16_t level, char* line)
 {
     memset(line, 0, TREE_LINE_SIZE);
     for (int16_t d = 0; d < level && d < WALK_LEVELS; d++) {
@@ -92,7 +92,7 @@ void printTreeStart(char drive)
     writeTreeLine(line);
 }
 
-void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level)
+void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level)
 {
     fileCount++;
     lineCount++;

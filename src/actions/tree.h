@@ -12,7 +12,7 @@ void printTreeStart(char drive);
 /* One tree line for the directory just entered: `path` as in curDir,
 ** `count` subdirectories in its parent, `index` its place among them,
 ** `level` its depth below the start directory. */
-void printTreeLine(const char* path, int16_t count, int16_t index, int16_t level);
+void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level);
 
 /* Clears the marks kept from line to line (for a run in process). */
 void resetTreeMarks();

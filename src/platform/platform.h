@@ -115,11 +115,11 @@ int16_t lookAgain(FindRecord* rec);
 /* The subdirectories ("." and ".." left out) a search of `pattern` for
 ** every attribute finds, in search order: the names from position `first`
 ** on go into `names`, at most `room` of them.  Returns how many there are
-** in all (at most 32767), -1 when the directory cannot be searched, -8
-** when memory ran out for it.
+** in all, -1 when the directory cannot be searched, -8 when memory ran
+** out for it.
 ** `label` (13 bytes; may be null) gets the volume label when the search
 ** meets it, else an empty text. */
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label);
+int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label);
 
 /* =============================================== 3. Drives and directories */
 

@@ -26,7 +26,7 @@
 WalkFrame walkStack[WALK_LEVELS];
 int16_t depth;
 char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
-int16_t subdirBase;
+int32_t subdirBase;
 char curDir[DOS_PATH_SIZE];
 char volumeLabel[NAME_SIZE];
 int16_t labelFound;
@@ -186,7 +186,7 @@ static void removeLeftSubdir(WalkFrame* frame)
 /* Enters entry n of the subdirectories.  One that cannot be entered is
 ** passed over and never taken for entered; one that has vanished since the
 ** reading is simply gone from the next reading, so the position stays. */
-static void goDown(WalkFrame* frame, int16_t n, int16_t count)
+static void goDown(WalkFrame* frame, int32_t n, int32_t count)
 {
     char name[NAME_SIZE];
     copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
@@ -215,11 +215,11 @@ static void goDown(WalkFrame* frame, int16_t n, int16_t count)
 static void walkStep(char drive)
 {
     WalkFrame* frame = &walkStack[depth];
-    int16_t n = frame->nextSubdir;
+    int32_t n = frame->nextSubdir;
     int16_t removing = (int16_t)(settings.deleteAll && removePending);
-    subdirBase = (int16_t)(removing && n > 0 ? n - 1 : n);
+    subdirBase = removing && n > 0 ? n - 1 : n;
     frame->subdirCount = readSubdirs("*.*");
-    int16_t count = frame->subdirCount;
+    int32_t count = frame->subdirCount;
     if (removing) {
         removeLeftSubdir(frame);
     }
@@ -272,13 +272,13 @@ int16_t goUp()
 
 /* ================================================ reading subdirectories */
 
-int16_t readSubdirs(const char* pattern)
+int32_t readSubdirs(const char* pattern)
 {
     memset(SubdirTable, 0, SUBDIR_STEP_NAMES * sizeof SubdirTable[0]);
     char label[NAME_SIZE];
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
-    int16_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
+    int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
     readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
     labelFound = (int16_t)(label[0] != 0);
     if (labelFound) {

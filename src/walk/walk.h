@@ -10,8 +10,8 @@
 
 /* One level of the walk. */
 struct WalkFrame {
-    int16_t nextSubdir;  /* index of the next subdirectory to enter */
-    int16_t subdirCount; /* subdirectories found at the last reading */
+    int32_t nextSubdir;  /* index of the next subdirectory to enter */
+    int32_t subdirCount; /* subdirectories found at the last reading */
     int16_t filesDone;   /* 1 once this directory's files were matched */
 };
 
@@ -23,7 +23,7 @@ const int16_t NAME_SIZE = 13;
 extern WalkFrame walkStack[WALK_LEVELS];
 extern int16_t depth;                           /* level of the current directory */
 extern char SubdirTable[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
-extern int16_t subdirBase;                      /* index of SubdirTable's first name */
+extern int32_t subdirBase;                      /* index of SubdirTable's first name */
 extern char curDir[DOS_PATH_SIZE];               /* full path of the current directory */
 extern char volumeLabel[NAME_SIZE];             /* the drive's label, as found */
 extern int16_t labelFound;                      /* 1 when the last reading met the label */
@@ -52,7 +52,7 @@ void wipeSpinner();
 ** subdirBase on, and notes the volume label.  Returns how many there are;
 ** readSubdirsError is then 0, or the DOS error of a directory that could
 ** not be searched (8: no memory left). */
-int16_t readSubdirs(const char* pattern);
+int32_t readSubdirs(const char* pattern);
 extern int16_t readSubdirsError;
 
 /* `path`, a directory or file the walk could not enter, read or look at,

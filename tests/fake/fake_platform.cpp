@@ -348,7 +348,7 @@ int16_t lookAgain(FindRecord* rec)
     return 0;
 }
 
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label)
 
 {
     if (label != nullptr) {
@@ -358,19 +358,17 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
     if (findFirst(pattern, FIND_ALL, &entry) != 0) {
         return -1;
     }
-    int16_t count = 0;
+    int32_t count = 0;
     do {
         if (entry.attribute & ATTR_DIRECTORY) {
             if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) {
                 continue;
             }
-            int16_t slot = (int16_t)(count - first);
+            int32_t slot = count - first;
             if (slot >= 0 && slot < room) {
                 memcpy(names[slot], entry.name, 13);
             }
-            if (count < 32767) {
-                count++;
-            }
+            count++;
         } else if ((entry.attribute & ATTR_VOLUME) && label != nullptr) {
             memcpy(label, entry.name, 13);
         }

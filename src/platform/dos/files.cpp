@@ -101,7 +101,7 @@ int16_t lookAgain(FindRecord* rec)
 }
 
 /* The subdirectories of a search, by the findFirst/findNext loop. */
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label)
 {
     if (label != 0) {
         label[0] = 0;
@@ -110,19 +110,17 @@ int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16
     if (findFirst(pattern, FIND_ALL, &entry) != 0) {
         return -1;
     }
-    int16_t count = 0;
+    int32_t count = 0;
     do {
         if (entry.attribute & ATTR_DIRECTORY) {
             if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) {
                 continue;
             }
-            int16_t slot = (int16_t)(count - first);
+            int32_t slot = count - first;
             if (slot >= 0 && slot < room) {
                 memcpy(names[slot], entry.name, 13);
             }
-            if (count < 32767) {
-                count++;
-            }
+            count++;
         } else if ((entry.attribute & ATTR_VOLUME) && label != 0) {
             memcpy(label, entry.name, 13);
         }

@@ -377,7 +377,7 @@ int16_t lookAgain(FindRecord* rec)
 
 /* ======================================================= 4. findSubdirs */
 
-static int16_t findSubdirsOnce(const char* pattern, int16_t first, char (*names)[13], int16_t room,
+static int32_t findSubdirsOnce(const char* pattern, int32_t first, char (*names)[13], int16_t room,
                                char* label)
 {
     if (label != nullptr) {
@@ -402,15 +402,21 @@ static int16_t findSubdirsOnce(const char* pattern, int16_t first, char (*names)
     host::patternFields(last, want);
     bool every = host::matchesEveryName(want);
     bool wild = last.find_first_of("*?") != std::string::npos;
+    /* More subdirectories than the 32-bit count holds: the directory is
+    ** reported as out of memory (named, and the run ends with 9), never
+    ** walked in part. */
+    if (level->subdirs.size() > static_cast<size_t>(INT32_MAX)) {
+        return -host::DOS_NO_MEMORY;
+    }
     if (every) {
         /* Every name matches: the window is read straight off the level. */
-        int32_t total = static_cast<int32_t>(std::min<size_t>(level->subdirs.size(), INT16_MAX));
+        int32_t total = static_cast<int32_t>(level->subdirs.size());
         for (int32_t slot = 0; slot < room && first + slot < total; slot++) {
             const host::Entry& e = level->entries[level->subdirs[static_cast<size_t>(first + slot)]];
             memcpy(names[slot], e.dosName, 13);
             hostsys::lookedAt(level->fd, e.hostName.c_str(), true);
         }
-        return static_cast<int16_t>(total);
+        return total;
     }
     int32_t count = 0;
     for (uint32_t index : level->subdirs) {
@@ -425,15 +431,13 @@ static int16_t findSubdirsOnce(const char* pattern, int16_t first, char (*names)
             memcpy(names[slot], e.dosName, 13);
             hostsys::lookedAt(level->fd, e.hostName.c_str(), true);
         }
-        if (count < INT16_MAX) {
-            count++;
-        }
+        count++;
     }
-    return static_cast<int16_t>(count);
+    return count;
 }
 
-int16_t findSubdirs(const char* pattern, int16_t first, char (*names)[13], int16_t room, char* label)
+int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label)
 {
     return host::withMemoryRetry([&] { return findSubdirsOnce(pattern, first, names, room, label); },
-                                 static_cast<int16_t>(-host::DOS_NO_MEMORY));
+                                 static_cast<int32_t>(-host::DOS_NO_MEMORY));
 }
