@@ -22,16 +22,20 @@ FileRecord fileRecord;
 int16_t attrMatches;
 int16_t dateMatch;
 
+/* "mm-dd-yy" (English) or "dd.mm.yy", each field at least two digits. */
 char* formatDate(uint16_t date, char* buf)
 {
-    int16_t day = (int16_t)(date & 0x1F);
-    int16_t month = (int16_t)((date >> 5) & 0x0F);
-    int16_t year = (int16_t)((date >> 9) + 80);
-    if (catalog.language == LANGUAGE_ENGLISH) {
-        formatText(buf, 10, "%02d-%02d-%02d", month, day, year);
-    } else {
-        formatText(buf, 10, "%02d.%02d.%02d", day, month, year);
-    }
+    uint16_t day = (uint16_t)(date & 0x1F);
+    uint16_t month = (uint16_t)((date >> 5) & 0x0F);
+    uint16_t year = (uint16_t)((date >> 9) + 80);
+    int16_t english = (int16_t)(catalog.language == LANGUAGE_ENGLISH);
+    TextBuilder b;
+    startText(&b, buf, 10);
+    putNumber(&b, english ? month : day, 2, '0');
+    putText(&b, english ? "-" : ".", 0);
+    putNumber(&b, english ? day : month, 2, '0');
+    putText(&b, english ? "-" : ".", 0);
+    putNumber(&b, year, 2, '0');
     return buf;
 }
 
