@@ -185,10 +185,14 @@ static void reportHeldName(const char* pattern)
     consolePrint("%s (%s: %s)\n", mText(19), path, holders);
 }
 
+/* Only files are ever matched, so the search finds no directories.  The
+** attributes of what it finds are wanted only for the /a: filter; a
+** command's file is looked at again before its command anyway. */
 void matchFiles(const char* pattern)
 {
     FindRecord entry;
-    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+    uint16_t mask = settings.attrFilter ? FIND_FILES : (uint16_t)(FIND_FILES | FIND_NO_ATTRIBUTES);
+    if (findFirst(pattern, mask, &entry) != 0) {
         reportHeldName(pattern);
         return;
     }
