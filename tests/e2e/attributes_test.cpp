@@ -191,34 +191,32 @@ TEST_P(AttributeReads, FileSearch_ReadsAttributesOnlyWhereTheyDecide)
     if (!makeTree(root, &why)) {
         GTEST_SKIP() << "no user extended attributes here (" << why << ")";
     }
-    {
-        Invocation how = invocation(t.args, t.input);
-        how.env["TRAX_THREADS"] = threads;
-        how.env["TRAX_FAULTS"] = "trace";
-        e2e::Result r = e2e::run(*program, how);
-        EXPECT_EQ(r.code, 0) << r.err;
-        for (const std::string& path : t.removes ? std::vector<std::string>{} : traced(r.err, "stat")) {
-            for (const char* dir : {"/c/T/HSUB", "/c/T/SUB", "/c/T/SUB/DEEP"}) {
-                EXPECT_FALSE(endsWith(path, dir)) << "threads " << threads << ": a stat of " << path;
-            }
+    Invocation how = invocation(t.args, t.input);
+    how.env["TRAX_THREADS"] = threads;
+    how.env["TRAX_FAULTS"] = "trace";
+    e2e::Result r = e2e::run(*program, how);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& path : t.removes ? std::vector<std::string>{} : traced(r.err, "stat")) {
+        for (const char* dir : {"/c/T/HSUB", "/c/T/SUB", "/c/T/SUB/DEEP"}) {
+            EXPECT_FALSE(endsWith(path, dir)) << "threads " << threads << ": a stat of " << path;
         }
-        std::vector<std::string> reads;
-        for (const std::string& path : traced(r.err, "dosattrib")) {
-            if (path.find("/c/T/") != std::string::npos) {
-                reads.push_back(path); /* the output file's own are no file search's */
-            }
+    }
+    std::vector<std::string> reads;
+    for (const std::string& path : traced(r.err, "dosattrib")) {
+        if (path.find("/c/T/") != std::string::npos) {
+            reads.push_back(path); /* the output file's own are no file search's */
         }
-        if (!t.attributesRead) {
-            EXPECT_EQ(reads, std::vector<std::string>{}) << "threads " << threads;
-            return;
+    }
+    if (!t.attributesRead) {
+        EXPECT_EQ(reads, std::vector<std::string>{}) << "threads " << threads;
+        return;
+    }
+    for (const char* file : {"/T/PLAIN.TXT", "/T/HID.TXT", "/T/SYS.TXT", "/T/.profile", "/T/SUB/DEEP/Z.TXT"}) {
+        bool read = false;
+        for (const std::string& path : reads) {
+            read = read || endsWith(path, file);
         }
-        for (const char* file : {"/T/PLAIN.TXT", "/T/HID.TXT", "/T/SYS.TXT", "/T/.profile", "/T/SUB/DEEP/Z.TXT"}) {
-            bool read = false;
-            for (const std::string& path : reads) {
-                read = read || endsWith(path, file);
-            }
-            EXPECT_TRUE(read) << "threads " << threads << ": no read of " << file;
-        }
+        EXPECT_TRUE(read) << "threads " << threads << ": no read of " << file;
     }
 }
 
