@@ -186,12 +186,14 @@ static void reportHeldName(const char* pattern)
 }
 
 /* Only files are ever matched, so the search finds no directories.  The
-** attributes of what it finds are wanted only for the /a: filter; a
-** command's file is looked at again before its command anyway. */
+** attributes of what it finds are read only for the /a: filter of a run
+** without a command: a command's file is looked at again before its
+** command, and that look decides. */
 void matchFiles(const char* pattern)
 {
     FindRecord entry;
-    uint16_t mask = settings.attrFilter ? FIND_FILES : (uint16_t)(FIND_FILES | FIND_NO_ATTRIBUTES);
+    uint16_t mask = settings.attrFilter && !commandRun() ? FIND_FILES
+                                                         : (uint16_t)(FIND_FILES | FIND_NO_ATTRIBUTES);
     if (findFirst(pattern, mask, &entry) != 0) {
         reportHeldName(pattern);
         return;

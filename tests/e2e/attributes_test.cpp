@@ -148,7 +148,7 @@ struct ReadCase {
     const char* name;
     std::vector<std::string> args;
     std::string input;
-    bool attributesRead; // every file's attributes are read (else none below C:\T)
+    bool attributesRead; // every file's attributes are read once (else none below C:\T)
     bool removes;        // a removal checks the levels above it first: they are stated
 };
 
@@ -182,7 +182,8 @@ bool endsWith(const std::string& text, const std::string& end)
 
 // A listing or count over *.* finds hidden and system files anyway: it
 // reads no DOS attribute and stats no directory (their kind is known from
-// the directory read).  The attribute filter and DEL read every file's.
+// the directory read).  The attribute filter and DEL read every file's,
+// once: with a command, the look before it is the one that decides.
 TEST_P(AttributeReads, FileSearch_ReadsAttributesOnlyWhereTheyDecide)
 {
     const ReadCase& t = std::get<0>(GetParam());
@@ -212,11 +213,11 @@ TEST_P(AttributeReads, FileSearch_ReadsAttributesOnlyWhereTheyDecide)
         return;
     }
     for (const char* file : {"/T/PLAIN.TXT", "/T/HID.TXT", "/T/SYS.TXT", "/T/.profile", "/T/SUB/DEEP/Z.TXT"}) {
-        bool read = false;
+        int count = 0;
         for (const std::string& path : reads) {
-            read = read || endsWith(path, file);
+            count += endsWith(path, file) ? 1 : 0;
         }
-        EXPECT_TRUE(read) << "threads " << threads << ": no read of " << file;
+        EXPECT_EQ(count, 1) << "threads " << threads << ": the reads of " << file;
     }
 }
 
@@ -227,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Status", {"C:\\T\\*.*", "/status"}, "", false, false},
                       ReadCase{"OutputFile", {"C:\\T\\*.*", "/l", "/f:C:\\OUT.TXT"}, "", false, false},
                       ReadCase{"Hidden", {"C:\\T\\*.*", "/a:h"}, "", true, false},
+                      ReadCase{"HiddenWithCommand", {"C:\\T\\*.*", "/a:h", "/c:echo !"}, "", true, false},
                       ReadCase{"Del", {"C:\\T\\*.*", "/c:del !"}, "y\n", true, true}),
                        ::testing::Values("0", "8")),
     [](const ::testing::TestParamInfo<std::tuple<ReadCase, const char*>>& p) {
