@@ -17,7 +17,9 @@
 **     come during a visit are put after the existing ones in search order,
 **     so positions already handed out never shift.
 **   - Size, date and attributes of an entry are read at most once per
-**     visit, when first needed (several entries at once on helper threads).
+**     visit, when first needed (several entries at once on helper threads);
+**     a look that had no need of the DOS attributes leaves them unread, and
+**     the first look that needs them reads them (and size and date) again.
 **     trax's own writes to an entry drop what was read of it.
 **   - After a program outside trax has run (a host program, COMSPEC), every
 **     level is suspect: at its next use its change time is compared with
