@@ -31,19 +31,26 @@ void dispatchMatch()
     }
 }
 
-/* File sizes are shown whole and unsigned: 8 is the least width. */
+/* File sizes are shown whole and unsigned: 8 is the least width.  The
+** line is "%8llu    %8s   %s%s%s%-12s\n" (long) or "%s%s%s%s\n", put
+** together field by field. */
 static void writeLine(TextStream* s, const char* separator)
 {
     const FileRecord* f = &fileRecord;
     char line[DOS_PATH_SIZE + 64];
+    TextBuilder b;
+    startText(&b, line, (int16_t)sizeof line);
     if (settings.longList) {
-        formatText(line, (int16_t)sizeof line, "%8llu    %8s   %s%s%s%-12s\n",
-                   (unsigned long long)f->fileSize, f->fileDate, f->attrText, curDir, separator,
-                   f->fileName);
-    } else {
-        formatText(line, (int16_t)sizeof line, "%s%s%s%s\n", f->attrText, curDir, separator,
-                   f->fileName);
+        putNumber(&b, f->fileSize, 8, ' ');
+        putText(&b, "    ", 0);
+        putText(&b, f->fileDate, 8);
+        putText(&b, "   ", 0);
     }
+    putText(&b, f->attrText, 0);
+    putText(&b, curDir, 0);
+    putText(&b, separator, 0);
+    putText(&b, f->fileName, settings.longList ? -12 : 0);
+    putText(&b, "\n", 0);
     writeOut(s, line);
 }
 

@@ -86,6 +86,18 @@ const uint8_t ATTR_ARCHIVE = 0x20;
 /* Attribute mask that finds every entry, directories and the label included. */
 const uint16_t FIND_ALL = 0xFFFF;
 
+/* Attribute mask that finds every file, hidden and system ones included,
+** and no directory or label. */
+const uint16_t FIND_FILES = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+
+/* A mask's high byte is no DOS attribute (DOS reads only the low one).
+** Set to this, it says that the caller reads of each entry found only its
+** name, size, date and time and whether it is a directory: where the mask
+** finds hidden and system entries alike, the read-only, hidden, system and
+** archive bits cannot change what is found, and the platform may leave
+** them unread (and out of the record).  FIND_ALL's high byte asks nothing. */
+const uint16_t FIND_NO_ATTRIBUTES = 0x0100;
+
 /* One entry found by findFirst/findNext; what DOS keeps in the DTA. */
 struct FindRecord {
     uint8_t attribute;    /* ATTR_* bits */

@@ -228,3 +228,67 @@ uint64_t addCapped(uint64_t a, uint64_t b)
     uint64_t sum = a + b;
     return sum < a ? ~(uint64_t)0 : sum;
 }
+
+void startText(TextBuilder* b, char* buf, int16_t size)
+{
+    b->buf = buf;
+    b->size = size;
+    b->used = 0;
+    buf[0] = 0;
+}
+
+static void putChars(TextBuilder* b, const char* text, int16_t count)
+{
+    int16_t room = (int16_t)(b->size - 1 - b->used);
+    if (count > room) {
+        count = room;
+    }
+    if (count > 0) {
+        memcpy(b->buf + b->used, text, (size_t)count);
+        b->used = (int16_t)(b->used + count);
+    }
+    b->buf[b->used] = 0;
+}
+
+static void putPadding(TextBuilder* b, char pad, int16_t count)
+{
+    while (count > 0 && b->used < b->size - 1) {
+        b->buf[b->used++] = pad;
+        count--;
+    }
+    b->buf[b->used] = 0;
+}
+
+void putText(TextBuilder* b, const char* text, int16_t width)
+{
+    size_t length = strlen(text);
+    int16_t count = length > 0x7FFF ? (int16_t)0x7FFF : (int16_t)length;
+    if (width > count) {
+        putPadding(b, ' ', (int16_t)(width - count));
+    }
+    putChars(b, text, count);
+    if (-width > count) {
+        putPadding(b, ' ', (int16_t)(-width - count));
+    }
+}
+
+void putNumber(TextBuilder* b, uint64_t value, int16_t width, char pad)
+{
+    char digits[20];
+    int16_t count = 0;
+    while (value > 0xFFFFFFFFu) {
+        digits[19 - count] = (char)('0' + (int16_t)(value % 10));
+        value /= 10;
+        count++;
+    }
+    uint32_t low = (uint32_t)value; /* the rest in 32 bits: cheaper in real mode */
+    do {
+        digits[19 - count] = (char)('0' + (int16_t)(low % 10));
+        low /= 10;
+        count++;
+    } while (low != 0);
+    if (width > count) {
+        putPadding(b, pad, (int16_t)(width - count));
+    }
+    putChars(b, digits + 20 - count, count);
+}

@@ -58,6 +58,28 @@ void appendPathComponents(char* out, int16_t size, const char* text);
 enum { DEVICE_NAME_NONE = 0, DEVICE_NAME_WRITABLE = 1, DEVICE_NAME_OTHER = 2 };
 int16_t deviceNameKind(const char* path);
 
+/* A text put together piece by piece in a fixed buffer: the fields of a
+** listing line and a date, without the C formatting (which costs more than
+** the rest of a listed file).  What does not fit is cut off where the C
+** formatting would cut it: the buffer keeps the first size - 1 bytes and
+** its terminating zero. */
+struct TextBuilder {
+    char* buf;
+    int16_t size;
+    int16_t used;
+};
+
+/* Starts an empty text in buf (size bytes, at least 1). */
+void startText(TextBuilder* b, char* buf, int16_t size);
+
+/* Appends text, padded with blanks to `width` characters: on the left
+** when width is positive ("%8s"), on the right when negative ("%-12s"). */
+void putText(TextBuilder* b, const char* text, int16_t width);
+
+/* Appends value in decimal, padded on the left with `pad` (a blank or '0')
+** to `width` digits ("%8llu", "%02d"). */
+void putNumber(TextBuilder* b, uint64_t value, int16_t width, char pad);
+
 /* Reads a number as "%i" does: decimal, octal after a leading 0, hex after
 ** 0x.  1 when a number was read. */
 int16_t readInteger(const char* text, int32_t* value);

@@ -22,16 +22,20 @@ FileRecord fileRecord;
 int16_t attrMatches;
 int16_t dateMatch;
 
+/* "mm-dd-yy" (English) or "dd.mm.yy", each field at least two digits. */
 char* formatDate(uint16_t date, char* buf)
 {
-    int16_t day = (int16_t)(date & 0x1F);
-    int16_t month = (int16_t)((date >> 5) & 0x0F);
-    int16_t year = (int16_t)((date >> 9) + 80);
-    if (catalog.language == LANGUAGE_ENGLISH) {
-        formatText(buf, 10, "%02d-%02d-%02d", month, day, year);
-    } else {
-        formatText(buf, 10, "%02d.%02d.%02d", day, month, year);
-    }
+    uint16_t day = (uint16_t)(date & 0x1F);
+    uint16_t month = (uint16_t)((date >> 5) & 0x0F);
+    uint16_t year = (uint16_t)((date >> 9) + 80);
+    int16_t english = (int16_t)(catalog.language == LANGUAGE_ENGLISH);
+    TextBuilder b;
+    startText(&b, buf, 10);
+    putNumber(&b, english ? month : day, 2, '0');
+    putText(&b, english ? "-" : ".", 0);
+    putNumber(&b, english ? day : month, 2, '0');
+    putText(&b, english ? "-" : ".", 0);
+    putNumber(&b, year, 2, '0');
     return buf;
 }
 
@@ -181,10 +185,16 @@ static void reportHeldName(const char* pattern)
     consolePrint("%s (%s: %s)\n", mText(19), path, holders);
 }
 
+/* Only files are ever matched, so the search finds no directories.  The
+** attributes of what it finds are read only for the /a: filter of a run
+** without a command: a command's file is looked at again before its
+** command, and that look decides. */
 void matchFiles(const char* pattern)
 {
     FindRecord entry;
-    if (findFirst(pattern, FIND_ALL, &entry) != 0) {
+    uint16_t mask = settings.attrFilter && !commandRun() ? FIND_FILES
+                                                         : (uint16_t)(FIND_FILES | FIND_NO_ATTRIBUTES);
+    if (findFirst(pattern, mask, &entry) != 0) {
         reportHeldName(pattern);
         return;
     }

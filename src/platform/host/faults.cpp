@@ -345,6 +345,18 @@ void openedAt(int fd, int dirFd, const char* name)
     }
 }
 
+static void traceAt(const char* what, int dirFd, const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard(faultsLock());
+    if (state().trace) {
+        fprintf(stderr, "fault-trace %s %s\n", what, pathAt(dirFd, name).c_str());
+    }
+}
+
+void statedAt(int dirFd, const char* name) { traceAt("stat", dirFd, name); }
+
+void xattrReadAt(int dirFd, const char* name) { traceAt("dosattrib", dirFd, name); }
+
 void lookedAt(int dirFd, const char* name, bool isDir)
 {
     struct stat st {};

@@ -47,7 +47,10 @@
 **             number; each operation has a likely one of its own
 **
 ** "trace" as a rule writes every call that could fail to standard error,
-** one "operation host-path" line each, to find the calls a test means.
+** one "operation host-path" line each, to find the calls a test means;
+** and, as "stat host-path" and "dosattrib host-path", every stat of an
+** entry by name (hostsys::statAt) and every read of an extended attribute
+** (hostsys::getXattrAt), which never fail on request.
 **
 ** A malformed value ends the program at its start: one line on standard
 ** error and exit code 1, so that a test never runs without its faults.
@@ -91,6 +94,11 @@ void openedAt(int fd, int dirFd, const char* name);
 /* A search handed out entry `name` of `dirFd`: removes it when a vanish or
 ** chdir rule says so. */
 void lookedAt(int dirFd, const char* name, bool isDir);
+
+/* A stat of entry `name` of `dirFd`, and a read of one of its extended
+** attributes: traced, never failed. */
+void statedAt(int dirFd, const char* name);
+void xattrReadAt(int dirFd, const char* name);
 
 /* A descriptor openFile gave for `path`, and its end. */
 void opened(int fd, const char* path);

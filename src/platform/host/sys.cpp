@@ -178,6 +178,9 @@ int openAt(int dirFd, const char* name, int flags, mode_t mode)
 
 int statAt(int dirFd, const char* name, struct stat* st, bool follow)
 {
+#ifdef TRAX_FAULT_INJECTION
+    hostfaults::statedAt(dirFd, name);
+#endif
     return ::fstatat(dirFd, name, st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
@@ -285,6 +288,9 @@ bool procPath(int dirFd, const char* name, char* out, size_t size)
 ssize_t getXattrAt(int dirFd, const char* name, const char* attr, void* buf, size_t size,
                    bool follow)
 {
+#ifdef TRAX_FAULT_INJECTION
+    hostfaults::xattrReadAt(dirFd, name);
+#endif
 #ifdef SYS_getxattrat
     if (!noXattrAt.load(std::memory_order_relaxed)) {
         XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};

@@ -4,6 +4,9 @@
 */
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <errno.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -209,6 +212,31 @@ TEST_F(Files, FindFirst_ReportsAttributesSizeAndModificationTime)
     ASSERT_EQ(findFirst("C:\\SUB\\ZED", FIND_ALL, &rec), 0);
     EXPECT_EQ(rec.attribute, ATTR_DIRECTORY);
     EXPECT_EQ(rec.size, 0u);
+}
+
+/* A search that leaves the attributes unread finds hidden and system files
+** all the same and tells only the kind; a later search of the same
+** directory that decides by hidden reads them, and so does getAttributes. */
+TEST_F(Files, FindFirst_AttributesLeftUnreadAreReadForTheSearchThatNeedsThem)
+{
+    if (setxattr(t.at("Sub/b.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+        GTEST_SKIP() << "no user extended attributes here (" << strerror(errno) << ")";
+    }
+    ASSERT_EQ(changeDir("C:\\SUB"), 0); /* the level stays held: what was read of it stays */
+    const uint16_t unread = FIND_FILES | FIND_NO_ATTRIBUTES;
+    EXPECT_EQ(found("*.*", unread), (Names{"A.TXT", "B.TXT", "C"}));
+    FindRecord rec;
+    ASSERT_EQ(findFirst("B.TXT", unread, &rec), 0);
+    EXPECT_EQ(rec.attribute, 0);
+    EXPECT_EQ(rec.size, 2u);
+    /* Without hidden in the mask the bits decide what is found: read. */
+    EXPECT_EQ(found("*.*", 0), (Names{"A.TXT", "C"}));
+    EXPECT_EQ(found("*.*", ATTR_SYSTEM | FIND_NO_ATTRIBUTES), (Names{"A.TXT", "C"}));
+    uint8_t attr = 0;
+    ASSERT_EQ(getAttributes("B.TXT", &attr), 0);
+    EXPECT_EQ(attr, ATTR_HIDDEN | ATTR_ARCHIVE);
+    ASSERT_EQ(findFirst("B.TXT", FIND_FILES, &rec), 0);
+    EXPECT_EQ(rec.attribute, ATTR_HIDDEN | ATTR_ARCHIVE);
 }
 
 TEST_F(Files, FindFirst_ListsLinksToFilesAsTheFilesAndNeverLinksToDirectories)

@@ -301,6 +301,7 @@ static Entry newEntry(EntryKind kind)
     e.aliased = false;
     e.gone = false;
     e.look = Look::Unknown;
+    e.attributesRead = false;
     e.attribute = 0;
     e.date = 0;
     e.time = 0;
@@ -811,11 +812,14 @@ void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
         e.look = Look::Failed;
         return;
     }
-    if (item.wantValue && !(item.valueSize < 0 && item.valueError == ERANGE)) {
+    if (!item.wantAttributes) {
+        e.attribute = attributesOf(e.hostName, item.st);
+    } else if (item.wantValue && !(item.valueSize < 0 && item.valueError == ERANGE)) {
         e.attribute = attributesFromValue(e.hostName, item.st, item.valueSize, item.valueError, item.value);
     } else {
         e.attribute = readAttributes(dirFd, e.hostName, e.link, item.st);
     }
+    e.attributesRead = item.wantAttributes;
     dosDateTime(item.st.st_mtime, &e.date, &e.time);
     e.size = dosSize(item.st);
     e.look = Look::Seen;
@@ -836,14 +840,14 @@ static void takeLook(Level& level, uint32_t index, const LookItem& item)
     }
 }
 
-void lookAt(Level& level, const std::vector<uint32_t>& indices)
+void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
 {
     if (level.detached || level.fd < 0) {
         return;
     }
     std::vector<uint32_t> wanted;
     for (uint32_t i : indices) {
-        if (level.entries[i].look == Look::Unknown && !level.entries[i].gone) {
+        if (lookWanted(level.entries[i], attributes) && !level.entries[i].gone) {
             wanted.push_back(i);
         }
     }
@@ -852,13 +856,14 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices)
     }
     struct stat dirSt;
     dirSt.st_dev = level.dev;
-    bool values = attributeSource(level.fd, dirSt) == AttrSource::Value;
+    bool values = attributes && attributeSource(level.fd, dirSt) == AttrSource::Value;
     std::vector<LookItem> items(wanted.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         const Entry& e = level.entries[wanted[k]];
         items[k].name = e.hostName.c_str();
         items[k].follow = e.link;
         items[k].wantValue = values;
+        items[k].wantAttributes = attributes;
     }
     lookSideBySide(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {

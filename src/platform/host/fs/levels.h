@@ -17,7 +17,9 @@
 **     come during a visit are put after the existing ones in search order,
 **     so positions already handed out never shift.
 **   - Size, date and attributes of an entry are read at most once per
-**     visit, when first needed (several entries at once on helper threads).
+**     visit, when first needed (several entries at once on helper threads);
+**     a look that had no need of the DOS attributes leaves them unread, and
+**     the first look that needs them reads them (and size and date) again.
 **     trax's own writes to an entry drop what was read of it.
 **   - After a program outside trax has run (a host program, COMSPEC), every
 **     level is suspect: at its next use its change time is compared with
@@ -70,6 +72,7 @@ struct Entry {
     bool aliased;          /* dosName is an alias, not the host name itself */
     bool gone;             /* removed: no search finds it any more */
     Look look;
+    bool attributesRead;   /* the look read the DOS attributes; false: `attribute` holds the host's own */
     uint8_t attribute;     /* ATTR_* */
     uint16_t date;         /* DOS date and time words */
     uint16_t time;
@@ -136,7 +139,7 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested);
 void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested);
 
 /* What a look found, as the entry's DOS data: Seen, or Failed (`gone` set
-** when the entry is no more). */
+** when the entry is no more).  The attributes are read as the item asks. */
 void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone);
 
 /* true when a change recorded at `changed` lies before the clock tick of
@@ -202,8 +205,18 @@ void dropLook(Level& level, uint32_t index);
 /* ------------------------------------------------------------ looking at entries */
 
 /* Reads size, date and attributes of every entry in `indices` that was not
-** looked at during this visit, several at once where that pays. */
-void lookAt(Level& level, const std::vector<uint32_t>& indices);
+** looked at during this visit, several at once where that pays.  Without
+** `attributes` the DOS attributes are not read (the entry keeps the host's
+** own, attributesRead false); with it an entry looked at so is looked at
+** again. */
+void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
+
+/* true when a look at entry `e` is still to be made: none this visit, or
+** one that left out the attributes now wanted. */
+inline bool lookWanted(const Entry& e, bool attributes)
+{
+    return e.look == Look::Unknown || (attributes && e.look == Look::Seen && !e.attributesRead);
+}
 
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);

@@ -24,6 +24,7 @@ struct LookItem {
     const char* name = nullptr; /* in: the host name within the directory */
     bool follow = false;        /* in: through a link */
     bool wantValue = false;     /* in: read user.DOSATTRIB as well */
+    bool wantAttributes = true; /* in: the DOS attributes are wanted at all (false: no read of them) */
     int statError = 0;          /* out: 0, or the errno of the failed stat */
     struct stat st;             /* out */
     ssize_t valueSize = -1;     /* out: the value's size, -1 when none was read */

@@ -238,18 +238,23 @@ static bool readDirectory(const Task& task, Reading* out, dev_t* dev, ino_t* ino
         }
     }
     if (fine && !out->entries.empty()) {
-        bool values = attributeSource(fd, st) == AttrSource::Value;
-        std::vector<LookItem> items(out->entries.size());
-        for (size_t i = 0; i < items.size(); i++) {
-            items[i].name = out->entries[i].hostName.c_str();
-            items[i].follow = out->entries[i].link;
-            items[i].wantValue = values;
+        std::vector<LookItem> items;
+        std::vector<size_t> files;
+        for (size_t i = 0; i < out->entries.size(); i++) {
+            if (out->entries[i].kind == EntryKind::File) {
+                LookItem item;
+                item.name = out->entries[i].hostName.c_str();
+                item.follow = out->entries[i].link;
+                item.wantAttributes = false;
+                items.push_back(item);
+                files.push_back(i);
+            }
         }
         lookInTurn(fd, items.data(), items.size());
-        for (size_t i = 0; i < items.size(); i++) {
+        for (size_t k = 0; k < items.size(); k++) {
             bool gone = false;
-            entryFromLook(fd, out->entries[i], items[i], &gone);
-            out->entries[i].gone = gone;
+            entryFromLook(fd, out->entries[files[k]], items[k], &gone);
+            out->entries[files[k]].gone = gone;
         }
     }
     return fine;

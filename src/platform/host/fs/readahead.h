@@ -1,7 +1,9 @@
 /*
 ** readahead.h - helper threads that read the directories a walk will enter
-** next: their names, DOS names, and the size, date and attributes of every
-** entry, while the walk goes on with the directory it stands in.
+** next: their names, DOS names, and the size and date of every file, while
+** the walk goes on with the directory it stands in.  Subdirectories are not
+** looked at (the walk's file search never finds them) and the DOS
+** attributes not read (a search that wants them looks again).
 **
 ** The walk itself stays on one thread and in DOS order.  When it lists a
 ** level, the level's subdirectories (and a few of its next siblings) are

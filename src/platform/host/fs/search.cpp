@@ -6,7 +6,10 @@
 ** that come during the search are after it and are found too, entries
 ** removed are passed over.  Size, date and attributes of the entries a
 ** search finds are read on the first need, for all the matching entries at
-** once.
+** once.  What the search cannot find is not looked at: a directory (its
+** kind is known from the listing) when the mask has no directory bit.  The
+** DOS attributes are not read when the caller does not want them and they
+** cannot change what is found (FIND_NO_ATTRIBUTES).
 **
 ** Sections
 **   1. The search table
@@ -55,6 +58,7 @@ struct SearchSlot {
     bool wild = false;      /* the pattern holds a wildcard */
     std::string pattern;    /* as given, for the host-name test */
     uint16_t mask = 0;
+    bool attributes = true; /* the DOS attributes of what is found are read */
     std::vector<Front> front;
     size_t frontNext = 0;
     size_t next = 0;        /* the next entry of the level to consider */
@@ -117,11 +121,21 @@ static bool attributesWanted(uint8_t attr, uint16_t mask)
     return (attr & special & ~mask) == 0;
 }
 
-/* true when the search's pattern reaches the entry by its name. */
+/* true when the mask reads no DOS attribute and finds hidden and system
+** entries: then the attributes cannot change what it finds. */
+static bool attributesUnread(uint16_t mask)
+{
+    const uint16_t both = ATTR_HIDDEN | ATTR_SYSTEM;
+    return (mask & 0xFF00) == FIND_NO_ATTRIBUTES && (mask & both) == both;
+}
+
+/* true when the search's pattern reaches the entry by its name (and its
+** kind may be found). */
 static bool nameWanted(const SearchSlot& s, const Entry& e)
 {
     char have[11];
-    if (e.gone || !nameFields(e.dosName, have) || !fieldsMatch(s.want, have)) {
+    if (e.gone || (e.kind == EntryKind::Directory && (s.mask & ATTR_DIRECTORY) == 0) ||
+        !nameFields(e.dosName, have) || !fieldsMatch(s.want, have)) {
         return false;
     }
     return !e.aliased || !s.wild || s.everyName || hostNameMatches(s.pattern, e.hostName);
@@ -171,12 +185,12 @@ static void lookAhead(SearchSlot& s, size_t from)
     size_t i = from;
     for (; i < level.entries.size() && batch.size() < LOOK_BATCH; i++) {
         const Entry& e = level.entries[i];
-        if (e.look == Look::Unknown && nameWanted(s, e)) {
+        if (lookWanted(e, s.attributes) && nameWanted(s, e)) {
             batch.push_back(static_cast<uint32_t>(i));
         }
     }
     s.lookedUpTo = i;
-    lookAt(level, batch);
+    lookAt(level, batch, s.attributes);
 }
 
 /* Hands out the next entry; false (and the slot freed) when none is left. */
@@ -200,19 +214,20 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
             std::find(s.passedOver.begin(), s.passedOver.end(), i) != s.passedOver.end()) {
             continue;
         }
-        if (level.entries[i].look == Look::Unknown) {
+        if (lookWanted(level.entries[i], s.attributes)) {
             if (i >= s.lookedUpTo) {
                 lookAhead(s, i);
             }
-            if (level.entries[i].look == Look::Unknown) {
-                lookAtOne(level, static_cast<uint32_t>(i));
+            if (lookWanted(level.entries[i], s.attributes)) {
+                lookAt(level, std::vector<uint32_t>{static_cast<uint32_t>(i)}, s.attributes);
             }
         }
         const Entry& e = level.entries[i];
         if (e.gone || e.look != Look::Seen || !attributesWanted(e.attribute, s.mask)) {
             continue;
         }
-        rec->attribute = e.attribute;
+        /* Attributes left unread are left out: only the kind is told. */
+        rec->attribute = s.attributes ? e.attribute : static_cast<uint8_t>(e.attribute & ATTR_DIRECTORY);
         rec->date = e.date;
         rec->time = e.time;
         rec->size = e.size;
@@ -292,6 +307,7 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
     s.wild = last.find_first_of("*?") != std::string::npos;
     s.pattern = last;
     s.mask = attrMask;
+    s.attributes = !host::attributesUnread(attrMask);
     s.frontNext = 0;
     s.next = 0;
     s.lookedUpTo = 0;
