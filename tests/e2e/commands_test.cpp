@@ -126,4 +126,43 @@ TEST_F(Commands, Type_RedirectedToNulShowsNothingOfTheFiles)
     EXPECT_EQ(r.err, "");
 }
 
+// A drive whose root lies inside C: keeps it: RD and a delete-all leave a
+// directory that is a drive's root, so the same drive map starts again.
+struct NestedRootCase {
+    const char* what;
+    const char* nested; // D:'s root below C:'s
+    std::vector<std::string> files; // below C:
+    bool viaTrax;
+    std::vector<std::string> args;
+    const char* input;
+};
+
+class NestedRoot : public e2e::TwoDrives, public ::testing::WithParamInterface<NestedRootCase> {
+protected:
+    std::string drives() const override { return "C=" + c.path() + ";D=" + c.path() + "/" + GetParam().nested; }
+};
+
+TEST_P(NestedRoot, RemovingADrivesRoot_IsRefusedAndTheDriveMapStillStarts)
+{
+    const NestedRootCase& t = GetParam();
+    c.dir(t.nested);
+    for (const std::string& name : t.files) {
+        c.file(name, "x");
+    }
+    e2e::Result r = run(t.viaTrax ? *program : *interpreter, t.args, t.input);
+    EXPECT_TRUE(std::filesystem::is_directory(c.path() + "/" + t.nested)) << t.what << "\n" << r.out << r.err;
+    e2e::Result again = run(*interpreter, {"/c", "echo started"});
+    EXPECT_EQ(again.code, 0) << t.what << "\n" << again.out << again.err;
+    EXPECT_EQ(again.out, "started\n") << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedRoot,
+    ::testing::Values(NestedRootCase{"rd by its path on C:", "SUB", {}, false, {"/c", "rd C:\\SUB"}, ""},
+                      NestedRootCase{"rd relative", "SUB", {}, false, {"/c", "rd SUB"}, ""},
+                      NestedRootCase{"delete-all of the root itself", "W", {"W/A.TXT"}, true,
+                                     {"C:\\W\\*.*", "/c:del!"}, "yes\n"},
+                      NestedRootCase{"delete-all above the root", "W/DEEP", {"W/A.TXT"}, true,
+                                     {"C:\\W\\*.*", "/c:del!"}, "yes\n"}));
+
 }  // namespace

@@ -167,6 +167,16 @@ bool holdsCurrentDir(dev_t dev, ino_t ino)
                 return true;
             }
         }
+        /* The root, as held and as its host path now names it (a drive
+        ** at its root has no chain, and the root level opens when first
+        ** needed). */
+        const Level* root = drives[i].rootLevel.get();
+        struct stat st;
+        if ((root != nullptr && root->dev == dev && root->ino == ino) ||
+            (driveResolvable(i) && hostsys::statPath(drives[i].root.c_str(), &st) == 0 && st.st_dev == dev &&
+             st.st_ino == ino)) {
+            return true;
+        }
     }
     return false;
 }

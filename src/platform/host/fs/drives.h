@@ -60,7 +60,8 @@ int currentDriveIndex();
 LevelRef currentLevel(int drive);
 
 /* true when the directory of this identity is the current directory of a
-** drive or lies on the way to one. */
+** drive or lies on the way to one: a drive's root always does, nested in
+** another drive or not (TRAX_DRIVES names it at the next start). */
 bool holdsCurrentDir(dev_t dev, ino_t ino);
 
 /* Checks the current drive's current directory and the levels above it
