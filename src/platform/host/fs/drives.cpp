@@ -707,6 +707,9 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
         if (!usableNewName(last) || isDeviceName(dosName)) {
             return RESOLVE_BAD_NAME;
         }
+        if (byDosName && last.back() == '.') {
+            last.pop_back(); /* "NAME." names NAME: the new entry is NAME */
+        }
         out->name = hostSpellingOf(last);
         out->dosParts.push_back(dosUpper(last));
         if (byDosName) {
