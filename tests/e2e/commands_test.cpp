@@ -126,4 +126,85 @@ TEST_F(Commands, Type_RedirectedToNulShowsNothingOfTheFiles)
     EXPECT_EQ(r.err, "");
 }
 
+// "NAME." is the DOS name NAME: what trax and trax-cmd create under it is
+// the host entry NAME, found again by the same name in the next run (a
+// second run over it ends as well as the first).
+struct TrailingDotCase {
+    const char* what;
+    bool viaTrax;
+    std::vector<std::string> args;
+    const char* created; // below C:
+};
+
+class TrailingDot : public Commands, public ::testing::WithParamInterface<TrailingDotCase> {};
+
+TEST_P(TrailingDot, NewNameWithTrailingDot_CreatesTheNameWithoutIt)
+{
+    const TrailingDotCase& t = GetParam();
+    c.file("a.txt", "a");
+    c.file("W/OLD", "old");
+    for (int round = 1; round <= 2; round++) {
+        e2e::Result r = run(t.viaTrax ? *program : *interpreter, t.args);
+        EXPECT_EQ(r.code, 0) << t.what << ", run " << round << "\n" << r.out << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::exists(c.path() + "/" + t.created)) << t.what;
+    for (const std::string& dir : {c.path(), c.path() + "/W"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_NE(name.back(), '.') << t.what << ": " << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrailingDot,
+    ::testing::Values(TrailingDotCase{"/f: over an existing file", true, {"C:\\*.TXT", "/f:W\\OLD."}, "W/OLD"},
+                      TrailingDotCase{"/f: new", true, {"C:\\*.TXT", "/f:C:\\W\\OUT."}, "W/OUT"},
+                      TrailingDotCase{"/f: batch file", true, {"C:\\*.TXT", "/c:echo !", "/f:RUN.BAT."}, "RUN.BAT"},
+                      TrailingDotCase{"echo >", false, {"/c", "echo x > NEW."}, "NEW"},
+                      TrailingDotCase{"echo >>", false, {"/c", "echo x >> C:\\W\\ADD."}, "W/ADD"},
+                      TrailingDotCase{"copy", false, {"/c", "copy a.txt CP."}, "CP"},
+                      TrailingDotCase{"copy by trax", true, {"C:\\A.TXT", "/c:copy ! C:\\W\\TC."}, "W/TC"},
+                      TrailingDotCase{"ren", false, {"/c", "ren W\\OLD RN."}, "W/RN"},
+                      TrailingDotCase{"md", false, {"/c", "md C:\\W\\DIR."}, "W/DIR"}));
+
+// A drive whose root lies inside C: keeps it: RD and a delete-all leave a
+// directory that is a drive's root, so the same drive map starts again.
+struct NestedRootCase {
+    const char* what;
+    const char* nested; // D:'s root below C:'s
+    std::vector<std::string> files; // below C:
+    bool viaTrax;
+    std::vector<std::string> args;
+    const char* input;
+};
+
+class NestedRoot : public e2e::TwoDrives, public ::testing::WithParamInterface<NestedRootCase> {
+protected:
+    std::string drives() const override { return "C=" + c.path() + ";D=" + c.path() + "/" + GetParam().nested; }
+};
+
+TEST_P(NestedRoot, RemovingADrivesRoot_IsRefusedAndTheDriveMapStillStarts)
+{
+    const NestedRootCase& t = GetParam();
+    c.dir(t.nested);
+    for (const std::string& name : t.files) {
+        c.file(name, "x");
+    }
+    e2e::Result r = run(t.viaTrax ? *program : *interpreter, t.args, t.input);
+    EXPECT_TRUE(std::filesystem::is_directory(c.path() + "/" + t.nested)) << t.what << "\n" << r.out << r.err;
+    e2e::Result again = run(*interpreter, {"/c", "echo started"});
+    EXPECT_EQ(again.code, 0) << t.what << "\n" << again.out << again.err;
+    EXPECT_EQ(again.out, "started\n") << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedRoot,
+    ::testing::Values(NestedRootCase{"rd by its path on C:", "SUB", {}, false, {"/c", "rd C:\\SUB"}, ""},
+                      NestedRootCase{"rd relative", "SUB", {}, false, {"/c", "rd SUB"}, ""},
+                      NestedRootCase{"delete-all of the root itself", "W", {"W/A.TXT"}, true,
+                                     {"C:\\W\\*.*", "/c:del!"}, "yes\n"},
+                      NestedRootCase{"delete-all above the root", "W/DEEP", {"W/A.TXT"}, true,
+                                     {"C:\\W\\*.*", "/c:del!"}, "yes\n"}));
+
 }  // namespace

@@ -98,6 +98,54 @@ INSTANTIATE_TEST_SUITE_P(Commands, ContestedCommands,
                                            "echo x > C:\\W\\REPORT.TXT", "echo x >> C:\\W\\REPORT.TXT",
                                            "type < C:\\W\\REPORT.TXT"));
 
+// A host program never gets a contested DOS name as the literal host file
+// of that spelling: the command does not run and the holders are named.
+struct ProgramArgumentCase {
+    const char* what;
+    std::vector<std::string> files; // below C:\W
+    bool viaTrax;                   // run by trax's /c: on C:\a.txt, else by trax-cmd /c
+    const char* command;
+    const char* holders;            // as the message names them
+};
+
+class ContestedProgramArguments : public NameOwners, public ::testing::WithParamInterface<ProgramArgumentCase> {};
+
+TEST_P(ContestedProgramArguments, ContestedDosPath_ProgramDoesNotRunAndHoldersAreNamed)
+{
+    const ProgramArgumentCase& t = GetParam();
+    for (const std::string& name : t.files) {
+        c.file("W/" + name, "kept " + name);
+    }
+    c.file("a.txt", "a");
+    e2e::Result r = t.viaTrax ? run(*program, {"C:\\a.txt", t.command}) : run(*interpreter, {"/c", t.command});
+    EXPECT_TRUE(mentions(r.out, t.holders)) << t.what << "\n" << r.out;
+    EXPECT_FALSE(mentions(r.out, "kept ")) << t.what << ": the program ran\n" << r.out;
+    if (!t.viaTrax) {
+        EXPECT_NE(r.code, 0) << t.what;
+    }
+    for (const std::string& name : t.files) {
+        EXPECT_EQ(c.read("W/" + name), "kept " + name) << t.what;
+    }
+    EXPECT_EQ(c.read("a.txt"), "a") << t.what;
+}
+
+const char* const TWINS_HELD = "Name claimed by more than one file - C:\\W\\REPORT.TXT (REPORT.TXT, report.txt)";
+const char* const ALIAS_HELD =
+    "Name claimed by more than one file - C:\\W\\MONM1N~1.TXT (MONM1N~1.TXT, monthly report 5088.txt, "
+    "monthly report 9156.txt)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContestedProgramArguments,
+    ::testing::Values(
+        ProgramArgumentCase{"cat, case twins", {"REPORT.TXT", "report.txt"}, false, "cat C:\\W\\REPORT.TXT", TWINS_HELD},
+        ProgramArgumentCase{"rm, case twins", {"REPORT.TXT", "report.txt"}, false, "rm C:\\W\\REPORT.TXT", TWINS_HELD},
+        ProgramArgumentCase{"rm by trax, case twins", {"REPORT.TXT", "report.txt"}, true, "/c:rm C:\\W\\REPORT.TXT !",
+                            TWINS_HELD},
+        ProgramArgumentCase{"cat, an 8.3 name shaped like an alias", {"MONM1N~1.TXT", R9156, R5088}, false,
+                            "cat C:\\W\\MONM1N~1.TXT", ALIAS_HELD},
+        ProgramArgumentCase{"rm, an 8.3 name shaped like an alias", {"MONM1N~1.TXT", R9156, R5088}, false,
+                            "rm C:\\W\\MONM1N~1.TXT", ALIAS_HELD}));
+
 TEST_F(NameOwners, ListFileWithContestedName_EndsWithBothHostNames)
 {
     c.file("IN.LST", "C:\\*.XYZ\r\n");

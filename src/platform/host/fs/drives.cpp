@@ -167,6 +167,16 @@ bool holdsCurrentDir(dev_t dev, ino_t ino)
                 return true;
             }
         }
+        /* The root, as held and as its host path now names it (a drive
+        ** at its root has no chain, and the root level opens when first
+        ** needed). */
+        const Level* root = drives[i].rootLevel.get();
+        struct stat st;
+        if ((root != nullptr && root->dev == dev && root->ino == ino) ||
+            (driveResolvable(i) && hostsys::statPath(drives[i].root.c_str(), &st) == 0 && st.st_dev == dev &&
+             st.st_ino == ino)) {
+            return true;
+        }
     }
     return false;
 }
@@ -696,6 +706,9 @@ ResolveResult resolveDosPath(const char* dosPath, HostPath* out)
         bool byDosName = typedAsDosName(last, &dosName);
         if (!usableNewName(last) || isDeviceName(dosName)) {
             return RESOLVE_BAD_NAME;
+        }
+        if (byDosName && last.back() == '.') {
+            last.pop_back(); /* "NAME." names NAME: the new entry is NAME */
         }
         out->name = hostSpellingOf(last);
         out->dosParts.push_back(dosUpper(last));

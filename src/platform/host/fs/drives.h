@@ -60,7 +60,8 @@ int currentDriveIndex();
 LevelRef currentLevel(int drive);
 
 /* true when the directory of this identity is the current directory of a
-** drive or lies on the way to one. */
+** drive or lies on the way to one: a drive's root always does, nested in
+** another drive or not (TRAX_DRIVES names it at the next start). */
 bool holdsCurrentDir(dev_t dev, ino_t ino);
 
 /* Checks the current drive's current directory and the levels above it
@@ -100,7 +101,8 @@ struct HostPath {
 ** directory.  A component names an entry as findEntry (levels.h) says: a
 ** valid 8.3 name only by the DOS names, anything else by its host name.  A
 ** last component that does not exist keeps the name as given (bytes from
-** 80h, code page 437, become their UTF-8 form); when it is a contested DOS
+** 80h, code page 437, become their UTF-8 form), but for a DOS name typed
+** with a trailing dot ("NAME." is NAME) without that dot; when it is a contested DOS
 ** name, `holders` gets the host names that claimed it.  A device name is
 ** never a new entry (RESOLVE_BAD_NAME). */
 ResolveResult resolveDosPath(const char* dosPath, HostPath* out);

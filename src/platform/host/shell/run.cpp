@@ -334,24 +334,33 @@ Program findProgram(const std::string& name)
     return pathProgram(name);
 }
 
-/* An argument as the host program gets it: a DOS path that resolves
-** becomes its host path; other text goes from code page 437 to the
-** console's character set. */
-std::string programArgument(const std::string& arg)
+/* An argument as the host program gets it in `text`: a DOS path that
+** resolves becomes its host path; other text goes from code page 437 to the
+** console's character set.  A DOS path whose name several host entries
+** claim names none of them, so the program must not get either: false,
+** with the message that says who holds it. */
+bool programArgument(const std::string& arg, std::string* text)
 {
     HostPath path;
     if (looksLikeDosPath(arg) && resolveDosPath(arg.c_str(), &path) == RESOLVE_OK) {
-        return path.host;
+        if (!path.exists && !path.holders.empty()) {
+            consolePrint("Name claimed by more than one file - %s (%s)\n", upperName(arg).c_str(),
+                         holdersText(path.holders).c_str());
+            return false;
+        }
+        *text = path.host;
+        return true;
     }
     if (!consoleUsesUtf8()) {
-        return arg;
+        *text = arg;
+        return true;
     }
-    std::string text;
+    text->clear();
     for (char c : arg) {
         char seq[4];
-        text.append(seq, static_cast<size_t>(cp437ToUtf8(static_cast<unsigned char>(c), seq)));
+        text->append(seq, static_cast<size_t>(cp437ToUtf8(static_cast<unsigned char>(c), seq)));
     }
-    return text;
+    return true;
 }
 
 /* ======================================================= 4. Starting a program */
@@ -445,7 +454,10 @@ int runProgram(const Program& program, const std::string& tail, const Redirectio
 {
     std::vector<std::string> args = {program.argv0};
     for (const std::string& a : splitProgramArguments(tail)) {
-        args.push_back(programArgument(a));
+        args.emplace_back();
+        if (!programArgument(a, &args.back())) {
+            return 1;
+        }
     }
     std::vector<char*> argv;
     for (std::string& a : args) {
