@@ -156,9 +156,11 @@ TEST_F(Outcome, BrokenPipe_LogTrailerAndFilesAgree)
 // it cannot show and ends with 255, as trax does.
 TEST_F(Outcome, TraxCmd_ConsoleLostRunsNoMoreBatchLines)
 {
+    // 4,000 echoed lines are far more than a pipe holds, so however late the
+    // reader goes away, most lines are still to come then.
     for (const char* to : {"pipe", "/dev/full"}) {
         std::string batch;
-        for (int i = 100; i < 400; i++) {
+        for (int i = 1000; i < 5000; i++) {
             c.file("F" + std::to_string(i) + ".TXT", "x");
             batch += "del C:\\F" + std::to_string(i) + ".TXT\r\n";
         }
@@ -171,7 +173,7 @@ TEST_F(Outcome, TraxCmd_ConsoleLostRunsNoMoreBatchLines)
         }
         e2e::Result r = e2e::run(*interpreter, h);
         EXPECT_EQ(r.code, 255) << to;
-        EXPECT_GT(filesIn().size(), 250u) << to << ": the batch went on after its console was gone";
+        EXPECT_GT(filesIn().size(), 1000u) << to << ": the batch went on after its console was gone";
     }
     Invocation h = invocation({"/c", "dir"});
     h.outputTo = "/dev/full";
