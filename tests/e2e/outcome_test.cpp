@@ -303,6 +303,60 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"d/SAVE/F1.TXT", "one"}, {"d/SAVE/F2.TXT", "old two"}, {"d/SAVE/F3.TXT", "three"}}}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return i.param.name; });
 
+// COMSPEC names a program that cannot run the command: nothing is done, and
+// that is a failure; a program that runs has its own status, which is no
+// failure of the run.
+struct ComspecCase {
+    const char* name;
+    std::string comspec;  // "@" stands for root's host path
+    const char* script;   // written to root/prog.sh (made executable when it begins with #!)
+    int code;
+    bool failed;          // the log lines carry the error word, the console names COMSPEC
+    bool deleted;         // the program deleted the files
+};
+
+std::ostream& operator<<(std::ostream& os, const ComspecCase& c) { return os << c.name; }
+
+class ComspecStart : public Failures, public ::testing::WithParamInterface<ComspecCase> {};
+
+TEST_P(ComspecStart, Command_InterpreterThatDoesNotStartIsAFailure)
+{
+    const ComspecCase& t = GetParam();
+    if (t.script != nullptr) {
+        root.file("prog.sh", t.script);
+        if (std::string(t.script).rfind("#!", 0) == 0) {
+            ASSERT_EQ(chmod((root.path() + "/prog.sh").c_str(), 0755), 0);
+        }
+    }
+    std::string comspec = t.comspec;
+    if (comspec[0] == '@') comspec = root.path() + comspec.substr(1);
+    Invocation h = invocation({"C:\\W\\*.TXT", "/c:del!"});
+    h.env["COMSPEC"] = comspec;
+    e2e::Result r = e2e::run(*program, h);
+    EXPECT_EQ(r.code, t.code) << lines(r.out) << r.err;
+    std::string word = t.failed ? "  [ERR]" : "";
+    EXPECT_EQ(logged(root.read("c/TRAX.LOG"), "del "),
+              (std::vector<std::string>{"del C:\\W\\F1.TXT" + word, "del C:\\W\\F2.TXT" + word,
+                                        "del C:\\W\\F3.TXT" + word}));
+    EXPECT_EQ(lines(r.out).find("missing command interpreter - " + comspec) != std::string::npos, t.failed)
+        << lines(r.out);
+    for (const char* f : {"c/W/F1.TXT", "c/W/F2.TXT", "c/W/F3.TXT"}) {
+        EXPECT_EQ(root.has(f), !t.deleted) << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, ComspecStart,
+    ::testing::Values(
+        ComspecCase{"MissingHostProgram", "@/none/sh", nullptr, 9, true, false},
+        ComspecCase{"NotExecutable", "@/prog.sh", "exit 0\n", 9, true, false},
+        ComspecCase{"MissingDosPath", "C:\\NONE.COM", nullptr, 9, true, false},
+        ComspecCase{"ProgramOnThePath", "none-such-interpreter", nullptr, 9, true, false},
+        ComspecCase{"RunsAndFails", "@/prog.sh", "#!/bin/sh\nexit 3\n", 0, false, false},
+        ComspecCase{"RunsAndDeletes", "@/prog.sh", "#!/bin/sh\nrm -- \"$(printf '%s' \"$2\" | sed 's/.*\\\\//')\"\n", 0,
+                    false, true}),
+    [](const ::testing::TestParamInfo<ComspecCase>& i) { return i.param.name; });
+
 // A copy over an existing file is a new file with the old one's mode,
 // owner, group and DOS attributes (archive set); a hard link of the old
 // one elsewhere keeps the old bytes.
