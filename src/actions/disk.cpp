@@ -26,8 +26,17 @@ DiskFigures diskFigures(const DiskSpace* space)
     f.total = clusterBytes * space->totalClusters;
     f.used = clusterBytes * (space->totalClusters - freeClusters);
     f.free = clusterBytes * space->freeClusters;
-    f.percentKnown = (int16_t)(f.total / 100 != 0);
-    f.freePercent = f.percentKnown ? (int32_t)(100 - (int64_t)(f.used / (f.total / 100))) : 0;
+    /* The used share, rounded down, from the whole total: a drive of a
+    ** few clusters has its share too, and a full one 0 % free.  Past what
+    ** 100 times a figure can hold, a hundredth of the total is exact
+    ** enough. */
+    f.percentKnown = (int16_t)(f.total != 0);
+    f.freePercent = 0;
+    if (f.percentKnown) {
+        uint64_t usedPercent = f.used <= ~(uint64_t)0 / 100 ? f.used * 100 / f.total
+                                                            : f.used / (f.total / 100);
+        f.freePercent = usedPercent < 100 ? (int32_t)(100 - usedPercent) : 0;
+    }
     return f;
 }
 

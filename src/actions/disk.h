@@ -13,8 +13,8 @@ struct DiskFigures {
     uint64_t total;
     uint64_t used;
     uint64_t free;
-    int32_t freePercent;  /* 100 - used / (total / 100) */
-    int16_t percentKnown; /* 0 for a drive under 100 bytes: no share to form */
+    int32_t freePercent;  /* 100 - used * 100 / total, 0..100 */
+    int16_t percentKnown; /* 0 for a drive of no bytes: no share to form */
 };
 
 DiskFigures diskFigures(const DiskSpace* space);

@@ -10,9 +10,25 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
+#include "run/home.h"
 #include "run/settings.h"
 #include "run/text.h"
 #include "walk/walk.h"
+
+/* The DOS errors of a directory the DOS rules keep. */
+static const int16_t PATH_NOT_FOUND = 3;    /* gone */
+static const int16_t ACCESS_DENIED = 5;     /* not empty */
+static const int16_t CURRENT_DIRECTORY = 16;
+
+/* A directory the DOS rules keep is logged as not removed; any other error
+** of a removal (an I/O error, a read-only file system) is a failure of the
+** run. */
+static void noteRemovalFailure(int16_t error)
+{
+    if (error != 0 && error != PATH_NOT_FOUND && error != ACCESS_DENIED && error != CURRENT_DIRECTORY) {
+        noteRunFailure();
+    }
+}
 
 static void logRemoval(const char* path, int16_t removed)
 {
@@ -33,6 +49,7 @@ int16_t removeSubdir(const char* name)
     char path[DOS_PATH_SIZE];
     joinPath(path, (int16_t)sizeof path, curDir, name);
     int16_t result = removeDir(path);
+    noteRemovalFailure(result);
     consolePrint("remove %s\n", path);
     logRemoval(path, (int16_t)(result == 0));
     return result;
@@ -50,7 +67,9 @@ void removeStartDir()
     int16_t removed = 0;
     int16_t isRoot = (int16_t)(lastChar(curDir) == '\\');
     if (!isRoot && changeDir("..") == 0) {
-        removed = (int16_t)(removeDir(curDir) == 0);
+        int16_t result = removeDir(curDir);
+        noteRemovalFailure(result);
+        removed = (int16_t)(result == 0);
         consolePrint("remove %s\n", curDir);
     }
     logRemoval(curDir, removed);

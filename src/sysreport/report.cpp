@@ -44,22 +44,26 @@ void masterEnvironmentBytes()
         consolePrint("\n  %s  %4s Bytes\n", vText[0], "?");
         return;
     }
-    uint16_t bytes = (uint16_t)(memoryBlockParagraphs(processEnvironment(shell)) * 16u);
-    consolePrint("\n  %s  %4u Bytes\n", vText[0], (unsigned)bytes);
+    /* A block of up to FFFFh paragraphs: its bytes take 32 bits.  A block
+    ** of the largest size may stand for more than it can say: "+". */
+    uint16_t paragraphs = memoryBlockParagraphs(processEnvironment(shell));
+    uint32_t bytes = (uint32_t)paragraphs * 16u;
+    consolePrint("\n  %s  %4lu%s Bytes\n", vText[0], (unsigned long)bytes,
+                 paragraphs == 0xFFFFu ? "+" : "");
 }
 
 /* Lists the environment; gives the bytes its strings take in a DOS
 ** environment block, the closing terminator included. */
-static int16_t listEnvironment()
+static uint32_t listEnvironment()
 {
-    int16_t usedBytes = 0;
+    uint32_t usedBytes = 0;
     int16_t envLineCount = 0;
     const char* s;
     for (int16_t i = 0; (s = environmentString(i)) != 0; i++) {
         consolePrint("  %s\n", s);
-        int16_t length = (int16_t)strlen(s);
-        usedBytes = (int16_t)(usedBytes + length + 1);
-        if (length > ENV_LINE_WIDTH) {
+        size_t length = strlen(s);
+        usedBytes += (uint32_t)length + 1;
+        if (length > (size_t)ENV_LINE_WIDTH) {
             envLineCount++;
         }
         envLineCount++;
@@ -68,7 +72,7 @@ static int16_t listEnvironment()
             envLineCount = 0;
         }
     }
-    return (int16_t)(usedBytes + 1);
+    return usedBytes + 1;
 }
 
 void systemReport()
@@ -82,9 +86,9 @@ void systemReport()
     consolePrint("  %s  %d.%d\n", eText(21), version.major, version.minor);
     consolePrint("  %s  %s\n\n", eText(23), eText(24));
     consolePrint("Environment\n\n");
-    int16_t usedBytes = listEnvironment();
+    uint32_t usedBytes = listEnvironment();
     masterEnvironmentBytes();
-    consolePrint("  %s  %4d Bytes\n\n", eText(26), usedBytes);
+    consolePrint("  %s  %4lu Bytes\n\n", eText(26), (unsigned long)usedBytes);
     pausePrompt(5, 0);
     machineSettingsReport();
     pausePrompt(5, 0);

@@ -43,7 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{{100, 50, 1, 512}, 51200, 25600, 25600, 50, 18},
         // 270 GB with 81 GB free: past any 32-bit figure, and the share right.
         FigureCase{{552960000, 165888000, 1, 512}, 283115520000ull, 198180864000ull, 84934656000ull, 30, 11},
-        FigureCase{{4294967295u, 4294967295u, 64, 512}, 140737488322560ull, 0, 140737488322560ull, 100, 37}));
+        FigureCase{{4294967295u, 4294967295u, 64, 512}, 140737488322560ull, 0, 140737488322560ull, 100, 37},
+        // Drives of one and two 4 KB clusters: full, half and wholly free.
+        FigureCase{{1, 0, 8, 512}, 4096, 4096, 0, 0, 0},
+        FigureCase{{2, 0, 8, 512}, 8192, 8192, 0, 0, 0},
+        FigureCase{{2, 1, 8, 512}, 8192, 4096, 4096, 50, 18},
+        FigureCase{{1, 1, 8, 512}, 4096, 0, 4096, 100, 37},
+        // Past 2^64 / 100 bytes used: the share still comes out right.
+        FigureCase{{4294967295u, 429496729u, 65535, 65535}, 18446181123756261375ull,
+                   16601563013528053350ull, 1844618110228208025ull, 10, 3}));
 
 void setUp()
 {
@@ -151,6 +159,36 @@ TEST_P(Percents, ReportDisk_FreeShareIsShownOnlyBelowTheLimit)
 INSTANTIATE_TEST_SUITE_P(Disk, Percents,
                          ::testing::Values(PercentCase{"24", ""}, PercentCase{"25", ""},
                                            PercentCase{"26", "  25%"}));
+
+struct SmallDriveCase {
+    const char* name;
+    uint16_t totalClusters, freeClusters;
+    std::string shown;  // the whole drive line after "E15 D:"
+};
+
+std::ostream& operator<<(std::ostream& os, const SmallDriveCase& c) { return os << c.name; }
+
+class SmallDrives : public ::testing::TestWithParam<SmallDriveCase> {};
+
+// A drive of one or two 4 KB clusters has its free share like any other:
+// a full one shows 0 % below any limit.
+TEST_P(SmallDrives, ReportDisk_TinyOrFullDriveShowsItsFreeShare)
+{
+    const SmallDriveCase& c = GetParam();
+    setUp();
+    fake::setDiskSpace('D', c.totalClusters, c.freeClusters, 8, 512);
+    EXPECT_EQ(run({"D:\\", "/disk", "/p:60"}), 0);
+    EXPECT_EQ(lines(fake::output()), "\nE15 D:" + c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, SmallDrives,
+    ::testing::Values(
+        SmallDriveCase{"Full4K", 1, 0, "          0 KB E16          4 KB  (Label:            )   0%"},
+        SmallDriveCase{"Full8K", 2, 0, "          0 KB E16          8 KB  (Label:            )   0%"},
+        SmallDriveCase{"HalfFree8K", 2, 1, "          4 KB E16          8 KB  (Label:            )  50%"},
+        SmallDriveCase{"Free4KAboveTheLimit", 1, 1, "          4 KB E16          4 KB  (Label:            )"}),
+    [](const ::testing::TestParamInfo<SmallDriveCase>& i) { return std::string(i.param.name); });
 
 
 // A printout that does not reach the printer (a full disk, a print queue

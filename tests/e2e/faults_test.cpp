@@ -295,6 +295,8 @@ struct RemovalCase {
     std::string faults;
     std::vector<std::string> logLines;  // in the log, in this order
     std::vector<std::string> stay;      // directories below c/ that stay
+    int code;                           // 9: a removal failed outside the DOS rules
+    const char* kept = nullptr;         // a file below c/TEMP the DOS rules keep (read-only)
 };
 
 std::ostream& operator<<(std::ostream& os, const RemovalCase& c) { return os << c.name; }
@@ -303,7 +305,8 @@ class RemovalFaults : public Faults, public ::testing::WithParamInterface<Remova
 
 // A delete-all whose removals fail still ends (the harness kills a run
 // after 20 s), deletes every file, logs each failure and touches nothing
-// outside C:\TEMP.
+// outside C:\TEMP.  A removal the host fails ends the run with 9; a
+// directory the DOS rules keep (it still holds a file) is no failure.
 TEST_P(RemovalFaults, DeleteAll_EndsAndLogsEveryRemovalThatFailed)
 {
     const RemovalCase& t = GetParam();
@@ -313,10 +316,14 @@ TEST_P(RemovalFaults, DeleteAll_EndsAndLogsEveryRemovalThatFailed)
     root.file("c/TEMP/A/B/C/F.TXT", "f");
     root.file("c/TEMP/D/F.TXT", "f");
     root.file("c/KEEP.TXT", "k");
+    if (t.kept != nullptr) {
+        root.file(std::string("c/TEMP/") + t.kept, "kept");
+        ASSERT_EQ(chmod((root.path() + "/c/TEMP/" + t.kept).c_str(), 0444), 0);
+    }
     Snapshot before = snapshot(root.path());
 
     e2e::Result r = trax(t.faults, {"C:\\TEMP\\*.*", "/c:del!"}, "yes\n");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.code, t.code) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     std::string log = root.read("c/TRAX.LOG");
     size_t at = 0;
@@ -340,14 +347,26 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"EveryRemovalFails", "rmdir:*",
                     {"remove C:\\TEMP\\A\\B\\C  [ERR]", "remove C:\\TEMP\\A\\B  [ERR]",
                      "remove C:\\TEMP\\A  [ERR]", "remove C:\\TEMP\\D  [ERR]", "remove C:\\TEMP  [ERR]"},
-                    {"TEMP", "TEMP/A", "TEMP/A/B", "TEMP/A/B/C", "TEMP/D"}},
+                    {"TEMP", "TEMP/A", "TEMP/A/B", "TEMP/A/B/C", "TEMP/D"}, 9},
         RemovalCase{"ADirectoryBusy", "rmdir:B=EBUSY",
                     {"remove C:\\TEMP\\A\\B\\C  [OK]", "remove C:\\TEMP\\A\\B  [ERR]",
                      "remove C:\\TEMP\\A  [ERR]", "remove C:\\TEMP\\D  [OK]", "remove C:\\TEMP  [ERR]"},
-                    {"TEMP", "TEMP/A", "TEMP/A/B"}},
+                    {"TEMP", "TEMP/A", "TEMP/A/B"}, 9},
         RemovalCase{"OnlyTheStartStays", "rmdir:TEMP",
                     {"remove C:\\TEMP\\A  [OK]", "remove C:\\TEMP\\D  [OK]", "remove C:\\TEMP  [ERR]"},
-                    {"TEMP"}}),
+                    {"TEMP"}, 9},
+        RemovalCase{"ASubdirectoryIoError", "rmdir:D=EIO",
+                    {"remove C:\\TEMP\\A  [OK]", "remove C:\\TEMP\\D  [ERR]", "remove C:\\TEMP  [ERR]"},
+                    {"TEMP", "TEMP/D"}, 9},
+        RemovalCase{"ReadOnlyFileSystem", "rmdir:*=EROFS",
+                    {"remove C:\\TEMP\\A\\B\\C  [ERR]", "remove C:\\TEMP\\A\\B  [ERR]",
+                     "remove C:\\TEMP\\A  [ERR]", "remove C:\\TEMP\\D  [ERR]", "remove C:\\TEMP  [ERR]"},
+                    {"TEMP", "TEMP/A", "TEMP/A/B", "TEMP/A/B/C", "TEMP/D"}, 9},
+        // A read-only file stays, so its directories do: the DOS rules.
+        RemovalCase{"KeptByAReadOnlyFile", "",
+                    {"remove C:\\TEMP\\A\\B\\C  [OK]", "remove C:\\TEMP\\A\\B  [OK]",
+                     "remove C:\\TEMP\\A  [OK]", "remove C:\\TEMP\\D  [ERR]", "remove C:\\TEMP  [ERR]"},
+                    {"TEMP", "TEMP/D"}, 0, "D/RO.TXT"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Faults, DeleteAll_UnreadableDirectoryKeepsItsFilesAndTheRunEnds)
@@ -539,7 +558,7 @@ TEST_F(Faults, FaultRules_NthCallAndOnwardsFailOnlyThoseCalls)
     root.file("c/W/C/F.TXT", "f");
     // The second removal fails: B stays, A and C go.
     e2e::Result r = trax("rmdir:2", {"C:\\W\\*.*", "/c:del!"}, "yes\n");
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, 9) << r.out;
     EXPECT_FALSE(fs::exists(c() + "/W/A"));
     EXPECT_TRUE(fs::exists(c() + "/W/B"));
     EXPECT_FALSE(fs::exists(c() + "/W/C"));
@@ -548,7 +567,7 @@ TEST_F(Faults, FaultRules_NthCallAndOnwardsFailOnlyThoseCalls)
     root.file("c/X/B/F.TXT", "f");
     root.file("c/X/C/F.TXT", "f");
     r = trax("rmdir:*@2+", {"C:\\X\\*.*", "/c:del!"}, "yes\n");
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, 9) << r.out;
     EXPECT_FALSE(fs::exists(c() + "/X/A"));
     EXPECT_TRUE(fs::exists(c() + "/X/B"));
     EXPECT_TRUE(fs::exists(c() + "/X/C"));

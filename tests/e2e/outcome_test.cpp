@@ -305,6 +305,136 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"d/SAVE/F1.TXT", "one"}, {"d/SAVE/F2.TXT", "old two"}, {"d/SAVE/F3.TXT", "three"}}}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return i.param.name; });
 
+// The built-in interpreter's redirection whose file the host fails (its
+// writes, or its open for want of descriptors) loses the command's output:
+// a failure, with the error word where the command is logged.  A file the
+// DOS rules refuse (read-only) is no failure.
+struct RedirectionCase {
+    const char* name;
+    std::string faults;
+    std::string command;
+    bool readOnlyTarget;            // C:\OUT.TXT exists, read-only
+    int code;
+    const char* shown;              // on the console
+    std::vector<std::string> log;   // the log's "del " lines; empty: no del
+    std::map<std::string, std::optional<std::string>> files;  // below root; nullopt: absent
+};
+
+std::ostream& operator<<(std::ostream& os, const RedirectionCase& c) { return os << c.name; }
+
+class RedirectionFailure : public Failures, public ::testing::WithParamInterface<RedirectionCase> {};
+
+TEST_P(RedirectionFailure, Command_RedirectionTheHostFailsIsAFailure)
+{
+    const RedirectionCase& t = GetParam();
+    if (t.readOnlyTarget) {
+        root.file("c/OUT.TXT", "old");
+        ASSERT_EQ(chmod((root.path() + "/c/OUT.TXT").c_str(), 0444), 0);
+    }
+    e2e::Result r = trax(t.faults, t.command);
+    EXPECT_EQ(r.code, t.code) << lines(r.out) << r.err;
+    EXPECT_NE(lines(r.out).find(t.shown), std::string::npos) << lines(r.out);
+    if (!t.log.empty()) {
+        EXPECT_EQ(logged(root.read("c/TRAX.LOG"), "del "), t.log);
+    }
+    for (const auto& [file, content] : t.files) {
+        if (content) {
+            EXPECT_EQ(root.read(file), *content) << file;
+        } else {
+            EXPECT_FALSE(root.has(file)) << file;
+        }
+    }
+}
+
+const char* const TYPE_APPENDED = "/c:type !>>C:\\OUT.TXT";
+const char* const TYPE_WRITTEN = "/c:type !>C:\\OUT.TXT";
+const char* const DEL_REDIRECTED = "/c:del ! >C:\\OUT.TXT";
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, RedirectionFailure,
+    ::testing::Values(
+        RedirectionCase{"AppendedOntoAFullDisk", "full:OUT.TXT", TYPE_APPENDED, false, 9, "Write failure", {}, {}},
+        RedirectionCase{"WrittenOntoAFullDisk", "full:OUT.TXT", TYPE_WRITTEN, false, 9, "Write failure", {}, {}},
+        RedirectionCase{"WriteIoError", "write:OUT.TXT=EIO", TYPE_WRITTEN, false, 9, "Write failure", {}, {}},
+        RedirectionCase{"CloseIoError", "close:OUT.TXT=EIO", TYPE_APPENDED, false, 9, "Write failure", {}, {}},
+        RedirectionCase{"NoDescriptorToOpen", "open:OUT.TXT=EMFILE", TYPE_APPENDED, false, 9,
+                        "File creation error", {}, {{"c/OUT.TXT", std::nullopt}}},
+        RedirectionCase{"ReadOnlyFileSystem", "open:OUT.TXT=EROFS", TYPE_WRITTEN, false, 9,
+                        "File creation error", {}, {{"c/OUT.TXT", std::nullopt}}},
+        // A host program's output file: the program does not start.
+        RedirectionCase{"HostProgramWithoutADescriptor", "open:OUT.TXT=EMFILE", "/c:cat ! >C:\\OUT.TXT", false, 9,
+                        "File creation error", {}, {{"c/OUT.TXT", std::nullopt}}},
+        RedirectionCase{"HostProgramWritten", "", "/c:cat ! >>C:\\OUT.TXT", false, 0, "", {},
+                        {{"c/OUT.TXT", "onetwothree"}}},
+        // The del runs nothing when its output has nowhere to go.
+        RedirectionCase{"LoggedCommandNotRun", "open:OUT.TXT=EMFILE", DEL_REDIRECTED, false, 9,
+                        "File creation error",
+                        {"del C:\\W\\F1.TXT >C:\\OUT.TXT  [ERR]", "del C:\\W\\F2.TXT >C:\\OUT.TXT  [ERR]",
+                         "del C:\\W\\F3.TXT >C:\\OUT.TXT  [ERR]"},
+                        {{"c/W/F1.TXT", "one"}, {"c/W/F2.TXT", "two"}, {"c/W/F3.TXT", "three"}}},
+        RedirectionCase{"ReadOnlyTargetIsRefused", "", TYPE_APPENDED, true, 0, "File creation error", {},
+                        {{"c/OUT.TXT", "old"}}},
+        RedirectionCase{"Written", "", TYPE_APPENDED, false, 0, "", {}, {{"c/OUT.TXT", "onetwothree"}}},
+        RedirectionCase{"LoggedCommandRun", "", DEL_REDIRECTED, false, 0, "",
+                        {"del C:\\W\\F1.TXT >C:\\OUT.TXT", "del C:\\W\\F2.TXT >C:\\OUT.TXT",
+                         "del C:\\W\\F3.TXT >C:\\OUT.TXT"},
+                        {{"c/W/F1.TXT", std::nullopt}, {"c/W/F2.TXT", std::nullopt}, {"c/W/F3.TXT", std::nullopt}}}),
+    [](const ::testing::TestParamInfo<RedirectionCase>& i) { return i.param.name; });
+
+// COMSPEC names a program that cannot run the command: nothing is done, and
+// that is a failure; a program that runs has its own status, which is no
+// failure of the run.
+struct ComspecCase {
+    const char* name;
+    std::string comspec;  // "@" stands for root's host path
+    const char* script;   // written to root/prog.sh (made executable when it begins with #!)
+    int code;
+    bool failed;          // the log lines carry the error word, the console names COMSPEC
+    bool deleted;         // the program deleted the files
+};
+
+std::ostream& operator<<(std::ostream& os, const ComspecCase& c) { return os << c.name; }
+
+class ComspecStart : public Failures, public ::testing::WithParamInterface<ComspecCase> {};
+
+TEST_P(ComspecStart, Command_InterpreterThatDoesNotStartIsAFailure)
+{
+    const ComspecCase& t = GetParam();
+    if (t.script != nullptr) {
+        root.file("prog.sh", t.script);
+        if (std::string(t.script).rfind("#!", 0) == 0) {
+            ASSERT_EQ(chmod((root.path() + "/prog.sh").c_str(), 0755), 0);
+        }
+    }
+    std::string comspec = t.comspec;
+    if (comspec[0] == '@') comspec = root.path() + comspec.substr(1);
+    Invocation h = invocation({"C:\\W\\*.TXT", "/c:del!"});
+    h.env["COMSPEC"] = comspec;
+    e2e::Result r = e2e::run(*program, h);
+    EXPECT_EQ(r.code, t.code) << lines(r.out) << r.err;
+    std::string word = t.failed ? "  [ERR]" : "";
+    EXPECT_EQ(logged(root.read("c/TRAX.LOG"), "del "),
+              (std::vector<std::string>{"del C:\\W\\F1.TXT" + word, "del C:\\W\\F2.TXT" + word,
+                                        "del C:\\W\\F3.TXT" + word}));
+    EXPECT_EQ(lines(r.out).find("missing command interpreter - " + comspec) != std::string::npos, t.failed)
+        << lines(r.out);
+    for (const char* f : {"c/W/F1.TXT", "c/W/F2.TXT", "c/W/F3.TXT"}) {
+        EXPECT_EQ(root.has(f), !t.deleted) << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, ComspecStart,
+    ::testing::Values(
+        ComspecCase{"MissingHostProgram", "@/none/sh", nullptr, 9, true, false},
+        ComspecCase{"NotExecutable", "@/prog.sh", "exit 0\n", 9, true, false},
+        ComspecCase{"MissingDosPath", "C:\\NONE.COM", nullptr, 9, true, false},
+        ComspecCase{"ProgramOnThePath", "none-such-interpreter", nullptr, 9, true, false},
+        ComspecCase{"RunsAndFails", "@/prog.sh", "#!/bin/sh\nexit 3\n", 0, false, false},
+        ComspecCase{"RunsAndDeletes", "@/prog.sh", "#!/bin/sh\nrm -- \"$(printf '%s' \"$2\" | sed 's/.*\\\\//')\"\n", 0,
+                    false, true}),
+    [](const ::testing::TestParamInfo<ComspecCase>& i) { return i.param.name; });
+
 // A copy over an existing file is a new file with the old one's mode,
 // owner, group and DOS attributes (archive set); a hard link of the old
 // one elsewhere keeps the old bytes.

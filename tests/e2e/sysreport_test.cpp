@@ -68,6 +68,55 @@ TEST(SysReport, SystemReport_WithoutAProfileReportsTheHostsCoprocessor)
     EXPECT_NE(r.out.find("  Maths coprocessor:  Yes\n"), std::string::npos) << r.out;
 }
 
+struct EnvironmentCase {
+    const char* name;
+    int variables;       // BIG1..BIGn, each of `length` characters
+    size_t length;
+    bool largestBlock;   // the master block is as large as a block can be
+};
+
+std::ostream& operator<<(std::ostream& os, const EnvironmentCase& c) { return os << c.name; }
+
+class EnvironmentSizes : public ::testing::TestWithParam<EnvironmentCase> {};
+
+// An environment past 64 KiB has its true sizes: the strings' bytes
+// whole, the master block (as large as the strings, in paragraphs) whole,
+// and past the largest block there is that block's size and a "+".
+TEST_P(EnvironmentSizes, SystemReport_EnvironmentSizesNeverWrap)
+{
+    const EnvironmentCase& c = GetParam();
+    static Program program(e2e::testMessages().c_str());
+    TempDir tree;
+    Invocation how;
+    how.args = {"C:\\", "/sys"};
+    how.env["TRAX_DRIVES"] = "C=" + tree.path();
+    how.cwd = tree.path();
+    for (int i = 1; i <= c.variables; i++) how.env["BIG" + std::to_string(i)] = std::string(c.length, 'x');
+    // What the harness hands the program, and the closing zero.
+    size_t strings = 1;
+    for (const std::string& e : {std::string("PATH=/usr/bin:/bin"), "HOME=" + program.dir(),
+                                 std::string("LC_ALL=C")}) {
+        strings += e.size() + 1;
+    }
+    for (const auto& [name, value] : how.env) strings += name.size() + 1 + value.size() + 1;
+
+    e2e::Result r = e2e::run(program, how);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string out = lines(r.out);
+    std::string master = c.largestBlock ? "1048560+" : std::to_string((strings + 15) / 16 * 16);
+    // (The test messages give the master environment no label.)
+    EXPECT_NE(out.find("  " + master + " Bytes\n  E26  " + std::to_string(strings) + " Bytes\n"),
+              std::string::npos)
+        << out.substr(out.size() - 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, EnvironmentSizes,
+    ::testing::Values(EnvironmentCase{"Past64KiB", 1, 71000, false},
+                      EnvironmentCase{"Past32KiBInOneString", 1, 40000, false},
+                      EnvironmentCase{"PastTheLargestBlock", 9, 120000, true}),
+    [](const ::testing::TestParamInfo<EnvironmentCase>& i) { return std::string(i.param.name); });
+
 TEST(SysReport, MachineProfile_MalformedIsOneLineAndCode1)
 {
     TempDir dir;

@@ -391,7 +391,15 @@ int removeDirEntry(HostPath& path)
     /* rmdir fails for a directory holding anything, hidden entries and
     ** entries DOS cannot see included. */
     if (hostsys::removeDirAt(path.dir->fd, e->hostName.c_str()) != 0) {
-        return DOS_ACCESS_DENIED;
+        if (errno == ENOTEMPTY || errno == EEXIST) {
+            return DOS_ACCESS_DENIED; /* not empty: DOS's refusal */
+        }
+        if (errno == ENOENT) {
+            removeEntry(*path.dir, static_cast<uint32_t>(path.index));
+            return DOS_PATH_NOT_FOUND;
+        }
+        noteChangeFailure();
+        return DOS_GENERAL_FAILURE;
     }
     removeEntry(*path.dir, static_cast<uint32_t>(path.index));
     return 0;

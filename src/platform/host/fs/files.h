@@ -29,6 +29,7 @@ const int DOS_ACCESS_DENIED = 5;
 const int DOS_NO_MEMORY = 8;
 const int DOS_INVALID_DRIVE = 15;
 const int DOS_CURRENT_DIRECTORY = 16;
+const int DOS_GENERAL_FAILURE = 31; /* the host failed: an I/O error, a read-only file system */
 
 /* Searches kept at once (findFirst); the least recently used one is
 ** dropped when a new search needs room.  A walk keeps one search per level,
@@ -74,7 +75,8 @@ void passOverRenamed(const Level& level, uint32_t from, uint32_t to);
 int makeDirEntry(HostPath& path);
 
 /* Removes the empty directory `path` names, unless it is a drive's current
-** directory or on the way to one.  0 or a DOS error. */
+** directory or on the way to one.  0 or a DOS error: 5 for a directory that
+** is not empty, 31 (with noteChangeFailure) when the host failed. */
 int removeDirEntry(HostPath& path);
 
 /* The identity of an existing entry: device and inode through a link when

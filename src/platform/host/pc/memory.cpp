@@ -44,9 +44,12 @@ struct ProcessRecord {
     uint16_t environmentParagraphs;
 };
 
+/* A block's size, as its control block holds it: FFFFh paragraphs at
+** most, however large what it holds. */
 uint16_t paragraphsOf(uint32_t bytes)
 {
-    return static_cast<uint16_t>((bytes + 15) / 16);
+    uint32_t paragraphs = bytes / 16 + (bytes % 16 != 0 ? 1 : 0);
+    return static_cast<uint16_t>(paragraphs < 0xFFFFu ? paragraphs : 0xFFFFu);
 }
 
 /* What the environment strings take in a DOS block: each with its zero,

@@ -2,7 +2,9 @@
 ** comspec.cpp - running a command for the core: through the program COMSPEC
 ** names, or in process through trax's own interpreter when none is set.
 */
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +48,18 @@ int16_t commandLineMax()
     return static_cast<int16_t>(host::SHELL_LINE_MAX);
 }
 
-/* Set by each runCommand: what trax's own interpreter reported. */
+/* Set by each runCommand: what trax's own interpreter reported, or that
+** the program COMSPEC names could not run the command at all. */
 static int16_t lastFailed;
+
+/* The program COMSPEC names did not start: the command was not run, which
+** is no answer of the DOS rules but a failure, named on the console. */
+static int16_t notStarted(const char* comspec, int error)
+{
+    lastFailed = 1;
+    consolePrint("Bad or missing command interpreter - %s (%s)\n", comspec, strerror(error));
+    return 1;
+}
 
 int16_t commandFailed()
 {
@@ -70,7 +82,7 @@ int16_t runCommand(const char* command)
     }
     std::string program = interpreterProgram();
     if (program.empty()) {
-        return 1;
+        return notStarted(comspec, ENOENT);
     }
     /* The command acts where the walk stands: the directory it holds, not
     ** a path that could lead elsewhere by now. */
@@ -87,7 +99,7 @@ int16_t runCommand(const char* command)
                                         argv.data(), environ);
     host::noteOutsideChange(); /* the program may change anything */
     if (started != 0) {
-        return 1;
+        return notStarted(comspec, started);
     }
     int status = 0;
     if (hostsys::waitProcess(pid, &status) != pid) {

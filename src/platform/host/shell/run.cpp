@@ -184,6 +184,19 @@ void heldNameOr(const char* held, const std::string& name, const char* otherwise
     }
 }
 
+/* A redirection file that could not be opened for `error` (errno, 0 for
+** none) of the host's: out of descriptors or memory, an I/O error, a full
+** disk, a read-only file system.  The command then runs nothing, which is
+** a failure; a name the DOS rules refuse, or a device, is DOS's answer. */
+void noteRedirectionFailure(const std::string& name, int error)
+{
+    bool hostFailed = error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO ||
+                      error == ENOSPC || error == EDQUOT || error == EROFS;
+    if (hostFailed && deviceOf(name.c_str()) == DEVICE_NONE) {
+        noteChangeFailure();
+    }
+}
+
 int runInternal(const InternalCommand& command, const std::string& name, const std::string& tail,
                 const Redirections& redirect, ShellState* state, BatchRun* batch)
 {
@@ -192,15 +205,19 @@ int runInternal(const InternalCommand& command, const std::string& name, const s
     TextStream* inStream = nullptr;
     TextStream* outStream = nullptr;
     if (!redirect.input.empty()) {
+        errno = 0;
         inStream = streamOpen(redirect.input.c_str(), "rt");
         if (inStream == nullptr) {
+            noteRedirectionFailure(redirect.input, errno);
             heldNameOr("Name claimed by more than one file", redirect.input, "File not found");
             return 1;
         }
     }
     if (!redirect.output.empty()) {
+        errno = 0;
         outStream = streamOpen(redirect.output.c_str(), redirect.append ? "at" : "wt");
         if (outStream == nullptr) {
+            noteRedirectionFailure(redirect.output, errno);
             if (inStream != nullptr) {
                 streamClose(inStream);
             }
@@ -231,6 +248,7 @@ int runInternal(const InternalCommand& command, const std::string& name, const s
         streamClose(inStream);
     }
     if (outStream != nullptr && streamClose(outStream) != 0) {
+        noteChangeFailure(); /* the command's output is lost */
         message("Write failure");
     }
     return status;
@@ -467,12 +485,16 @@ int runProgram(const Program& program, const std::string& tail, const Redirectio
 
     int inFd = -1;
     int outFd = -1;
+    errno = 0;
     if (!redirect.input.empty() && !openProgramRedirection(redirect.input, true, false, &inFd)) {
+        noteRedirectionFailure(redirect.input, errno);
         heldNameOr("Name claimed by more than one file", redirect.input, "File not found");
         return 1;
     }
+    errno = 0;
     if (!redirect.output.empty() &&
         !openProgramRedirection(redirect.output, false, redirect.append, &outFd)) {
+        noteRedirectionFailure(redirect.output, errno);
         if (inFd >= 0) {
             hostsys::closeFd(inFd);
         }
