@@ -21,6 +21,7 @@
 FileRecord fileRecord;
 int16_t attrMatches;
 int16_t dateMatch;
+const FindRecord* handedOut;
 
 char* formatDate(uint16_t date, char* buf)
 {
@@ -147,7 +148,9 @@ static void handleFile(const FindRecord* found)
         entry = &now;
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
+        handedOut = entry;
         dispatchMatch();
+        handedOut = 0;
     }
 }
 

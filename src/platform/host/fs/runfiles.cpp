@@ -53,10 +53,16 @@ bool isRunFile(const HostPath& path)
     }
     dev_t dev;
     ino_t ino;
-    if (entryIdentity(path, false, &dev, &ino) && isHeld(dev, ino)) {
+    bool read = entryIdentity(path, false, &dev, &ino);
+    if (read && isHeld(dev, ino)) {
         return true;
     }
-    return entryIdentity(path, true, &dev, &ino) && isHeld(dev, ino);
+    /* Only a link leads to another file: for any other entry that look
+    ** was the whole answer. */
+    bool link = path.dir != nullptr && path.index >= 0 &&
+                static_cast<size_t>(path.index) < path.dir->entries.size() &&
+                path.dir->entries[static_cast<size_t>(path.index)].link;
+    return (!read || link) && entryIdentity(path, true, &dev, &ino) && isHeld(dev, ino);
 }
 
 } // namespace host
