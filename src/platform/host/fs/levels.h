@@ -33,8 +33,10 @@
 **   - Before each removal, and before anything is written in a directory
 **     or a host program starts in it, the level and those above it are
 **     checked against the tree: each must still be what its parent's entry
-**     names.  A level that was moved or replaced is detached: it cannot be
-**     searched or changed any more, as a directory that cannot be entered.
+**     names (a stat of that name, skipped while a watch on the parent has
+**     reported no change of it since the last stat: watch.h).  A level
+**     that was moved or replaced is detached: it cannot be searched or
+**     changed any more, as a directory that cannot be entered.
 */
 #ifndef TRAX_HOST_FS_LEVELS_H
 #define TRAX_HOST_FS_LEVELS_H
@@ -114,6 +116,10 @@ struct Level : std::enable_shared_from_this<Level> {
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
     std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
     bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
+    /* Watches (watch.h): */
+    int watch = -1;                       /* the watch on this directory for its children's names */
+    bool nameWatched = false;             /* its parent's watch reports on its name */
+    bool nameTouched = false;             /* an event named it since its last check */
 };
 
 typedef std::shared_ptr<Level> LevelRef;
