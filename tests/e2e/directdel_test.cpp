@@ -191,4 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Access denied\n", "del C:\\Z\\Z03.TXT\n"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+class DeleteThroughComspec : public e2e::DrivesInRoot {};
+
+// With COMSPEC set, "del!" is a line for that program as before: it gets
+// "/c" and the whole line, and trax deletes nothing itself.
+TEST_F(DeleteThroughComspec, Del_WithComspecTheLineGoesToThatProgram)
+{
+    root.file("c/W/A.TXT", "a");
+    root.file("c/W/B.TXT", "b");
+    std::string ran = at("ran");
+    put(at("bin/interp"), "#!/bin/sh\necho \"$1 $2\" >> " + ran + "\n");
+    chmod(at("bin/interp").c_str(), 0755);
+    Invocation how = invocation({"C:\\W\\*.TXT", "/c:del!"});
+    how.env["COMSPEC"] = at("bin/interp");
+    e2e::Result r = e2e::run(*program, how);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(lines(r.out), "del C:\\W\\A.TXT\ndel C:\\W\\B.TXT\n\n2 E11 2 Bytes\n");
+    EXPECT_EQ(e2e::readFile(ran), "/c del C:\\W\\A.TXT\n/c del C:\\W\\B.TXT\n");
+    EXPECT_EQ(root.read("c/W/A.TXT"), "a");
+    EXPECT_EQ(root.read("c/W/B.TXT"), "b");
+}
+
 }  // namespace
