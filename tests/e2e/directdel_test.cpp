@@ -51,6 +51,7 @@ struct DirectCase {
     std::function<void(const std::string&)> meanwhile; // at the first pause
     int code;                                   // both runs' exit code
     std::vector<std::string> shown;             // lines the console must hold
+    std::vector<std::string> deleted;           // entries below root that must be gone
 };
 
 std::ostream& operator<<(std::ostream& os, const DirectCase& c) { return os << c.name; }
@@ -120,6 +121,9 @@ TEST_P(DirectDelete, Del_OwnPathShowsLogsAndLeavesWhatTheInterpreterDoes)
     for (const std::string& line : t.shown) {
         EXPECT_NE(direct.console.find(line), std::string::npos) << line << "\n" << direct.console;
     }
+    for (const std::string& entry : t.deleted) {
+        EXPECT_EQ(direct.tree.count(entry), 0u) << entry;
+    }
     EXPECT_EQ(e2e::readFile(at("outside/KEEP.TXT")), "outside");
 }
 
@@ -137,7 +141,10 @@ void filesTree(const std::string& root)
     put(w + "/.secret.txt", "hidden");
     put(w + "/SYS.TXT", "system");
     setxattr((w + "/SYS.TXT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
-    for (const char* name : {"VDIR.TXT", "VLINK.TXT", "VGONE.TXT", "VLATE.TXT", "VRO.TXT", "XFAIL.TXT", "Z.TXT"})
+    // Names that a line could read otherwise: "%...%", "!", code page 437
+    // letters, an alias.
+    for (const char* name : {"VDIR.TXT", "VLINK.TXT", "VGONE.TXT", "VLATE.TXT", "VRO.TXT", "XFAIL.TXT", "Z.TXT",
+                             "%PATH%.TXT", "Y!Y.TXT", "y\xc3\xa9.txt", "a long name.txt"})
         put(w + "/" + name, name);
 }
 
@@ -182,13 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                    filesTree, changeFiles, 9,
                    {"del C:\\W\\RO.TXT\nAccess denied\n", "del C:\\W\\VLATE.TXT\nFile not found\n",
                     "del C:\\W\\VRO.TXT\nAccess denied\n", "del C:\\W\\XFAIL.TXT\nAccess denied\n",
-                    "del C:\\W\\Z.TXT\n"}},
+                    "del C:\\W\\Z.TXT\n", "del C:\\W\\%PATH%.TXT\n", "del C:\\W\\Y!Y.TXT\n"},
+                   {"/c/W/F01.TXT", "/c/W/Z.TXT", "/c/W/%PATH%.TXT", "/c/W/Y!Y.TXT", "/c/W/y\xc3\xa9.txt",
+                    "/c/W/a long name.txt"}},
         DirectCase{"DirectorySwappedForALinkOutOfTheDrive", "C:\\*.TXT", "", subTree,
                    [](const std::string& root) { swapForLink(root, "SUB", "SUB"); }, 9,
-                   {"Access denied\n", "del C:\\Z\\Z03.TXT\n"}},
+                   {"Access denied\n", "del C:\\Z\\Z03.TXT\n"}, {"/c/Z/Z03.TXT"}},
         DirectCase{"AncestorMovedOutOfTheDrive", "C:\\*.TXT", "", deepTree,
                    [](const std::string& root) { swapForLink(root, "A", "A"); }, 9,
-                   {"Access denied\n", "del C:\\Z\\Z03.TXT\n"}}),
+                   {"Access denied\n", "del C:\\Z\\Z03.TXT\n"}, {"/c/Z/Z03.TXT"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class DeleteThroughComspec : public e2e::DrivesInRoot {};
