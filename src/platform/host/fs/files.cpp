@@ -280,14 +280,24 @@ int deleteLookedAt(Level& level, uint32_t index)
         (e.attribute & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0) {
         return DOS_FILE_NOT_FOUND; /* DEL's search does not find it */
     }
-    HostPath path;
-    path.drive = level.drive;
-    path.dir = level.shared_from_this();
-    path.index = static_cast<int32_t>(index);
-    path.exists = true;
-    path.kind = EntryKind::File;
-    path.name = e.hostName;
-    if (isRunFile(path) || (e.attribute & ATTR_READONLY) != 0) {
+    /* A run file by the identity that same look found; a link (whose
+    ** look found its target) is looked at itself as well. */
+    dev_t dev;
+    ino_t ino;
+    bool runFile = false;
+    if (!e.link && lookedIdentity(level, index, &dev, &ino)) {
+        runFile = isRunFileIdentity(dev, ino);
+    } else {
+        HostPath path;
+        path.drive = level.drive;
+        path.dir = level.shared_from_this();
+        path.index = static_cast<int32_t>(index);
+        path.exists = true;
+        path.kind = EntryKind::File;
+        path.name = e.hostName;
+        runFile = isRunFile(path);
+    }
+    if (runFile || (e.attribute & ATTR_READONLY) != 0) {
         return DOS_ACCESS_DENIED;
     }
     if (!checkLevel(level)) {

@@ -823,12 +823,40 @@ void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
     e.look = Look::Seen;
 }
 
+namespace {
+
+/* The identity the walk's latest look found (takeLook). */
+struct LatestLook {
+    const Level* level = nullptr;
+    uint32_t index = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+LatestLook latestLook;
+
+} // namespace
+
+bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
+{
+    if (latestLook.level != &level || latestLook.index != index) {
+        return false;
+    }
+    *dev = latestLook.dev;
+    *ino = latestLook.ino;
+    return true;
+}
+
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
 {
     Entry& e = level.entries[index];
     bool gone = false;
     entryFromLook(level.fd, e, item, &gone);
+    latestLook = LatestLook();
+    if (e.look == Look::Seen) {
+        latestLook = LatestLook{&level, index, item.st.st_dev, item.st.st_ino};
+    }
     if (gone) {
         removeEntry(level, index); /* gone since the names were read */
         return;

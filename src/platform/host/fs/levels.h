@@ -219,6 +219,11 @@ bool lookAtOne(Level& level, uint32_t index);
 ** is still there and of its kind. */
 bool lookAgainAt(Level& level, uint32_t index);
 
+/* The device and inode the latest look on the calling thread's walk found
+** for entry `index` of `level` (through a link, its target's); false when
+** the latest look was of another entry or found nothing. */
+bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino);
+
 /* ------------------------------------------------------------ freshness */
 
 /* A program outside trax ran: every level is suspect. */

@@ -46,6 +46,11 @@ bool existingFile(const char* text, HostPath* path)
 
 } // namespace
 
+bool isRunFileIdentity(dev_t dev, ino_t ino)
+{
+    return isHeld(dev, ino);
+}
+
 bool isRunFile(const HostPath& path)
 {
     if (held.empty() || !path.exists || path.isRoot) {
