@@ -135,8 +135,29 @@ static int16_t runsCopyOrRename(const char* word)
     return (int16_t)(startsWithNoCase(word, "copy") || startsWithNoCase(word, "ren"));
 }
 
+/* 1 when `text` is the interpreter's DEL command word alone: a leading
+** '@', blanks and tabs, DEL or ERASE in any case, blanks and tabs. */
+static int16_t isDeleteWordAlone(const char* text)
+{
+    if (*text == '@') {
+        text++;
+    }
+    while (*text == ' ' || *text == '\t') {
+        text++;
+    }
+    size_t n = startsWithNoCase(text, "erase") ? 5 : startsWithNoCase(text, "del") ? 3 : 0;
+    if (n == 0) {
+        return 0;
+    }
+    for (text += n; *text == ' ' || *text == '\t'; text++) {
+    }
+    return (int16_t)(*text == 0);
+}
+
 void detectFileCommand()
 {
+    settings.plainDelete = (int16_t)(settings.commandPartCount == 1 && CommandTemplate[1][0] == 0 &&
+                                     isDeleteWordAlone(CommandTemplate[0]));
     for (int16_t p = 0; p < TEMPLATE_PARTS && !settings.fileCommand; p++) {
         const char* text = commandWord(CommandTemplate[p]);
         if (runsDelete(text)) {
@@ -273,7 +294,13 @@ void executeCommand()
         withdrawFile();
         return;
     }
-    runCommand(commandLine);
+    /* A template that is one DEL of the file deletes the very entry the
+    ** search handed out, as the interpreter would, without handing it a
+    ** line to read again; where the platform cannot (an interpreter of
+    ** its own is set), the line goes to the interpreter. */
+    if (!settings.plainDelete || handedOut == 0 || deleteFoundFile(handedOut) != 0) {
+        runCommand(commandLine);
+    }
     int16_t failed = commandFailed();
     if (failed) {
         noteRunFailure();

@@ -219,6 +219,17 @@ int16_t nameHolders(const char* path, char* buf, int16_t size);
 ** Returns the interpreter's exit status. */
 int16_t runCommand(const char* command);
 
+/* Runs "del" of the file a search of the current directory handed out in
+** `rec`, whose last look (lookAgain) decides, as the command interpreter
+** runs the line "del <its full path>", without a line to read: the entry
+** the search holds goes, unless DOS rules keep it (hidden or system: not
+** found; read-only, or one of the run's files: access denied), and the
+** interpreter's messages are shown.  commandFailed() then tells, as after
+** runCommand.  0 when it ran; -1 when the line must go to runCommand
+** instead (a command interpreter outside the program is set; on DOS
+** always: COMMAND.COM runs every command). */
+int16_t deleteFoundFile(const FindRecord* rec);
+
 /* The longest command line the command interpreter takes, in characters
 ** (COMMAND_LINE_MAX for COMMAND.COM's command tail). */
 int16_t commandLineMax();

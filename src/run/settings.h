@@ -14,6 +14,7 @@ struct Settings {
     int16_t commandPartCount; /* /c: number of parts of the command template */
     int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
     int16_t deleteCommand;    /* /c: the template is a del command */
+    int16_t plainDelete;      /* /c: the template is one del of "!" and nothing else */
     int16_t deleteAll;        /* /c: del with the pattern *.*: emptied directories go too */
     int16_t deleteEvery;      /* /c: del with a pattern that matches every name: asked first */
     int16_t attrFilter;       /* /a: the attribute filter is on */

@@ -21,6 +21,7 @@
 FileRecord fileRecord;
 int16_t attrMatches;
 int16_t dateMatch;
+const FindRecord* handedOut;
 
 /* "mm-dd-yy" (English) or "dd.mm.yy", each field at least two digits. */
 char* formatDate(uint16_t date, char* buf)
@@ -151,7 +152,9 @@ static void handleFile(const FindRecord* found)
         entry = &now;
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
+        handedOut = entry;
         dispatchMatch();
+        handedOut = 0;
     }
 }
 

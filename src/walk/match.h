@@ -19,6 +19,9 @@ struct FileRecord {
 extern FileRecord fileRecord;
 extern int16_t attrMatches; /* wanted attributes the current file has */
 extern int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
+/* While the current file is handed on: the search's record of it, as the
+** look that decides about it left it; else 0. */
+extern const FindRecord* handedOut;
 
 /* Searches the current directory with `pattern` and hands each file on. */
 void matchFiles(const char* pattern);

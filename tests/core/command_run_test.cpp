@@ -425,3 +425,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+// ------------------------------------------------- DEL by the platform itself
+
+// A template that is one DEL of the file, in any spelling the interpreter
+// runs as DEL, goes to the platform's own delete of the entry the search
+// handed out; anything more (a redirection, a switch, text after the mark,
+// another command word) is a line for the interpreter.  Either way the
+// line is echoed and logged alike.
+struct DeletePathCase {
+    const char* arg;
+    bool direct;
+};
+
+class DeletePaths : public ::testing::TestWithParam<DeletePathCase> {};
+
+TEST_P(DeletePaths, ExecuteCommand_OnlyOneDelOfTheFileIsDeletedByThePlatform)
+{
+    setUp();
+    fake::deleteFoundDirectly(true);
+    EXPECT_EQ(run({"D:\\*.DOC", GetParam().arg}), 0);
+    std::vector<std::string> both = {"D:\\B.DOC", "D:\\TEXT\\A.DOC"};
+    EXPECT_EQ(fake::directDeletes(), GetParam().direct ? both : std::vector<std::string>());
+    EXPECT_EQ(fake::commandsRun().size(), GetParam().direct ? 0u : 2u);
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_NE(lines(fake::output()).find("D:\\B.DOC"), std::string::npos);
+    EXPECT_NE(log.find("D:\\TEXT\\A.DOC"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, DeletePaths,
+    ::testing::Values(DeletePathCase{"/c:del!", true}, DeletePathCase{"/c:del !", true},
+                      DeletePathCase{"/c:ERASE !", true}, DeletePathCase{"/c:@del!", true},
+                      DeletePathCase{"/c:@ \tDeL\t!", true}, DeletePathCase{"/c:  erase  !", true},
+                      DeletePathCase{"/c:del!>NUL", false}, DeletePathCase{"/c:del /p!", false},
+                      DeletePathCase{"/c:delete !", false}, DeletePathCase{"/c:del ! x", false},
+                      DeletePathCase{"/c: @del!", false}, DeletePathCase{"/c:@@del!", false},
+                      DeletePathCase{"/c:>NUL del!", false}, DeletePathCase{"/c:copy ! A:\\", false}));
+
+// The platform's delete keeps what DOS rules keep and says so as the
+// interpreter does; a failure outside the rules is logged with the error
+// word and ends the run with 9.
+TEST(Command, ExecuteCommand_PlatformDeleteKeepsReadOnlyFilesAndReportsFailures)
+{
+    setUp();
+    fake::deleteFoundDirectly(true);
+    fake::setAttr("D:\\B.DOC", ATTR_READONLY | ATTR_ARCHIVE);
+    fake::failCommandsStartingWith("DEL D:\\TEXT");
+    EXPECT_EQ(run({"D:\\*.DOC", "/c:del!"}), 9);
+    EXPECT_EQ(lines(fake::output()),
+              "del D:\\B.DOC\nAccess denied\ndel D:\\TEXT\\A.DOC\n\n2 E11 2 Bytes\n");
+    EXPECT_TRUE(fake::hasFile("D:\\B.DOC"));
+    EXPECT_TRUE(fake::hasFile("D:\\TEXT\\A.DOC"));
+    std::string log = fake::file("C:\\TRAX.LOG");
+    EXPECT_NE(log.find("\ndel D:\\B.DOC\ndel D:\\TEXT\\A.DOC  [E"), std::string::npos) << log;
+}

@@ -56,6 +56,8 @@ struct Machine {
     std::vector<std::string> commands;
     std::string failingCommands;  // prefix of the commands that fail; "" none
     bool lastCommandFailed = false;
+    bool directDelete = false;             // deleteFoundFile deletes instead of leaving it to runCommand
+    std::vector<std::string> directDeletes; // the files it was handed
     std::vector<std::vector<FindRecord>> searches;
     std::vector<std::string> environment;
     DosVersion version = {5, 0};
@@ -207,6 +209,8 @@ void setPrinterStatus(int port, uint8_t status) { m.printer[port] = status; }
 void setProgramPath(const std::string& path) { m.programPath = path; }
 void setCommandLineMax(int16_t max) { m.commandLineMax = max; }
 void failCommandsStartingWith(const std::string& prefix) { m.failingCommands = prefix; }
+void deleteFoundDirectly(bool on) { m.directDelete = on; }
+std::vector<std::string> directDeletes() { return m.directDeletes; }
 void loseConsoleAfter(size_t bytes) { m.consoleRoom = bytes; }
 void setEms(uint16_t totalPages, uint16_t freePages)
 {
@@ -495,6 +499,26 @@ int16_t runCommand(const char* command)
         if (!(m.attrs.count(target) && (m.attrs[target] & ATTR_READONLY))) m.files.erase(target);
     }
     if (m.afterCommand) m.afterCommand(command);
+    return 0;
+}
+
+// As runCommand's "del X", by the file's own entry: a read-only one is
+// access denied, a hidden or system one not found.
+int16_t deleteFoundFile(const FindRecord* rec)
+{
+    if (!m.directDelete) return -1;
+    std::string target = fullPath(rec->name);
+    m.directDeletes.push_back(target);
+    m.lastCommandFailed = !m.failingCommands.empty() && ("DEL " + target).rfind(m.failingCommands, 0) == 0;
+    if (m.lastCommandFailed) return 0;
+    uint8_t attr = m.attrs.count(target) ? m.attrs[target] : ATTR_ARCHIVE;
+    if (m.files.count(target) == 0 || (attr & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0) {
+        consolePrint("File not found\n");
+    } else if ((attr & ATTR_READONLY) != 0) {
+        consolePrint("Access denied\n");
+    } else {
+        m.files.erase(target);
+    }
     return 0;
 }
 

@@ -43,6 +43,10 @@ std::vector<std::string> commandsRun();
 // Commands whose text begins with `prefix` (upper case) fail for a reason
 // outside the DOS rules: nothing is done, commandFailed says so.
 void failCommandsStartingWith(const std::string& prefix);
+// deleteFoundFile deletes the file itself (as the host does) instead of
+// leaving the line to runCommand; the files it was handed, as full paths.
+void deleteFoundDirectly(bool on);
+std::vector<std::string> directDeletes();
 // Runs after each command the interpreter runs, with its line: a command
 // that changes other files (what a search already found stays as found).
 void afterCommand(std::function<void(const std::string&)> hook);

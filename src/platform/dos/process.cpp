@@ -360,6 +360,13 @@ int16_t commandFailed()
     return 0;
 }
 
+/* COMMAND.COM runs every DEL: its messages and its rules are the ones the
+** user knows, so the line goes to it. */
+int16_t deleteFoundFile(const FindRecord*)
+{
+    return -1;
+}
+
 int16_t runCommand(const char* command)
 {
     char interpreter[PROGRAM_PATH_MAX];

@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
 #include <sys/syscall.h>
@@ -174,6 +175,28 @@ int openAt(int dirFd, const char* name, int flags, mode_t mode)
     hostfaults::openedAt(fd, dirFd, name);
 #endif
     return fd;
+}
+
+int watchOpen()
+{
+    return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+int watchDirectory(int watchFd, int dirFd, uint32_t mask)
+{
+    char path[40];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", dirFd);
+    return ::inotify_add_watch(watchFd, path, mask);
+}
+
+int unwatch(int watchFd, int wd)
+{
+    return ::inotify_rm_watch(watchFd, wd);
+}
+
+ssize_t readWatchEvents(int watchFd, void* buf, size_t size)
+{
+    return ::read(watchFd, buf, size);
 }
 
 int statAt(int dirFd, const char* name, struct stat* st, bool follow)

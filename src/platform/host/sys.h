@@ -53,6 +53,14 @@ DIR* openDir(const char* path);
 struct dirent* readDir(DIR* dir); /* 0 at the end */
 int closeDir(DIR* dir);
 
+/* inotify: a non-blocking, close-on-exec instance; a watch on the
+** directory open as `dirFd` (through /proc/self/fd); its removal; a read
+** of what is queued (-1 with EAGAIN when nothing is). */
+int watchOpen();
+int watchDirectory(int watchFd, int dirFd, uint32_t mask);
+int unwatch(int watchFd, int wd);
+ssize_t readWatchEvents(int watchFd, void* buf, size_t size);
+
 /* ---- calls relative to a directory descriptor: the file-system layer's */
 
 /* openat; O_CLOEXEC always. */

@@ -288,6 +288,58 @@ int deleteEntry(HostPath& path)
     return 0;
 }
 
+int deleteLookedAt(Level& level, uint32_t index)
+{
+    if (level.detached) {
+        return DOS_PATH_NOT_FOUND;
+    }
+    if (index >= level.entries.size()) {
+        return DOS_FILE_NOT_FOUND;
+    }
+    Entry& e = level.entries[index];
+    if (e.look == Look::Unknown) {
+        lookAtOne(level, index);
+    }
+    if (e.gone || e.kind != EntryKind::File || e.look != Look::Seen ||
+        (e.attribute & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0) {
+        return DOS_FILE_NOT_FOUND; /* DEL's search does not find it */
+    }
+    /* A run file by the identity that same look found; a link (whose
+    ** look found its target) is looked at itself as well. */
+    dev_t dev;
+    ino_t ino;
+    bool runFile = false;
+    if (!e.link && lookedIdentity(level, index, &dev, &ino)) {
+        runFile = isRunFileIdentity(dev, ino);
+    } else {
+        HostPath path;
+        path.drive = level.drive;
+        path.dir = level.shared_from_this();
+        path.index = static_cast<int32_t>(index);
+        path.exists = true;
+        path.kind = EntryKind::File;
+        path.name = e.hostName;
+        runFile = isRunFile(path);
+    }
+    if (runFile || (e.attribute & ATTR_READONLY) != 0) {
+        return DOS_ACCESS_DENIED;
+    }
+    if (!checkLevel(level)) {
+        noteChangeFailure();
+        return DOS_ACCESS_DENIED;
+    }
+    if (hostsys::unlinkAt(level.fd, e.hostName.c_str()) != 0) {
+        if (errno == ENOENT) {
+            removeEntry(level, index);
+            return DOS_FILE_NOT_FOUND;
+        }
+        noteChangeFailure();
+        return DOS_ACCESS_DENIED;
+    }
+    removeEntry(level, index);
+    return 0;
+}
+
 /* true when the directory entry `path` names is a drive's current directory
 ** or on the way to one. */
 static bool holdsCurrent(const HostPath& path)

@@ -63,6 +63,17 @@ void noteWritten(const HostPath& path);
 ** 0 or a DOS error. */
 int deleteEntry(HostPath& path);
 
+/* The entry of `*level` a search handed out in `rec` (search.cpp); false
+** when it is no more. */
+bool handedEntry(const FindRecord* rec, LevelRef* level, int32_t* index);
+
+/* Deletes file entry `index` of `level` as DEL of its path does, by what
+** the last look at it found (lookAgainAt): DOS_FILE_NOT_FOUND when it is
+** gone, no file, hidden or system; DOS_ACCESS_DENIED when it is read-only
+** or a run file, or when the unlink failed (noted as a change failure,
+** as a level moved or replaced since is).  0 when it is gone. */
+int deleteLookedAt(Level& level, uint32_t index);
+
 /* Renames `from` to `to` (same drive; never replaces).  0 or a DOS error. */
 int renameEntry(HostPath& from, HostPath& to);
 

@@ -30,6 +30,7 @@
 #include "platform/host/fs/naming.h"
 #include "platform/host/fs/readahead.h"
 #include "platform/host/fs/replace.h"
+#include "platform/host/fs/watch.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
@@ -152,6 +153,7 @@ std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* ne
 
 Level::~Level()
 {
+    forgetWatches(*this);
     allLevels.erase(this);
     if (fd >= 0) {
         hostsys::closeFd(fd);
@@ -825,12 +827,40 @@ void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
     e.look = Look::Seen;
 }
 
+namespace {
+
+/* The identity the walk's latest look found (takeLook). */
+struct LatestLook {
+    const Level* level = nullptr;
+    uint32_t index = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+LatestLook latestLook;
+
+} // namespace
+
+bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
+{
+    if (latestLook.level != &level || latestLook.index != index) {
+        return false;
+    }
+    *dev = latestLook.dev;
+    *ino = latestLook.ino;
+    return true;
+}
+
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
 {
     Entry& e = level.entries[index];
     bool gone = false;
     entryFromLook(level.fd, e, item, &gone);
+    latestLook = LatestLook();
+    if (e.look == Look::Seen) {
+        latestLook = LatestLook{&level, index, item.st.st_dev, item.st.st_ino};
+    }
     if (gone) {
         removeEntry(level, index); /* gone since the names were read */
         return;
@@ -903,33 +933,32 @@ static void detach(Level& level)
     level.detached = true;
 }
 
+/* From the root down: the first level that is not what its parent's
+** entry names detaches it and all below. */
+static bool checkChain(Level& level)
+{
+    bool fine = level.parent == nullptr || checkChain(*level.parent);
+    if (!fine || level.detached) {
+        detach(level);
+        return false;
+    }
+    if (level.parent == nullptr || nameStillHolds(level)) {
+        return true;
+    }
+    watchNameFrom(level); /* before the stat: a change after it is reported */
+    struct stat st;
+    if (hostsys::statAt(level.parent->fd, level.hostName.c_str(), &st, false) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_dev != level.dev || st.st_ino != level.ino) {
+        detach(level);
+        return false;
+    }
+    return true;
+}
+
 bool checkLevel(Level& level)
 {
-    std::vector<Level*> chain;
-    for (Level* l = &level; l != nullptr; l = l->parent.get()) {
-        chain.push_back(l);
-    }
-    /* From the root down: the first level that is not what its parent's
-    ** entry names detaches it and all below. */
-    bool fine = true;
-    for (size_t k = chain.size(); k-- > 0;) {
-        Level* l = chain[k];
-        if (!fine || l->detached) {
-            fine = false;
-            detach(*l);
-            continue;
-        }
-        if (l->parent == nullptr) {
-            continue;
-        }
-        struct stat st;
-        if (hostsys::statAt(l->parent->fd, l->hostName.c_str(), &st, false) != 0 ||
-            !S_ISDIR(st.st_mode) || st.st_dev != l->dev || st.st_ino != l->ino) {
-            fine = false;
-            detach(*l);
-        }
-    }
-    return fine;
+    takeNameEvents();
+    return checkChain(level);
 }
 
 } // namespace host

@@ -35,8 +35,10 @@
 **   - Before each removal, and before anything is written in a directory
 **     or a host program starts in it, the level and those above it are
 **     checked against the tree: each must still be what its parent's entry
-**     names.  A level that was moved or replaced is detached: it cannot be
-**     searched or changed any more, as a directory that cannot be entered.
+**     names (a stat of that name, skipped while a watch on the parent has
+**     reported no change of it since the last stat: watch.h).  A level
+**     that was moved or replaced is detached: it cannot be searched or
+**     changed any more, as a directory that cannot be entered.
 */
 #ifndef TRAX_HOST_FS_LEVELS_H
 #define TRAX_HOST_FS_LEVELS_H
@@ -117,6 +119,10 @@ struct Level : std::enable_shared_from_this<Level> {
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
     std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
     bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
+    /* Watches (watch.h): */
+    int watch = -1;                       /* the watch on this directory for its children's names */
+    bool nameWatched = false;             /* its parent's watch reports on its name */
+    bool nameTouched = false;             /* an event named it since its last check */
 };
 
 typedef std::shared_ptr<Level> LevelRef;
@@ -225,6 +231,11 @@ bool lookAtOne(Level& level, uint32_t index);
 ** it before: the look a decision about the entry rests on.  true when it
 ** is still there and of its kind. */
 bool lookAgainAt(Level& level, uint32_t index);
+
+/* The device and inode the latest look on the calling thread's walk found
+** for entry `index` of `level` (through a link, its target's); false when
+** the latest look was of another entry or found nothing. */
+bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino);
 
 /* ------------------------------------------------------------ freshness */
 

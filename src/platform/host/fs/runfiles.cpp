@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/fs/files.h"
+#include "platform/host/fs/levels.h"
 #include "platform/host/fs/streams.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -46,6 +47,11 @@ bool existingFile(const char* text, HostPath* path)
 
 } // namespace
 
+bool isRunFileIdentity(dev_t dev, ino_t ino)
+{
+    return isHeld(dev, ino);
+}
+
 bool isRunFile(const HostPath& path)
 {
     if (held.empty() || !path.exists || path.isRoot) {
@@ -53,10 +59,16 @@ bool isRunFile(const HostPath& path)
     }
     dev_t dev;
     ino_t ino;
-    if (entryIdentity(path, false, &dev, &ino) && isHeld(dev, ino)) {
+    bool read = entryIdentity(path, false, &dev, &ino);
+    if (read && isHeld(dev, ino)) {
         return true;
     }
-    return entryIdentity(path, true, &dev, &ino) && isHeld(dev, ino);
+    /* Only a link leads to another file: for any other entry that look
+    ** was the whole answer. */
+    bool link = path.dir != nullptr && path.index >= 0 &&
+                static_cast<size_t>(path.index) < path.dir->entries.size() &&
+                path.dir->entries[static_cast<size_t>(path.index)].link;
+    return (!read || link) && entryIdentity(path, true, &dev, &ino) && isHeld(dev, ino);
 }
 
 } // namespace host
@@ -87,7 +99,19 @@ int16_t runFileNamed(const char* path)
         return 0;
     }
     host::HostPath where;
-    return host::existingFile(path, &where) && host::isRunFile(where) ? 1 : 0;
+    if (!host::existingFile(path, &where)) {
+        return 0;
+    }
+    /* The walk asks just after its deciding look at the file: that look's
+    ** identity answers (a link is looked at itself as well). */
+    dev_t dev;
+    ino_t ino;
+    if (!where.isRoot && where.dir != nullptr && where.index >= 0 &&
+        !where.dir->entries[static_cast<size_t>(where.index)].link &&
+        host::lookedIdentity(*where.dir, static_cast<uint32_t>(where.index), &dev, &ino)) {
+        return host::isHeld(dev, ino) ? 1 : 0;
+    }
+    return host::isRunFile(where) ? 1 : 0;
 }
 
 void releaseRunFiles() { host::held.clear(); }

@@ -14,6 +14,9 @@ namespace host {
 ** or the file a link to a regular file leads to. */
 bool isRunFile(const HostPath& path);
 
+/* true when the file of this device and inode is a held run file. */
+bool isRunFileIdentity(dev_t dev, ino_t ino);
+
 } // namespace host
 
 #endif

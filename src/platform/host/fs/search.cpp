@@ -354,24 +354,30 @@ int16_t findNext(FindRecord* rec)
                                  static_cast<int16_t>(host::DOS_NO_MEMORY));
 }
 
-static int16_t lookAgainOnce(FindRecord* rec)
+bool host::handedEntry(const FindRecord* rec, LevelRef* level, int32_t* index)
 {
     /* The entry the search handed out; should the search be gone, the
     ** entry of that DOS name in the current directory. */
-    host::LevelRef level;
-    int32_t index = -1;
-    host::SearchSlot* s = host::slotOf(rec);
+    *index = -1;
+    SearchSlot* s = slotOf(rec);
     if (s != nullptr && s->handed < s->level->entries.size() &&
         strcmp(s->level->entries[s->handed].dosName, rec->name) == 0) {
-        level = s->level;
-        index = static_cast<int32_t>(s->handed);
+        *level = s->level;
+        *index = static_cast<int32_t>(s->handed);
     } else {
-        level = host::currentLevel(host::currentDriveIndex());
-        if (level != nullptr && host::ensureListed(*level)) {
-            index = host::findDosName(*level, rec->name);
+        *level = currentLevel(currentDriveIndex());
+        if (*level != nullptr && ensureListed(**level)) {
+            *index = findDosName(**level, rec->name);
         }
     }
-    if (index < 0 || !host::lookAgainAt(*level, static_cast<uint32_t>(index))) {
+    return *index >= 0;
+}
+
+static int16_t lookAgainOnce(FindRecord* rec)
+{
+    host::LevelRef level;
+    int32_t index = -1;
+    if (!host::handedEntry(rec, &level, &index) || !host::lookAgainAt(*level, static_cast<uint32_t>(index))) {
         return 2;
     }
     const host::Entry& e = level->entries[static_cast<size_t>(index)];

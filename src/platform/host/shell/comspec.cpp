@@ -66,6 +66,36 @@ int16_t commandFailed()
     return lastFailed;
 }
 
+/* What the interpreter's DEL says of a file it keeps. */
+static void deleteMessage(int error)
+{
+    if (error == host::DOS_FILE_NOT_FOUND) {
+        host::message("File not found");
+    } else if (error == host::DOS_PATH_NOT_FOUND) {
+        host::message("Path not found");
+    } else if (error != 0) {
+        host::message("Access denied");
+    }
+}
+
+int16_t deleteFoundFile(const FindRecord* rec)
+{
+    const char* comspec = getenv("COMSPEC");
+    if (comspec != nullptr && *comspec != 0) {
+        return -1;
+    }
+    host::takeChangeFailure(); /* what went before is not this command's */
+    host::LevelRef level;
+    int32_t index = -1;
+    int error = host::DOS_FILE_NOT_FOUND;
+    if (host::handedEntry(rec, &level, &index)) {
+        error = host::deleteLookedAt(*level, static_cast<uint32_t>(index));
+    }
+    deleteMessage(error);
+    lastFailed = host::takeChangeFailure() ? 1 : 0;
+    return 0;
+}
+
 int16_t runCommand(const char* command)
 {
     lastFailed = 0;

@@ -1,0 +1,108 @@
+/*
+** levels_test.cpp - the check of a held path against the tree: a level
+** moved, replaced or swapped for a link after an earlier check found it in
+** place is let go, whatever level of the path it is; a level that is still
+** itself passes.
+*/
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "platform/host/fs/levels.h"
+
+using hosttest::TempDir;
+
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::function<void(const std::string&)> change; /* on the tree below the root */
+    bool stillHeld;
+};
+
+std::ostream& operator<<(std::ostream& os, const CheckCase& c) { return os << c.name; }
+
+class PathChecks : public ::testing::TestWithParam<CheckCase> {};
+
+host::LevelRef child(const host::LevelRef& parent, const char* hostName)
+{
+    if (!host::ensureListed(*parent)) return nullptr;
+    for (uint32_t i = 0; i < parent->entries.size(); i++) {
+        if (parent->entries[i].hostName == hostName) return host::openChild(parent, i);
+    }
+    return nullptr;
+}
+
+TEST_P(PathChecks, CheckLevel_LetsGoOfAPathChangedSinceTheLastCheck)
+{
+    TempDir dir;
+    std::string top = dir.path() + "/drive";
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    for (const char* d : {"/A", "/A/B", "/A/B/C", "/A/OTHER", "/../outside"}) {
+        ASSERT_EQ(mkdir((top + d).c_str(), 0755), 0) << d;
+    }
+    host::LevelRef root = host::openRoot(2, top);
+    ASSERT_NE(root, nullptr);
+    host::LevelRef a = child(root, "A");
+    ASSERT_NE(a, nullptr);
+    host::LevelRef b = child(a, "B");
+    ASSERT_NE(b, nullptr);
+    host::LevelRef c = child(b, "C");
+    ASSERT_NE(c, nullptr);
+    // Checked again and again, as before each removal of a delete.
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(host::checkLevel(*c));
+    GetParam().change(dir.path());
+    EXPECT_EQ(host::checkLevel(*c), GetParam().stillHeld);
+    EXPECT_EQ(host::checkLevel(*c), GetParam().stillHeld) << "and so it stays";
+    EXPECT_TRUE(host::checkLevel(*root));
+}
+
+void move(const std::string& from, const std::string& to) { ASSERT_EQ(rename(from.c_str(), to.c_str()), 0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathChecks,
+    ::testing::Values(
+        CheckCase{"Unchanged", [](const std::string&) {}, true},
+        CheckCase{"SiblingMoved", [](const std::string& r) { move(r + "/drive/A/OTHER", r + "/drive/A/O2"); }, true},
+        CheckCase{"MovedAwayAndBack",
+                  [](const std::string& r) {
+                      move(r + "/drive/A/B", r + "/drive/B2");
+                      move(r + "/drive/B2", r + "/drive/A/B");
+                  },
+                  true},
+        CheckCase{"CurrentMovedWithinTheDrive", [](const std::string& r) { move(r + "/drive/A/B/C", r + "/drive/C"); }, false},
+        CheckCase{"ParentReplacedByAnotherDirectory",
+                  [](const std::string& r) {
+                      move(r + "/drive/A/B", r + "/drive/B.old");
+                      ASSERT_EQ(mkdir((r + "/drive/A/B").c_str(), 0755), 0);
+                  },
+                  false},
+        CheckCase{"AncestorMovedOutOfTheDriveAndLinked",
+                  [](const std::string& r) {
+                      move(r + "/drive/A", r + "/outside/A");
+                      ASSERT_EQ(symlink((r + "/outside/A").c_str(), (r + "/drive/A").c_str()), 0);
+                  },
+                  false},
+        CheckCase{"AncestorRemovedWithEverythingInIt",
+                  [](const std::string& r) {
+                      for (const char* d : {"/drive/A/B/C", "/drive/A/B", "/drive/A/OTHER", "/drive/A"}) {
+                          ASSERT_EQ(rmdir((r + d).c_str()), 0) << d;
+                      }
+                  },
+                  false},
+        CheckCase{"SiblingMovedOverTheParent",
+                  [](const std::string& r) {
+                      move(r + "/drive/A/B", r + "/B.away");
+                      move(r + "/drive/A/OTHER", r + "/drive/A/B");
+                  },
+                  false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
