@@ -232,6 +232,32 @@ TEST_F(Security, Redirection_NeverWritesThroughAHardLinkToAFileOutside)
     }
 }
 
+// The drive's own directory moved away in the middle of a delete (another
+// put in its place): what was moved is outside the drive now, and nothing
+// more is deleted there, by trax's own DEL or by the interpreter's.
+TEST_F(Security, Del_DriveDirectoryMovedAwayDuringTheRunIsLeftAlone)
+{
+    for (const char* command : {"/c:del!", "/c:del!>NUL"}) {
+        fs::remove_all(root.path() + "/c");
+        fs::remove_all(root.path() + "/moved");
+        for (int i = 10; i < 50; i++) root.file("c/SUB/F" + std::to_string(i) + ".TXT", "old");
+        Invocation how = invocation({"C:\\SUB\\*.TXT", command, "/m"});
+        how.env["TRAX_THREADS"] = "0";
+        how.waitFor = "<more>";
+        how.meanwhile = [&]() {
+            fs::rename(root.path() + "/c", root.path() + "/moved");
+            for (int i = 10; i < 50; i++) root.file("c/SUB/F" + std::to_string(i) + ".TXT", "new");
+        };
+        how.input = std::string(20, ' ');
+        e2e::Result r = e2e::run(*program, how);
+        EXPECT_EQ(r.code, 9) << command << "\n" << lines(r.out);
+        EXPECT_TRUE(fs::exists(root.path() + "/moved/SUB/F49.TXT")) << command << ": deleted outside the drive";
+        for (int i = 10; i < 50; i++) {
+            EXPECT_EQ(root.read("c/SUB/F" + std::to_string(i) + ".TXT"), "new") << command << " " << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------ command length
 
 // A command longer than the interpreter takes (on Linux: 1023 characters)

@@ -942,7 +942,18 @@ static bool checkChain(Level& level)
         detach(level);
         return false;
     }
-    if (level.parent == nullptr || nameStillHolds(level)) {
+    if (level.parent == nullptr) {
+        /* A drive's root is the directory its host path names now: one that
+        ** was moved away (or an ancestor of it) is outside the drive. */
+        struct stat root;
+        if (hostsys::statPath(level.hostPath.c_str(), &root) != 0 || root.st_dev != level.dev ||
+            root.st_ino != level.ino) {
+            detach(level);
+            return false;
+        }
+        return true;
+    }
+    if (nameStillHolds(level)) {
         return true;
     }
     watchNameFrom(level); /* before the stat: a change after it is reported */
