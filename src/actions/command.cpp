@@ -149,7 +149,14 @@ static int16_t isDeleteWordAlone(const char* text)
     if (n == 0) {
         return 0;
     }
-    for (text += n; *text == ' ' || *text == '\t'; text++) {
+    text += n;
+    /* The path must stand apart from the word: " del!" is built as
+    ** " delC:\X", which the interpreter does not run as DEL either. */
+    if (*text != ' ' && *text != '\t') {
+        return 0;
+    }
+    while (*text == ' ' || *text == '\t') {
+        text++;
     }
     return (int16_t)(*text == 0);
 }

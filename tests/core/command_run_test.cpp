@@ -461,7 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeletePathCase{"/c:del!>NUL", false}, DeletePathCase{"/c:del /p!", false},
                       DeletePathCase{"/c:delete !", false}, DeletePathCase{"/c:del ! x", false},
                       DeletePathCase{"/c: @del!", false}, DeletePathCase{"/c:@@del!", false},
-                      DeletePathCase{"/c:>NUL del!", false}, DeletePathCase{"/c:copy ! A:\\", false}));
+                      DeletePathCase{"/c:>NUL del!", false}, DeletePathCase{"/c:copy ! A:\\", false},
+                      // Built as " delD:\\B.DOC": no DEL for the interpreter either.
+                      DeletePathCase{"/c: del!", false}, DeletePathCase{"/c:@ del!", false}));
 
 // The platform's delete keeps what DOS rules keep and says so as the
 // interpreter does; a failure outside the rules is logged with the error
