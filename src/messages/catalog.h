@@ -20,7 +20,7 @@ const int16_t E_TEMPLATE_AFTER_PARTS = 29; /* text after a template's third part
 const int16_t E_LINE_TOO_LONG = 30;        /* why a list line is skipped: its length */
 const int16_t E_COLON_PLACE = 31;          /* a colon elsewhere than after a leading drive letter */
 const int16_t E_LINE_SKIPPED = 32;         /* a list line skipped, before its number */
-const int16_t E_KEEP_DIRECTORIES = 33;     /* end of the delete-all question that keeps directories */
+const int16_t E_KEEP_DIRECTORIES = 33;     /* end of the question before deleting all files, when the directories stay */
 const int16_t E_NO_TEXT_BYTE = 34;         /* why a list line is skipped: a byte no path holds */
 
 const int16_t LANGUAGE_GERMANY = 0;

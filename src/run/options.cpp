@@ -21,7 +21,7 @@
 
 Settings settings;
 
-/* The delete-all questions answered in this run: the directories a
+/* The questions before deleting all files that this run answered: the directories a
 ** question named, whether it said the emptied directories go too, and the
 ** answer.  A later list line naming the same directories is not asked
 ** again; the oldest answer gives way when the table is full. */
@@ -196,7 +196,7 @@ static void readSwitch(char* arg, int16_t position, int16_t argc)
     badArgument(&a, 1);
 }
 
-/* The directories the delete-all question names: where the walk of every
+/* The directories the question before deleting all files names: where the walk of every
 ** marked drive will start, resolved as the walk resolves it, so that no
 ** directory is emptied without being named.  0 when they do not fit. */
 static int16_t questionDirs(char* out, int16_t size)

@@ -55,7 +55,7 @@ void resetSettings();
 ** aborts the run. */
 int16_t askDeleteAll(int16_t removesDirs);
 
-/* The answer an earlier delete-all question of the run gave for the same
+/* The answer an earlier question of the run before deleting all files gave for the same
 ** directories and the same `removesDirs`: 1 yes, 0 no, -1 none. */
 int16_t rememberedAnswer(int16_t removesDirs);
 

@@ -43,7 +43,7 @@ int16_t enterStartDir(int16_t index);
 ** expanded: *.*, *.???, ????????.???, *.?*). */
 int16_t matchesEveryName(const char* pattern);
 
-/* 1 when a delete with `pattern` also removes the emptied directories:
+/* 1 when deleting with `pattern` also removes the emptied directories:
 ** the pattern begins with "*.*". */
 int16_t removesDirectories(const char* pattern);
 
