@@ -171,8 +171,7 @@ void detectFileCommand()
             settings.fileCommand = 1;
             settings.deleteCommand = 1;
             settings.deleteAll = removesDirectories(filePattern);
-            settings.deleteEvery = (int16_t)(settings.deleteAll ||
-                                             (!settings.charClass && matchesEveryName(filePattern)));
+            settings.deleteEvery = matchesEveryFile(filePattern);
         } else if (runsCopyOrRename(text)) {
             settings.fileCommand = 1;
         }

@@ -196,18 +196,26 @@ static void readSwitch(char* arg, int16_t position, int16_t argc)
     badArgument(&a, 1);
 }
 
-/* The directories the question before deleting all files names: where the walk of every
-** marked drive will start, resolved as the walk resolves it, so that no
-** directory is emptied without being named.  0 when they do not fit. */
+/* The directories the question before deleting all files names: where the
+** walk of every marked drive will start, resolved as the walk resolves it,
+** so that no directory is emptied without being named.  Into `out` when
+** `out` is given (0 when they do not fit it); shown on the console when
+** it is not, however many there are. */
 static int16_t questionDirs(char* out, int16_t size)
 {
-    out[0] = 0;
+    if (out != 0) {
+        out[0] = 0;
+    }
     for (int16_t i = settings.firstDrive; i < DRIVES; i++) {
         if (DriveMask[i] != '1') {
             continue;
         }
         char dir[DOS_PATH_SIZE];
         resolvedStartDir(i, dir, (int16_t)sizeof dir);
+        if (out == 0) {
+            consolePrint(" %s", dir);
+            continue;
+        }
         if (strlen(out) + 1 + strlen(dir) >= (size_t)size) {
             return 0;
         }
@@ -241,8 +249,9 @@ int16_t askDeleteAll(int16_t removesDirs)
     upperText(startDir);
     char dirs[DOS_PATH_SIZE];
     int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
-    consolePrint("%s%s %s\a", eText(5), dirs,
-                 eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
+    consolePrint("%s", eText(5));
+    questionDirs(0, 0);
+    consolePrint(" %s\a", eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();
     if (fits && lastKey != KEY_ESC) {
         DeleteAnswer* kept = &answers[nextAnswer];

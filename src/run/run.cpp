@@ -42,8 +42,7 @@ void resetRunState()
 static int16_t deletesEverything()
 {
     return (int16_t)(settings.deleteCommand && settings.outputMode == 2 &&
-                     (removesDirectories(filePattern) ||
-                      (!settings.charClass && matchesEveryName(filePattern))));
+                     matchesEveryFile(filePattern));
 }
 
 /* Reads the next list line whole into `line` (LIST_LINE_MAX characters and

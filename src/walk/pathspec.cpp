@@ -171,6 +171,11 @@ int16_t removesDirectories(const char* pattern)
     return (int16_t)(strncmp(pattern, "*.*", 3) == 0);
 }
 
+int16_t matchesEveryFile(const char* pattern)
+{
+    return (int16_t)(removesDirectories(pattern) || (!settings.charClass && matchesEveryName(pattern)));
+}
+
 /* Turns the last [..] of filePattern into one '?'.  A '[' without a ']'
 ** after it is no class: the pattern stays as it is. */
 static void takeClass()

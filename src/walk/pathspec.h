@@ -43,6 +43,10 @@ int16_t enterStartDir(int16_t index);
 ** expanded: *.*, *.???, ????????.???, *.?*). */
 int16_t matchesEveryName(const char* pattern);
 
+/* 1 when `pattern` (with the spec's class, if any) reaches every file:
+** deleting with it asks first. */
+int16_t matchesEveryFile(const char* pattern);
+
 /* 1 when deleting with `pattern` also removes the emptied directories:
 ** the pattern begins with "*.*". */
 int16_t removesDirectories(const char* pattern);
