@@ -68,9 +68,7 @@ static int16_t isCounted()
                      (attr && date && attrMatches > 0 && dateMatch == 1));
 }
 
-/* 1 in a run whose command is run or written for each file: there the
-** file's own look, taken just before its command, decides. */
-static int16_t commandRun()
+int16_t commandRun()
 {
     return (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
 }
@@ -83,7 +81,7 @@ int16_t makeFileRecord(const FindRecord* entry)
     /* A run with a command never hands it the files it holds itself (log,
     ** output, list file): a delete-all over their directory leaves them,
     ** and the log, whole.  They are no match of that run at all. */
-    if (settings.outputMode >= 2 && !settings.treeMode && isRunFile(curDir, entry->name)) {
+    if (commandRun() && isRunFile(curDir, entry->name)) {
         return 0;
     }
     char date[10];

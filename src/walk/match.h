@@ -23,6 +23,11 @@ extern int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
 ** look that decides about it left it; else 0. */
 extern const FindRecord* handedOut;
 
+/* 1 in a run whose command is run or written for each file (not the tree
+** view): there a file's own look, taken just before its command, decides,
+** and the run's own files are no matches. */
+int16_t commandRun();
+
 /* Searches the current directory with `pattern` and hands each file on. */
 void matchFiles(const char* pattern);
 

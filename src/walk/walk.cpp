@@ -159,14 +159,13 @@ void walkDrives()
 
 void reportNotWalked(const char* path, int16_t error)
 {
-    int16_t commandRun = (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
     if (error == 4 || error == 8) {
         consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
         noteRunFailure();
-    } else if (commandRun) {
+    } else if (commandRun()) {
         consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
     }
-    if (commandRun && logFile != 0) {
+    if (commandRun() && logFile != 0) {
         streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
     }
 }
