@@ -12,10 +12,34 @@
 #
 # The package names its maintainer from TRAX_MAINTAINER ("Name <address>"),
 # or DEBFULLNAME and DEBEMAIL, when set.
+#
+# Beside the .deb it makes the zip packages of the other platforms, with
+# the version and maintainer of the .deb (see make_zips below):
+#   build-pkg/trax-VERSION-dos.zip    a FreeDOS package of build-dos/TRAX.EXE
+#                                     (scripts/dos.sh --build-only makes it)
+#   build-pkg/trax-VERSION-win64.zip  trax.exe and its message files, from
+#                                     scripts/win.sh --build-only (build-win/)
+#                                     or the directory --win-build DIR names;
+#                                     without either it is left out
+# and checks them with tests/pkg/check_zips.py.
+#
+#   scripts/package.sh [--zips-only] [--win-build DIR]
+# --zips-only leaves out the .deb (the zips alone, quickly).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+zips_only=0
+win_build=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --zips-only) zips_only=1 ;;
+    --win-build) [ $# -ge 2 ] || { echo "--win-build needs a directory" >&2; exit 2; }
+                 win_build=$(cd "$2" && pwd); shift ;;
+    *) echo "usage: scripts/package.sh [--zips-only] [--win-build DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
 scripts/deps.sh
-scripts/deps.sh lintian
+scripts/deps.sh lintian zip unzip python3
 build=build-pkg
 maintainer=()
 if [ -n "${TRAX_MAINTAINER:-}" ]; then
@@ -28,9 +52,146 @@ CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
-# A fresh configure, so that the flags above are the ones in the cache.
-rm -rf "$build"
+
+# DOS text: every line ends with CR LF.
+crlf() { sed 's/\r*$/\r/' "$@"; }
+
+# The zip packages, in $build, with the version and the maintainer of the
+# .deb (from CPack's configuration of the build).  Every file carries the
+# time of the last commit (or SOURCE_DATE_EPOCH), written as UTC, and the
+# entries are given in a fixed order without Unix extras (zip -X): the same
+# tree makes the same zip.
+make_zips() {
+  local version maintainer_name author epoch entered
+  version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  maintainer_name=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  author=$(sed -n 's/^Copyright: [0-9-]* //p' pkg/copyright | head -n 1)
+  epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+  entered=$(date -u -d "@$epoch" +%Y-%m-%d)
+  if [ -z "$version" ] || [ -z "$maintainer_name" ] || [ -z "$author" ]; then
+    echo "FAIL: no version, maintainer or author for the zips" >&2
+    exit 1
+  fi
+  local top=$PWD dos_zip="$PWD/$build/trax-$version-dos.zip" win_zip="$PWD/$build/trax-$version-win64.zip"
+  local check=(python3 tests/pkg/check_zips.py --version "$version")
+
+  # The FreeDOS package: the program and its message files in BIN, the
+  # documents in DOC\TRAX (the README in code page 437), the package's LSM
+  # entry in APPINFO; 8.3 names in upper case, entries marked as made on
+  # DOS (zip -k), as FreeDOS's packages are made.
+  scripts/dos.sh --build-only
+  local stage="$build/zip-dos"
+  rm -rf "$stage" "$dos_zip"
+  mkdir -p "$stage/APPINFO" "$stage/BIN" "$stage/DOC/TRAX"
+  cp build-dos/TRAX.EXE "$stage/BIN/"
+  local msgs=()
+  for m in build-dos/TRAX*.MSG; do
+    cp "$m" "$stage/BIN/"
+    msgs+=("BIN/$(basename "$m")")
+  done
+  iconv -f UTF-8 -t CP437//TRANSLIT README.md | crlf >"$stage/DOC/TRAX/README.TXT"
+  crlf LICENSE >"$stage/DOC/TRAX/LICENSE.TXT"
+  printf '%s\r\n' \
+    "Begin3" \
+    "Title:          trax" \
+    "Version:        $version" \
+    "Entered-date:   $entered" \
+    "Description:    Walks directory trees on DOS drives and lists, prints or" \
+    "                runs a command on every file that matches a pattern" \
+    "Keywords:       file, directory, tree, walk, find, batch, command" \
+    "Author:         $author" \
+    "Maintained-by:  $maintainer_name" \
+    "Platforms:      DOS 3.0 or later on a 386 or later" \
+    "Copying-policy: MIT License (DOC\\TRAX\\LICENSE.TXT)" \
+    "End" >"$stage/APPINFO/TRAX.LSM"
+  find "$stage" -exec touch -d "@$epoch" {} +
+  (cd "$stage" && TZ=UTC zip -q -9 -k -X "$dos_zip" \
+     APPINFO/ APPINFO/TRAX.LSM BIN/ BIN/TRAX.EXE "${msgs[@]}" \
+     DOC/ DOC/TRAX/ DOC/TRAX/LICENSE.TXT DOC/TRAX/README.TXT)
+  check+=(--dos "$dos_zip" --dos-build build-dos)
+
+  # The Windows package: trax.exe with its message files beside it, as the
+  # Windows build names them (TRAX*.MSG, and TRAX.MSG in a language
+  # directory), all text as CR LF; the README and the licence as .txt.
+  if [ -z "$win_build" ] && [ -x scripts/win.sh ]; then
+    scripts/win.sh --build-only
+    win_build="$top/build-win"
+  fi
+  rm -f "$win_zip"
+  if [ -n "$win_build" ]; then
+    stage="$build/zip-win"
+    rm -rf "$stage"
+    mkdir -p "$stage"
+    cp "$win_build/trax.exe" "$stage/"
+    local entries=(trax.exe) name
+    for m in "$win_build"/* "$win_build"/*/*; do
+      name=${m#"$win_build"/}
+      case "$name" in
+        */*) [ "$(basename "$name" | tr a-z A-Z)" = TRAX.MSG ] || continue ;;
+        *) case "$(printf '%s' "$name" | tr a-z A-Z)" in TRAX*.MSG) ;; *) continue ;; esac ;;
+      esac
+      [ -f "$m" ] || continue
+      mkdir -p "$stage/$(dirname "$name")"
+      crlf "$m" >"$stage/$name"
+      entries+=("$name")
+    done
+    crlf README.md >"$stage/README.txt"
+    crlf LICENSE >"$stage/LICENSE.txt"
+    entries+=(README.txt LICENSE.txt)
+    find "$stage" -exec touch -d "@$epoch" {} +
+    (cd "$stage" && TZ=UTC zip -q -9 -X -D "$win_zip" "${entries[@]}")
+    check+=(--win "$win_zip" --win-build "$win_build")
+  else
+    echo "== no Windows build (no scripts/win.sh, no --win-build): trax-$version-win64.zip left out"
+  fi
+
+  echo "== the zips"
+  python3 tests/pkg/check_zips_test.py
+  "${check[@]}"
+  if [ -n "$win_build" ]; then
+    run_win_zip "$win_zip"
+  fi
+}
+
+# The Windows package unpacked and its trax.exe run under Wine, when Wine
+# is there: without arguments it must find its message file beside it,
+# page its help and end with 1.
+run_win_zip() {
+  local wine=/usr/lib/wine/wine64
+  if [ ! -x "$wine" ]; then
+    echo "no $wine: the unpacked trax.exe is not run"
+    return 0
+  fi
+  local dir="$PWD/$build/win-unpacked" help code
+  rm -rf "$dir"
+  mkdir -p "$dir/app" "$dir/c"
+  unzip -q "$1" -d "$dir/app"
+  set +e
+  help=$(cd "$dir/app" && WINEPREFIX="$dir/prefix" WINEDEBUG=-all TRAX_DRIVES="C=$dir/c" \
+         "$wine" trax.exe </dev/null 2>/dev/null)
+  code=$?
+  set -e
+  help=$(printf '%s\n' "$help" | tr -d '\r')
+  printf '%s\n' "$help" | head -n 5
+  if [ "$code" -eq 11 ]; then
+    echo "FAIL: the unpacked trax.exe did not find its message file" >&2
+    exit 1
+  fi
+  if [ "$code" -ne 1 ] || ! printf '%s\n' "$help" | grep -q 'TRAX drive:\\path\\pattern'; then
+    echo "FAIL: the unpacked trax.exe without arguments ended with $code, not 1 with its help" >&2
+    exit 1
+  fi
+  echo "the unpacked trax.exe under Wine: ok"
+}
+
+# A fresh configure, so that the flags above are the ones in the cache
+# (for the zips alone, the cache is kept when there is one).
+[ "$zips_only" -eq 1 ] || rm -rf "$build"
 cmake -S . -B "$build" -DTRAX_TESTS=OFF -DCMAKE_BUILD_TYPE=None "${maintainer[@]}" >/dev/null
+if [ "$zips_only" -eq 1 ]; then
+  make_zips
+  exit 0
+fi
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB)
 deb=$(ls -t "$build"/trax_*.deb | head -n 1)
@@ -115,3 +276,5 @@ if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
   echo "installed, run and removed: ok"
 fi
 echo "== $deb: ok"
+
+make_zips
