@@ -148,9 +148,52 @@ make_zips() {
   echo "== the zips"
   python3 tests/pkg/check_zips_test.py
   "${check[@]}"
+  run_dos_zip "$dos_zip"
   if [ -n "$win_build" ]; then
     run_win_zip "$win_zip"
   fi
+}
+
+# The DOS package unpacked as a drive C: of DOSBox, when DOSBox is there,
+# and C:\BIN\TRAX.EXE run from C:\ without arguments: it must find
+# BIN\TRAX.MSG beside it, page its help and end with 1.  Its exit code is
+# written by a chain of IF ERRORLEVEL; each line appends (>>), because DOS
+# opens a line's redirection before it tests the line's IF.
+run_dos_zip() {
+  if [ "${CI:-}" = "true" ]; then
+    scripts/deps.sh dosbox
+  fi
+  if ! command -v dosbox >/dev/null; then
+    echo "no dosbox: the unpacked TRAX.EXE is not run"
+    return 0
+  fi
+  local dir="$PWD/$build/dos-unpacked" code k
+  rm -rf "$dir"
+  mkdir -p "$dir/c" "$dir/x" "$dir/home"
+  unzip -q "$1" -d "$dir/c"
+  : >"$dir/x/EMPTY.IN"
+  {
+    printf '%s\r\n' "@ECHO OFF" "C:" "CD \\" "C:\\BIN\\TRAX.EXE <X:\\EMPTY.IN >X:\\HELP.OUT"
+    for k in $(seq 0 12); do
+      printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>X:\\CODE.OUT\r\n' "$k" $((k + 1)) "$k"
+    done
+    printf '%s\r\n' "IF ERRORLEVEL 255 ECHO 255>>X:\\CODE.OUT"
+  } >"$dir/x/RUN.BAT"
+  printf '%s\n' "[sdl]" "output=surface" "[cpu]" "cycles=max" "[mixer]" "nosound=true" \
+    "[autoexec]" "mount c $dir/c" "mount x $dir/x" "CALL X:\\RUN.BAT" "exit" >"$dir/dosbox.conf"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$dir/home" TZ=UTC \
+    timeout 60 dosbox -conf "$dir/dosbox.conf" </dev/null >"$dir/dosbox.log" 2>&1 || true
+  code=$(tr -d '\r' <"$dir/x/CODE.OUT" 2>/dev/null || echo none)
+  tr -d '\r' <"$dir/x/HELP.OUT" 2>/dev/null | head -n 5 || true
+  if [ "$code" = 11 ]; then
+    echo "FAIL: the unpacked TRAX.EXE did not find BIN\\TRAX.MSG" >&2
+    exit 1
+  fi
+  if [ "$code" != 1 ] || ! tr -d '\r' <"$dir/x/HELP.OUT" | grep -q 'TRAX drive:\\path\\pattern'; then
+    echo "FAIL: the unpacked TRAX.EXE without arguments ended with $code, not 1 with its help" >&2
+    exit 1
+  fi
+  echo "the unpacked TRAX.EXE in DOSBox: ok"
 }
 
 # The Windows package unpacked and its trax.exe run under Wine, when Wine
@@ -158,6 +201,9 @@ make_zips() {
 # page its help and end with 1.
 run_win_zip() {
   local wine=/usr/lib/wine/wine64
+  if [ "${CI:-}" = "true" ]; then
+    scripts/deps.sh wine64
+  fi
   if [ ! -x "$wine" ]; then
     echo "no $wine: the unpacked trax.exe is not run"
     return 0
@@ -170,6 +216,7 @@ run_win_zip() {
   help=$(cd "$dir/app" && WINEPREFIX="$dir/prefix" WINEDEBUG=-all TRAX_DRIVES="C=$dir/c" \
          "$wine" trax.exe </dev/null 2>/dev/null)
   code=$?
+  WINEPREFIX="$dir/prefix" /usr/lib/wine/wineserver -k 2>/dev/null
   set -e
   help=$(printf '%s\n' "$help" | tr -d '\r')
   printf '%s\n' "$help" | head -n 5
