@@ -53,8 +53,8 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
 
-# DOS text: every line ends with CR LF.
-crlf() { sed 's/\r*$/\r/' "$@"; }
+# DOS text: every line ends with CR LF (bytes as they are, whatever the locale).
+crlf() { LC_ALL=C sed 's/\r*$/\r/' "$@"; }
 
 # The zip packages, in $build, with the version and the maintainer of the
 # .deb (from CPack's configuration of the build).  Every file carries the
