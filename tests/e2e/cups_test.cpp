@@ -47,11 +47,11 @@ bool accepts(const std::string& socketPath)
     return ok;
 }
 
-// Starts a program with the environment `env` and its output into `log`,
-// in a process group of its own when asked (so that the scheduler's
+// Starts a program in `dir` with the environment `env` and its output into
+// `log`, in a process group of its own when asked (so that the scheduler's
 // filters end with it); its process id.
-pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
-            bool ownGroup)
+pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir,
+            const std::string& log, bool ownGroup)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -62,6 +62,7 @@ pid_t start(const std::vector<std::string>& args, const std::vector<std::string>
     pid_t pid = fork();
     if (pid == 0) {
         if (ownGroup) setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0) _exit(127);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
@@ -128,7 +129,7 @@ protected:
                                          << "  </Limit>\n"
                                          << "</Policy>\n";
         std::ofstream(r + "/cups-files.conf") << "FileDevice Yes\n"
-                                              << "Printcap none\n"
+                                              << "Printcap " << r << "/printcap\n"
                                               << "ServerRoot " << r << "\n"
                                               << "RequestRoot " << r << "/spool\n"
                                               << "TempDir " << r << "/spool/temp\n"
@@ -139,7 +140,7 @@ protected:
                                               << "PageLog " << r << "/log/page_log\n";
         std::ofstream(r + "/text.ppd") << PASS_THROUGH_PPD;
 
-        server = start({CUPSD, "-f", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf"}, clientEnv(),
+        server = start({CUPSD, "-f", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf"}, clientEnv(), r,
                        r + "/cupsd.out", true);
         ASSERT_GT(server, 0);
         auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -180,7 +181,7 @@ protected:
     std::string client(const std::vector<std::string>& args)
     {
         std::string log = root.path() + "/client.out";
-        pid_t pid = start(args, clientEnv(), log, false);
+        pid_t pid = start(args, clientEnv(), root.path(), log, false);
         int status = 0;
         waitpid(pid, &status, 0);
         std::string out = readFile(log);
