@@ -302,7 +302,7 @@ if [ -x "$root/usr/bin/trax-cmd" ]; then
   "$root/usr/bin/trax-cmd" /? >/dev/null
 fi
 
-for page in "$root"/usr/share/man/man1/*.1*; do
+for page in "$root"/usr/share/man/man1/*.1* "$root"/usr/share/man/man5/*.5*; do
   MANWIDTH=80 man -l "$page" >/dev/null
   echo "man -l $(basename "$page"): ok"
 done
