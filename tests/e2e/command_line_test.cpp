@@ -235,8 +235,8 @@ TEST(MessageFile, MissingMessage_AFileOutsideEveryDriveIsNamedByItsHostPath)
     EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
     EXPECT_EQ(r.code, 11);
 
-    // M09: the file is gone when the system report reads its sections (a
-    // command run for the one file of the walk removes it).
+    // CANNOT_READ_FILE: the file is gone when the system report reads its
+    // sections (a command run for the one file of the walk removes it).
     Program program(e2e::testMessages().c_str());
     hostPath = std::filesystem::canonical(program.dir()).string() + "/TRAX.MSG";
     tree.file("A.TXT");
