@@ -24,6 +24,7 @@ namespace {
 using e2e::Invocation;
 using e2e::lines;
 using e2e::setDay;
+using namespace e2e::texts;
 
 // C:\T: PLAIN.TXT, RO.TXT (read-only), HID.TXT (hidden), SYS.TXT (system),
 // ALL.TXT (all three), MODE.TXT (read-only by its mode), .profile (hidden
@@ -80,11 +81,11 @@ TEST_P(AttributeOutput, Listing_ShowsEveryFileAndTheAttributesWhereAsked)
     EXPECT_EQ(lines(r.out), GetParam().expected);
 }
 
-const char* const ALL_FILES =
+const std::string ALL_FILES =
     "C:\\T\\ALL.TXT\nC:\\T\\HID.TXT\nC:\\T\\MODE.TXT\nC:\\T\\PLAIN.TXT\nC:\\T\\PR8W6A~1\n"
-    "C:\\T\\RO.TXT\nC:\\T\\SYS.TXT\nC:\\T\\HSUB\\IN.TXT\nC:\\T\\SUB\\DEEP\\Z.TXT\n\n9 E11 63 Bytes\n";
+    "C:\\T\\RO.TXT\nC:\\T\\SYS.TXT\nC:\\T\\HSUB\\IN.TXT\nC:\\T\\SUB\\DEEP\\Z.TXT\n\n9 " + FILES + " 63 Bytes\n";
 
-const char* const LONG_LIST =
+const std::string LONG_LIST =
     "       7    12-24-93   C:\\T\\ALL.TXT     \n"
     "       7    12-24-93   C:\\T\\HID.TXT     \n"
     "       8    12-24-93   C:\\T\\MODE.TXT    \n"
@@ -93,7 +94,7 @@ const char* const LONG_LIST =
     "       6    12-24-93   C:\\T\\RO.TXT      \n"
     "       7    12-24-93   C:\\T\\SYS.TXT     \n"
     "       6    12-24-93   C:\\T\\HSUB\\IN.TXT      \n"
-    "       5    12-24-93   C:\\T\\SUB\\DEEP\\Z.TXT       \n\n9 E11 63 Bytes\n";
+    "       5    12-24-93   C:\\T\\SUB\\DEEP\\Z.TXT       \n\n9 " + FILES + " 63 Bytes\n";
 
 std::vector<OutputCase> outputCases()
 {
@@ -102,15 +103,15 @@ std::vector<OutputCase> outputCases()
         std::vector<OutputCase> some = {
             {"Plain", {"C:\\T\\*.*"}, threads, ALL_FILES},
             {"Long", {"C:\\T\\*.*", "/l"}, threads, LONG_LIST},
-            {"Status", {"C:\\T\\*.*", "/status"}, threads, "\n9 E11 63 Bytes\n"},
+            {"Status", {"C:\\T\\*.*", "/status"}, threads, "\n9 " + FILES + " 63 Bytes\n"},
             {"Hidden", {"C:\\T\\*.*", "/a:h"}, threads,
-             "rhsa   C:\\T\\ALL.TXT\n.h.a   C:\\T\\HID.TXT\n.h.a   C:\\T\\PR8W6A~1\n\n3 E11 22 Bytes\n"},
+             "rhsa   C:\\T\\ALL.TXT\n.h.a   C:\\T\\HID.TXT\n.h.a   C:\\T\\PR8W6A~1\n\n3 " + FILES + " 22 Bytes\n"},
             {"System", {"C:\\T\\*.*", "/a:s"}, threads,
-             "rhsa   C:\\T\\ALL.TXT\n..sa   C:\\T\\SYS.TXT\n\n2 E11 14 Bytes\n"},
+             "rhsa   C:\\T\\ALL.TXT\n..sa   C:\\T\\SYS.TXT\n\n2 " + FILES + " 14 Bytes\n"},
             {"ReadOnly", {"C:\\T\\*.*", "/a:r"}, threads,
-             "rhsa   C:\\T\\ALL.TXT\nr..a   C:\\T\\MODE.TXT\nr..a   C:\\T\\RO.TXT\n\n3 E11 21 Bytes\n"},
+             "rhsa   C:\\T\\ALL.TXT\nr..a   C:\\T\\MODE.TXT\nr..a   C:\\T\\RO.TXT\n\n3 " + FILES + " 21 Bytes\n"},
             {"AllThree", {"C:\\T\\*.*", "/a:rhs", "/l"}, threads,
-             "       7    12-24-93   rhsa   C:\\T\\ALL.TXT     \n\n6 E11 43 Bytes\n"},
+             "       7    12-24-93   rhsa   C:\\T\\ALL.TXT     \n\n6 " + FILES + " 43 Bytes\n"},
         };
         cases.insert(cases.end(), some.begin(), some.end());
     }

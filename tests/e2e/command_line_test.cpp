@@ -15,6 +15,7 @@ using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
 using e2e::lines;
+using namespace e2e::texts;
 
 
 const std::string HELP_PAGE = [] {
@@ -27,7 +28,7 @@ const std::string HELP_PAGE = [] {
 // goes on by a page.
 const std::string WIPE = "\r                       \r";
 const std::string WHOLE_HELP = [] {
-    std::string s = HELP_PAGE + "<more>" + WIPE;
+    std::string s = HELP_PAGE + MORE_PROMPT + WIPE;
     for (int i = 23; i <= 30; i++) s += "help " + std::to_string(i) + "\n";
     return s;
 }();
@@ -73,20 +74,20 @@ TEST_P(CommandLines, ParseOptions_PrintsItsMessageAndEndsWithItsCode)
 INSTANTIATE_TEST_SUITE_P(
     E2E, CommandLines,
     ::testing::Values(
-        LineCase{{}, "", "M00\n\a" + WHOLE_HELP, 1},
-        LineCase{{}, "q", "M00\n\a" + HELP_PAGE + "<more>" + WIPE + "\r                       ", 1},
-        LineCase{{"C:\\*.*", "/lx"}, "", "M01 (Pos.2: /lx)\n\a" + WHOLE_HELP, 1},
-        LineCase{{"C:\\*.*", "/l", "/trees"}, "q", "M01 (Pos.3: /trees)\n\a" + HELP_PAGE + "<more>" + WIPE + "\r                       ", 1},
-        LineCase{{"C:\\/?"}, "q", "TRAX.EXE Version 4.00a  -  B.Quarm\n" + HELP_PAGE + "<more>" + WIPE + "\r                       ", 0},
-        LineCase{{"/tree"}, "", "M04\n\a" + WHOLE_HELP, 2},
-        LineCase{{"C:\\*.*", "/e:x5"}, "", "M01 (Pos.2: /e:x5)\n\a" + WHOLE_HELP, 4},
-        LineCase{{"C:\\*.*", "/c:del"}, "", "M03\n\a" + WHOLE_HELP, 3},
-        LineCase{{"C:\\*.*", "/g"}, "", "M02 (/TREE, /DISK, /I)\n\a" + WHOLE_HELP, 1},
-        LineCase{{"C:\\*.*", "/lpt7"}, "", "M08 (LPT7)\n\a" + WHOLE_HELP, 1},
-        LineCase{{"C:\\*.*", "/c:del!"}, "no\n", "E05 C:\\ E06\a", 0},
-        LineCase{{"C:\\*.*", "/c:del!"}, "", "E05 C:\\ E06\a", 0},
-        LineCase{{"C:\\*.*"}, "", "\n0 E11 0 Bytes\n", 0},
-        LineCase{{"c:\\*.*", "/L", "/M"}, "", "\n0 E11 0 Bytes\n", 0}));
+        LineCase{{}, "", NO_PATH_SPEC + "\n\a" + WHOLE_HELP, 1},
+        LineCase{{}, "q", NO_PATH_SPEC + "\n\a" + HELP_PAGE + MORE_PROMPT + WIPE + "\r                       ", 1},
+        LineCase{{"C:\\*.*", "/lx"}, "", INVALID_ARGUMENT + " (Pos.2: /lx)\n\a" + WHOLE_HELP, 1},
+        LineCase{{"C:\\*.*", "/l", "/trees"}, "q", INVALID_ARGUMENT + " (Pos.3: /trees)\n\a" + HELP_PAGE + MORE_PROMPT + WIPE + "\r                       ", 1},
+        LineCase{{"C:\\/?"}, "q", "TRAX.EXE Version 4.00a  -  B.Quarm\n" + HELP_PAGE + MORE_PROMPT + WIPE + "\r                       ", 0},
+        LineCase{{"/tree"}, "", SWITCH_FOR_PATH_SPEC + "\n\a" + WHOLE_HELP, 2},
+        LineCase{{"C:\\*.*", "/e:x5"}, "", INVALID_ARGUMENT + " (Pos.2: /e:x5)\n\a" + WHOLE_HELP, 4},
+        LineCase{{"C:\\*.*", "/c:del"}, "", COMMAND_NEEDS_A_MARK + "\n\a" + WHOLE_HELP, 3},
+        LineCase{{"C:\\*.*", "/g"}, "", G_NEEDS_A_SWITCH + " (/TREE, /DISK, /I)\n\a" + WHOLE_HELP, 1},
+        LineCase{{"C:\\*.*", "/lpt7"}, "", PRINTER_NOT_READY + " (LPT7)\n\a" + WHOLE_HELP, 1},
+        LineCase{{"C:\\*.*", "/c:del!"}, "no\n", DELETE_ALL_FILES_IN + " C:\\ " + AND_REMOVE_DIRECTORIES + "\a", 0},
+        LineCase{{"C:\\*.*", "/c:del!"}, "", DELETE_ALL_FILES_IN + " C:\\ " + AND_REMOVE_DIRECTORIES + "\a", 0},
+        LineCase{{"C:\\*.*"}, "", "\n0 " + FILES + " 0 Bytes\n", 0},
+        LineCase{{"c:\\*.*", "/L", "/M"}, "", "\n0 " + FILES + " 0 Bytes\n", 0}));
 
 // The switches a Linux user tries first, as the sole argument: the help
 // (paged as without arguments, but asked for: 0) and the version.  With no
@@ -104,7 +105,7 @@ TEST(LinuxSwitches, HelpAndVersion_OnlyAsTheSoleArgument)
     } cases[] = {
         {{"--help"}, "", WHOLE_HELP, 0},
         {{"-h"}, "", WHOLE_HELP, 0},
-        {{"--help"}, "q", HELP_PAGE + "<more>" + WIPE + "\r                       ", 0},
+        {{"--help"}, "q", HELP_PAGE + MORE_PROMPT + WIPE + "\r                       ", 0},
         {{"--version"}, "", version, 0},
     };
     for (const Case& c : cases) {
@@ -124,10 +125,10 @@ TEST_F(CommandLine, HelpAndVersion_AmongOtherArgumentsAreNoSwitches)
 {
     tree.file("--HELP");
     e2e::Result r = trax({"--help", "/l"});
-    EXPECT_NE(lines(r.out).find("\n1 E11 0 Bytes\n"), std::string::npos) << r.out;
+    EXPECT_NE(lines(r.out).find("\n1 " + FILES + " 0 Bytes\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.code, 0);
     r = trax({"C:\\*.*", "--version"});
-    EXPECT_EQ(r.out, "M01 (Pos.2: --version)\n\a" + WHOLE_HELP);
+    EXPECT_EQ(r.out, INVALID_ARGUMENT + " (Pos.2: --version)\n\a" + WHOLE_HELP);
     EXPECT_EQ(r.code, 1);
 }
 
@@ -135,7 +136,7 @@ TEST_F(CommandLine, ShowHelp_PausesTakeKeysFromRedirectedInput)
 {
     // Enter at the first pause shows one line, Space goes back to pages.
     e2e::Result r = trax({}, "\n ");
-    std::string expected = "M00\n\a" + HELP_PAGE + "<more>" + WIPE + "help 23\n<more>" + WIPE;
+    std::string expected = NO_PATH_SPEC + "\n\a" + HELP_PAGE + MORE_PROMPT + WIPE + "help 23\n" + MORE_PROMPT + WIPE;
     for (int i = 24; i <= 30; i++) expected += "help " + std::to_string(i) + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.code, 1);
@@ -146,8 +147,8 @@ TEST_F(CommandLine, StatusMode_HeaderAndTotalsAreDosTextLines)
     e2e::Result r = trax({"C:\\*.XYZ", "/f:OUT.TXT", "/a", "/status"});
     EXPECT_EQ(r.code, 0);
     std::string out = tree.read("OUT.TXT");
-    EXPECT_NE(out.find("\r\nE13 \\*.XYZ /f:OUT.TXT /a /status \r\nE14 C:\\\r\n\r\n\r\n"
-                       "0 E11 0 Bytes\r\n\r\n\r\n"),
+    EXPECT_NE(out.find("\r\n" + COMMAND_LINE + " \\*.XYZ /f:OUT.TXT /a /status \r\n" + DIRECTORY + " C:\\\r\n\r\n\r\n"
+                       "0 " + FILES + " 0 Bytes\r\n\r\n\r\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("\n\n"), std::string::npos) << "a line end without its CR";
@@ -158,20 +159,20 @@ TEST_F(CommandLine, OpenStreams_OutputIsNeverAppendedThroughALink)
     std::filesystem::create_symlink("/dev/full", tree.path() + "/FULL.TXT");
     e2e::Result r = trax({"C:\\*.XYZ", "/f:FULL.TXT", "/a", "/status"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "SYS0001: M05 (FULL.TXT)\n\a");
+    EXPECT_EQ(r.out, "SYS0001: " + CANNOT_OPEN_FILE + " (FULL.TXT)\n\a");
 }
 
 TEST_F(CommandLine, OpenStreams_OutputFileThatCannotBeOpenedIsSys0001)
 {
     e2e::Result r = trax({"C:\\*.*", "/f:NODIR\\OUT.TXT"});
-    EXPECT_EQ(r.out, "SYS0001: M05 (NODIR\\OUT.TXT)\n\a");
+    EXPECT_EQ(r.out, "SYS0001: " + CANNOT_OPEN_FILE + " (NODIR\\OUT.TXT)\n\a");
     EXPECT_EQ(r.code, 1);
 }
 
 TEST_F(CommandLine, OpenStreams_ListFileThatCannotBeOpenedIsSys0010)
 {
     e2e::Result r = trax({"C:\\*.*", "/list:NONE.LST"});
-    EXPECT_EQ(r.out, "SYS0010: M09 (NONE.LST)\n\a");
+    EXPECT_EQ(r.out, "SYS0010: " + CANNOT_READ_FILE + " (NONE.LST)\n\a");
     EXPECT_EQ(r.code, 10);
 }
 
@@ -197,7 +198,7 @@ TEST(MessageFile, LoadMessages_FindsTheFileOutsideEveryDrive)
     how.env["TRAX_DRIVES"] = "C=" + tree.path();
     how.cwd = tree.path();
     e2e::Result r = e2e::run(program, how);
-    EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
+    EXPECT_EQ(lines(r.out), "\n0 " + FILES + " 0 Bytes\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -210,7 +211,7 @@ TEST(MessageFile, LoadMessages_InstalledProgramFindsTheFileInShare)
     how.env["TRAX_DRIVES"] = "C=" + tree.path();
     how.cwd = tree.path();
     e2e::Result r = e2e::run(program, how);
-    EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
+    EXPECT_EQ(lines(r.out), "\n0 " + FILES + " 0 Bytes\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -234,8 +235,8 @@ TEST(MessageFile, MissingMessage_AFileOutsideEveryDriveIsNamedByItsHostPath)
     EXPECT_EQ(r.out, "SYS0011: Error: file does not exist... (" + hostPath + ")\n\a");
     EXPECT_EQ(r.code, 11);
 
-    // M09: the file is gone when the system report reads its sections (a
-    // command run for the one file of the walk removes it).
+    // CANNOT_READ_FILE: the file is gone when the system report reads its
+    // sections (a command run for the one file of the walk removes it).
     Program program(e2e::testMessages().c_str());
     hostPath = std::filesystem::canonical(program.dir()).string() + "/TRAX.MSG";
     tree.file("A.TXT");
@@ -244,7 +245,7 @@ TEST(MessageFile, MissingMessage_AFileOutsideEveryDriveIsNamedByItsHostPath)
     how.args = {"C:\\A.TXT", "/c:x !", "/sys"};
     how.env["COMSPEC"] = tree.path() + "/rm.sh";
     r = e2e::run(program, how);
-    EXPECT_NE(r.out.find("M09 (" + hostPath + ")\n\a"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(CANNOT_READ_FILE + " (" + hostPath + ")\n\a"), std::string::npos) << r.out;
     EXPECT_EQ(r.code, 11);
 }
 

@@ -12,6 +12,7 @@
 namespace {
 
 using e2e::lines;
+using namespace e2e::texts;
 
 // C: alone.
 class Commands : public e2e::TwoDrives {
@@ -122,7 +123,7 @@ TEST_F(Commands, Type_RedirectedToNulShowsNothingOfTheFiles)
     c.file("TEMP/B.TXT", "SECRET TWO\r\n");
     e2e::Result r = run(*program, {"C:\\TEMP\\*.TXT", "/c:type !>NUL"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(lines(r.out), "\n2 E11 24 Bytes\n");
+    EXPECT_EQ(lines(r.out), "\n2 " + FILES + " 24 Bytes\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -25,6 +25,7 @@ namespace {
 using e2e::Invocation;
 using e2e::lines;
 using e2e::setDay;
+using namespace e2e::texts;
 
 class Decisions : public e2e::DrivesInRoot {
 protected:
@@ -53,7 +54,7 @@ struct ChangeCase {
     bool readOnly;                  // made read-only; else rewritten today
     std::vector<std::string> args;  // after the path spec
     bool echoed;                    // its command is shown (and DEL refuses it)
-    const char* count;              // the count line
+    std::string count;              // the count line
 };
 
 std::ostream& operator<<(std::ostream& os, const ChangeCase& c) { return os << c.name; }
@@ -70,7 +71,7 @@ TEST_P(ChangedWhileWaiting, ExecuteCommand_DecidesByTheFileAsItIsAtItsTurn)
     Invocation how = invocation(args);
     how.env["TRAX_THREADS"] = t.threads;
     std::string changed = c() + "/" + t.file;
-    how.waitFor = "<more>";
+    how.waitFor = MORE_PROMPT;
     how.meanwhile = [&]() {
         if (t.readOnly) {
             chmod(changed.c_str(), 0444);
@@ -103,17 +104,17 @@ TEST_P(ChangedWhileWaiting, ExecuteCommand_DecidesByTheFileAsItIsAtItsTurn)
 INSTANTIATE_TEST_SUITE_P(
     E2E, ChangedWhileWaiting,
     ::testing::Values(
-        ChangeCase{"ReadOnly_Del", "0", "F28.TXT", true, {"/c:del!"}, true, "\n60 E11 60 Bytes\n"},
+        ChangeCase{"ReadOnly_Del", "0", "F28.TXT", true, {"/c:del!"}, true, "\n60 " + FILES + " 60 Bytes\n"},
         ChangeCase{"ReadOnly_DelWithHelpers", "4", "F28.TXT", true, {"/c:del!"}, true,
-                   "\n60 E11 60 Bytes\n"},
+                   "\n60 " + FILES + " 60 Bytes\n"},
         ChangeCase{"ReadOnlyReadAhead_DelWithHelpers", "4", "SUB/G05.TXT", true, {"/c:del!"}, true,
-                   "\n60 E11 60 Bytes\n"},
+                   "\n60 " + FILES + " 60 Bytes\n"},
         ChangeCase{"Rewritten_Date", "0", "F28.TXT", false, {"/t:12-24-93", "/c:del!"}, false,
-                   "\n59 E11 59 Bytes\n"},
+                   "\n59 " + FILES + " 59 Bytes\n"},
         ChangeCase{"Rewritten_DateWithHelpers", "4", "F28.TXT", false, {"/t:12-24-93", "/c:del!"},
-                   false, "\n59 E11 59 Bytes\n"},
+                   false, "\n59 " + FILES + " 59 Bytes\n"},
         ChangeCase{"RewrittenReadAhead_DateWithHelpers", "4", "SUB/G05.TXT", false,
-                   {"/t:12-24-93", "/c:del!"}, false, "\n59 E11 59 Bytes\n"}),
+                   {"/t:12-24-93", "/c:del!"}, false, "\n59 " + FILES + " 59 Bytes\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ------------------------------- a file changed by an earlier file's command
@@ -124,7 +125,7 @@ struct EarlierCommandCase {
     const char* name;
     std::vector<std::string> args;   // the filter and the command
     std::vector<std::string> ran;    // the files the program ran for
-    const char* count;
+    std::string count;
 };
 
 std::ostream& operator<<(std::ostream& os, const EarlierCommandCase& c) { return os << c.name; }
@@ -163,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
     E2E, ChangedByAnEarlierCommand,
     ::testing::Values(
         EarlierCommandCase{"RewrittenFailsTheDate", {"/t:12-24-93", "/c:later touch !"},
-                           {"A.TXT", "C.TXT"}, "\n2 E11 2 Bytes\n"},
+                           {"A.TXT", "C.TXT"}, "\n2 " + FILES + " 2 Bytes\n"},
         EarlierCommandCase{"MadeReadOnlyPassesTheAttribute", {"/a:r", "/c:later ro !"},
-                           {"A.TXT", "B.TXT", "C.TXT"}, "\n3 E11 3 Bytes\n"}),
+                           {"A.TXT", "B.TXT", "C.TXT"}, "\n3 " + FILES + " 3 Bytes\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // -------------------------------------------------- renamed by its command
@@ -179,7 +180,7 @@ TEST_F(Decisions, ExecuteCommand_RenamedFileIsNotMetAgain)
     e2e::Result r = e2e::run(*program, invocation({"C:\\W\\*.TXT", "/c:ren ! ?1.*"}));
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(lines(r.out),
-              "ren C:\\W\\A.TXT ?1.*\nren C:\\W\\B.TXT ?1.*\nren C:\\W\\C.TXT ?1.*\n\n3 E11 3 Bytes\n");
+              "ren C:\\W\\A.TXT ?1.*\nren C:\\W\\B.TXT ?1.*\nren C:\\W\\C.TXT ?1.*\n\n3 " + FILES + " 3 Bytes\n");
     for (const char* name : {"A1.TXT", "B1.TXT", "C1.TXT"}) EXPECT_TRUE(fs::exists(c() + "/W/" + name)) << name;
     EXPECT_EQ(root.read("c/TRAX.LOG").find("A1.TXT"), std::string::npos);
 }

@@ -28,6 +28,7 @@ namespace {
 
 using e2e::Invocation;
 using e2e::lines;
+using namespace e2e::texts;
 
 // What a run shows, logs and leaves, with the interpreter's ">NUL" taken out.
 struct Outcome {
@@ -91,7 +92,7 @@ protected:
         Invocation how = invocation({t.spec, "/m", command});
         how.env["TRAX_FAULTS"] = t.faults;
         how.env["TRAX_THREADS"] = "0"; // the faults count looks: none by helpers
-        how.waitFor = "<more>";
+        how.waitFor = MORE_PROMPT;
         how.meanwhile = [&]() { t.meanwhile(root.path()); };
         how.input = std::string(20, ' ');
         e2e::Result r = e2e::run(*program, how);
@@ -215,7 +216,7 @@ TEST_F(DeleteThroughComspec, Del_WithComspecTheLineGoesToThatProgram)
     how.env["COMSPEC"] = at("bin/interp");
     e2e::Result r = e2e::run(*program, how);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(lines(r.out), "del C:\\W\\A.TXT\ndel C:\\W\\B.TXT\n\n2 E11 2 Bytes\n");
+    EXPECT_EQ(lines(r.out), "del C:\\W\\A.TXT\ndel C:\\W\\B.TXT\n\n2 " + FILES + " 2 Bytes\n");
     EXPECT_EQ(e2e::readFile(ran), "/c del C:\\W\\A.TXT\n/c del C:\\W\\B.TXT\n");
     EXPECT_EQ(root.read("c/W/A.TXT"), "a");
     EXPECT_EQ(root.read("c/W/B.TXT"), "b");

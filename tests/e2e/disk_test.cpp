@@ -8,6 +8,7 @@
 namespace {
 
 using e2e::lines;
+using namespace e2e::texts;
 
 class Views : public e2e::TwoDrives {
 protected:
@@ -21,15 +22,15 @@ TEST_F(Views, ReportDisk_ShowsFreeTotalAndTheLabelWithoutItsDot)
     e2e::Result r = trax({"C:\\", "/disk", "/d:CD"});
     EXPECT_EQ(r.code, 0);
     std::regex line(
-        "\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)"
-        "\nE15 D: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label:            \\)");
+        "\n" + DRIVE + " C: [ 0-9]{10} KB " + FREE_OF + " [ 0-9]{10} KB  \\(Label: WORKDSK    \\)"
+        "\n" + DRIVE + " D: [ 0-9]{10} KB " + FREE_OF + " [ 0-9]{10} KB  \\(Label:            \\)");
     EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
 }
 
 TEST_F(Views, ReportDisk_BarHas37Shades)
 {
     e2e::Result r = trax({"C:\\", "/disk", "/g"});
-    std::regex line("\nE15 C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)");
+    std::regex line("\n" + DRIVE + " C: (\xB2|\xB0){37} \\(Label: WORKDSK    \\)");
     EXPECT_TRUE(std::regex_search(lines(r.out), line)) << r.out;
 }
 
@@ -37,15 +38,15 @@ TEST_F(Views, ReportDisk_DriveInfoFollowsTheListing)
 {
     c.file("A.TXT", "a");
     e2e::Result r = trax({"C:\\*.TXT", "/i", "/p:101"});
-    std::regex shape("C:\\\\A.TXT\n\nE15 C: [ 0-9]{10} KB E16 [ 0-9]{10} KB  \\(Label: WORKDSK    \\)  [ 0-9]{2,3}%\n\n\n1 E11 1 Bytes\n");
+    std::regex shape("C:\\\\A.TXT\n\n" + DRIVE + " C: [ 0-9]{10} KB " + FREE_OF + " [ 0-9]{10} KB  \\(Label: WORKDSK    \\)  [ 0-9]{2,3}%\n\n\n1 " + FILES + " 1 Bytes\n");
     EXPECT_TRUE(std::regex_search(lines(r.out), shape)) << r.out;
 }
 
 TEST_F(Views, ReportDisk_LinesGoToTheOutputFile)
 {
     e2e::Result r = trax({"C:\\", "/disk", "/f:DISK.LST"});
-    EXPECT_EQ(lines(r.out).find("E15 C:"), std::string::npos) << r.out;
-    EXPECT_NE(c.read("DISK.LST").find("\r\nE15 C: "), std::string::npos);
+    EXPECT_EQ(lines(r.out).find(DRIVE + " C:"), std::string::npos) << r.out;
+    EXPECT_NE(c.read("DISK.LST").find("\r\n" + DRIVE + " C: "), std::string::npos);
 }
 
 TEST_F(Views, PrintTreeLine_SizesCountEachDirectorysOwnFiles)
@@ -61,8 +62,8 @@ TEST_F(Views, PrintTreeLine_SizesCountEachDirectorysOwnFiles)
               "          0      0  C:\\TEXT\n"
               "          0      0  C:\\TEXT\\NEW\n"
               "          1      1  C:\\TEXT\\OLD\n"
-              "\nE15 C:   4 E12\n"
-              "            3 E11 8 Bytes\n"
+              "\n" + DRIVE + " C:   4 " + DIRECTORIES + "\n"
+              "            3 " + FILES + " 8 Bytes\n"
               "\n\n");
 }
 

@@ -24,6 +24,7 @@ using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
 using e2e::lines;
+using namespace e2e::texts;
 
 // ----------------------------------------------------------- snapshots
 
@@ -169,51 +170,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The output file cannot be moved to its backup: it stays as it was.
         StreamCase{"OutputNotMovedToBackup", "rename:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 1,
-                   "SYS0001: M07 (OUT.bak)\n", {}, {{"c/OUT.LST", "old list\r\n"}}},
+                   "SYS0001: " + NO_BACKUP_NAME + " (OUT.bak)\n", {}, {{"c/OUT.LST", "old list\r\n"}}},
         // Moved, but the new one cannot be opened: the backup holds the old text.
         StreamCase{"OutputMovedNotOpened", "open:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 1,
-                   "SYS0001: M05 (OUT.LST)\n", {"+c/OUT.bak", "-c/OUT.LST"},
+                   "SYS0001: " + CANNOT_OPEN_FILE + " (OUT.LST)\n", {"+c/OUT.bak", "-c/OUT.LST"},
                    {{"c/OUT.bak", "old list\r\n"}}},
         // The log the same; the walk never runs, so no file is deleted.
         StreamCase{"LogNotMovedToBackup", "rename:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"}, "", 1,
-                   "SYS0001: M07 (\\TRAX.bak)\n", {}, {{"c/TRAX.LOG", "old log\r\n"}}},
+                   "SYS0001: " + NO_BACKUP_NAME + " (\\TRAX.bak)\n", {}, {{"c/TRAX.LOG", "old log\r\n"}}},
         StreamCase{"LogMovedNotOpened", "open:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"}, "", 1,
-                   "SYS0001: M05 (\\TRAX.LOG)\n", {"-c/TRAX.LOG", "+c/TRAX.bak"},
+                   "SYS0001: " + CANNOT_OPEN_FILE + " (\\TRAX.LOG)\n", {"-c/TRAX.LOG", "+c/TRAX.bak"},
                    {{"c/TRAX.bak", "old log\r\n"}}},
         // A backup name that cannot be moved to is the first rename's fault too.
         StreamCase{"FirstRenameFails", "rename:1", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 1,
-                   "SYS0001: M07 (OUT.bak)\n", {}, {{"c/OUT.LST", "old list\r\n"}}},
+                   "SYS0001: " + NO_BACKUP_NAME + " (OUT.bak)\n", {}, {{"c/OUT.LST", "old list\r\n"}}},
         StreamCase{"ListFileNotOpened", "open:IN.LST", {"C:\\X\\*.*", "/list:IN.LST"}, "", 10,
-                   "SYS0010: M09 (IN.LST)\n", {}, {}},
+                   "SYS0010: " + CANNOT_READ_FILE + " (IN.LST)\n", {}, {}},
         // The last close loses data: 255, though the text reached the file.
         StreamCase{"OutputCloseFails", "close:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 255,
-                   "\n2 E11 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
+                   "\n2 " + FILES + " 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
                    {{"c/OUT.LST", LISTING}, {"c/OUT.bak", "old list\r\n"}}},
         StreamCase{"OutputOnAFullDisk", "full:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"}, "", 255,
-                   "\n2 E11 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
+                   "\n2 " + FILES + " 3 Bytes\n", {"+c/OUT.bak", "~c/OUT.LST"},
                    {{"c/OUT.LST", ""}, {"c/OUT.bak", "old list\r\n"}}},
         // A log that cannot take its header stops the run before the first
         // command, and is no success.
         StreamCase{"LogWriteFails", "write:TRAX.LOG=EIO", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
-                   "\n0 E11 0 Bytes\n",
+                   "\n0 " + FILES + " 0 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak"},
                    {{"c/TRAX.LOG", ""}, {"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
         // A log that took its header but cannot take a command's line stops
         // the run before the next command, and is no success.
         StreamCase{"LogWriteFailsMidWalk", "write:TRAX.LOG@2+=EIO", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
-                   "del C:\\W\\A.TXT\n\n1 E11 1 Bytes\n",
+                   "del C:\\W\\A.TXT\n\n1 " + FILES + " 1 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT"},
                    {{"c/TRAX.bak", "old log\r\n"}, {"c/W/SUB/B.TXT", "bb"}}},
         StreamCase{"LogCloseFails", "close:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"}, "", 255,
-                   "\n2 E11 3 Bytes\n",
+                   "\n2 " + FILES + " 3 Bytes\n",
                    {"~c/TRAX.LOG", "+c/TRAX.bak", "-c/W/A.TXT", "-c/W/SUB/B.TXT"}, {}},
         // Whichever stream is closed last, one lost close makes it 255.
         StreamCase{"ListFileCloseFailsAfterTheOutput", "close:OUT.LST",
-                   {"C:\\X\\*.*", "/list:IN.LST", "/f:OUT.LST"}, "", 255, "\n2 E11 3 Bytes\n",
+                   {"C:\\X\\*.*", "/list:IN.LST", "/f:OUT.LST"}, "", 255, "\n2 " + FILES + " 3 Bytes\n",
                    {"+c/OUT.bak", "~c/OUT.LST"}, {{"c/OUT.LST", LISTING}}},
         // An aborted run ends with 5 whatever its closes said.
         StreamCase{"AbortedRunWithAFailedClose", "close:OUT.LST", {"C:\\W\\*.TXT", "/f:OUT.LST"},
-                   "\x1b", 5, "SYS0005: E04", {"+c/OUT.bak", "~c/OUT.LST"},
+                   "\x1b", 5, "SYS0005: " + RUN_ABORTED, {"+c/OUT.bak", "~c/OUT.LST"},
                    {{"c/OUT.LST", "C:\\W\\A.TXT\r\n"}, {"c/OUT.bak", "old list\r\n"}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -224,7 +225,7 @@ TEST_F(Faults, CloseStreams_LogLostOnAFullDiskMidWalkStopsTheRunAndIsNoSuccess)
     for (int i = 0; i < 300; i++) root.file("c/W/FILE" + std::to_string(100 + i) + ".TXT", "x");
     e2e::Result r = trax("full:TRAX.LOG", {"C:\\W\\*.TXT", "/c:del!"});
     EXPECT_EQ(r.code, 255) << lines(r.out);
-    EXPECT_NE(lines(r.out).find("\n0 E11 0 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find("\n0 " + FILES + " 0 Bytes\n"), std::string::npos) << lines(r.out);
     EXPECT_TRUE(fs::exists(c() + "/W/FILE100.TXT"));
     EXPECT_TRUE(fs::exists(c() + "/W/FILE101.TXT"));
     EXPECT_TRUE(fs::exists(c() + "/W/FILE399.TXT"));
@@ -421,13 +422,13 @@ INSTANTIATE_TEST_SUITE_P(
     E2E, Vanishing,
     ::testing::Values(
         VanishCase{"Del", {"C:\\W\\*.TXT", "/c:del!"},
-                   "del C:\\W\\A.TXT\ndel C:\\W\\C.TXT\ndel C:\\W\\SUB\\D.TXT\n", "\n3 E11 3 Bytes\n",
+                   "del C:\\W\\A.TXT\ndel C:\\W\\C.TXT\ndel C:\\W\\SUB\\D.TXT\n", "\n3 " + FILES + " 3 Bytes\n",
                    {"+c/TRAX.LOG", "-c/W/A.TXT", "-c/W/B.TXT", "-c/W/C.TXT", "-c/W/SUB/D.TXT"}},
         VanishCase{"Copy", {"C:\\W\\*.TXT", "/c:copy ! C:\\SAVE\\!"},
-                   "copy C:\\W\\A.TXT C:\\SAVE\\A.TXT\n        1 file(s) copied\ncopy C:\\W\\C.TXT", "\n3 E11 3 Bytes\n",
+                   "copy C:\\W\\A.TXT C:\\SAVE\\A.TXT\n        1 file(s) copied\ncopy C:\\W\\C.TXT", "\n3 " + FILES + " 3 Bytes\n",
                    {"+c/SAVE/A.TXT", "+c/SAVE/C.TXT", "+c/SAVE/D.TXT", "+c/TRAX.LOG", "-c/W/B.TXT"}},
-        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "acd\n", "\n3 E11 3 Bytes\n", {"-c/W/B.TXT"}},
-        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", "\n4 E11 4 Bytes\n", {"-c/W/B.TXT"}}),
+        VanishCase{"Type", {"C:\\W\\*.TXT", "/c:type !"}, "acd\n", "\n3 " + FILES + " 3 Bytes\n", {"-c/W/B.TXT"}},
+        VanishCase{"Listing", {"C:\\W\\*.TXT", "/l"}, "B.TXT", "\n4 " + FILES + " 4 Bytes\n", {"-c/W/B.TXT"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A directory gone between the search that read it and the change into it
@@ -441,7 +442,7 @@ TEST_F(Faults, WalkDrives_DirectoryGoneBeforeTheWalkEntersItIsPassedOver)
     e2e::Result r = trax("chdir:A", {"C:\\W\\*.TXT"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_FALSE(fs::exists(c() + "/W/A"));
-    EXPECT_EQ(lines(r.out), "C:\\W\\B\\IN_B.TXT\nC:\\W\\C\\IN_C.TXT\n\n2 E11 2 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\W\\B\\IN_B.TXT\nC:\\W\\C\\IN_C.TXT\n\n2 " + FILES + " 2 Bytes\n");
 }
 
 // ------------------------------------- directories the walk cannot go into
@@ -496,7 +497,7 @@ TEST_P(NotWalked, WalkDrives_DirectoryNotEnteredIsNamedAsItsCauseSays)
         EXPECT_EQ(log.find("skip C:\\W\\L1\\L2\\L3  [ERR]\r\n") != std::string::npos, !t.console.empty())
             << log;
     } else {
-        EXPECT_NE(out.find("\n" + std::to_string(t.copied) + " E11 "), std::string::npos) << out;
+        EXPECT_NE(out.find("\n" + std::to_string(t.copied) + " " + FILES + " "), std::string::npos) << out;
     }
 }
 
@@ -506,16 +507,16 @@ INSTANTIATE_TEST_SUITE_P(
         NotWalkedCase{"DescriptorsOutOnce_WalkGoesOn", "open:L3@1=EMFILE", "0", true, 0, "", 5},
         NotWalkedCase{"DescriptorsOutOnceWithHelpers_WalkGoesOn", "open:L3@1=EMFILE", "4", true, 0, "", 5},
         NotWalkedCase{"DescriptorsOut_Failure", "open:L3=EMFILE", "0", true, 9,
-                      "M10 C:\\W\\L1\\L2\\L3", 3},
+                      TOO_MANY_OPEN_FILES + " C:\\W\\L1\\L2\\L3", 3},
         NotWalkedCase{"DescriptorsOutWithHelpers_Failure", "open:L3=EMFILE", "4", true, 9,
-                      "M10 C:\\W\\L1\\L2\\L3", 3},
+                      TOO_MANY_OPEN_FILES + " C:\\W\\L1\\L2\\L3", 3},
         NotWalkedCase{"DescriptorsOutInAListing_Failure", "open:L3=EMFILE", "0", false, 9,
-                      "M10 C:\\W\\L1\\L2\\L3", 3},
-        NotWalkedCase{"OpenOutOfMemory_Failure", "open:L3=ENOMEM", "0", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
+                      TOO_MANY_OPEN_FILES + " C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"OpenOutOfMemory_Failure", "open:L3=ENOMEM", "0", true, 9, NOT_ENOUGH_MEMORY + " C:\\W\\L1\\L2\\L3", 3},
         NotWalkedCase{"MemoryOutOnce_WalkGoesOn", "memory:L3@1", "0", true, 0, "", 5},
         NotWalkedCase{"MemoryOutOnceWithHelpers_WalkGoesOn", "memory:L3@1", "4", true, 0, "", 5},
-        NotWalkedCase{"MemoryOut_Failure", "memory:L3", "0", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
-        NotWalkedCase{"MemoryOutWithHelpers_Failure", "memory:L3", "4", true, 9, "M11 C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"MemoryOut_Failure", "memory:L3", "0", true, 9, NOT_ENOUGH_MEMORY + " C:\\W\\L1\\L2\\L3", 3},
+        NotWalkedCase{"MemoryOutWithHelpers_Failure", "memory:L3", "4", true, 9, NOT_ENOUGH_MEMORY + " C:\\W\\L1\\L2\\L3", 3},
         NotWalkedCase{"CannotBeEntered_Skipped", "open:L3=EACCES", "0", true, 0,
                       "skip C:\\W\\L1\\L2\\L3  [ERR]", 3},
         NotWalkedCase{"CannotBeRead_Skipped", "opendir:L3", "4", true, 0, "skip C:\\W\\L1\\L2\\L3  [ERR]", 3},
@@ -529,9 +530,9 @@ TEST_F(Faults, ReportDisk_DriveWithoutFiguresSaysSoAndTheNextIsReported)
     e2e::Result r = trax("diskfree:1", {"C:\\", "/disk", "/d:CD"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     std::string out = lines(r.out);
-    EXPECT_NE(out.find("E15 C:          ? KB E16          ? KB  (Label:            )"), std::string::npos)
+    EXPECT_NE(out.find(DRIVE + " C:          ? KB " + FREE_OF + "          ? KB  (Label:            )"), std::string::npos)
         << out;
-    size_t d = out.find("E15 D: ");
+    size_t d = out.find(DRIVE + " D: ");
     ASSERT_NE(d, std::string::npos) << out;
     EXPECT_EQ(out.find('?', d), std::string::npos) << out;
     EXPECT_NE(out.find("(Label: DATA       )", d), std::string::npos) << out;

@@ -24,6 +24,7 @@ using e2e::TempDir;
 using e2e::lines;
 
 using e2e::filesBelow;
+using namespace e2e::texts;
 
 class Handles : public e2e::TwoDrives {};
 
@@ -135,7 +136,7 @@ TEST_F(Handles, Walk_PassesOverAPipeInTheTree)
     how.timeoutSeconds = 10;
     e2e::Result r = e2e::run(*program, how);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(lines(r.out), "a\n1 E11 1 Bytes\n");
+    EXPECT_EQ(lines(r.out), "a\n1 " + FILES + " 1 Bytes\n");
 }
 
 // While a delete runs, another process swaps its directory for a link to a
@@ -172,7 +173,7 @@ TEST_F(Handles, Walk_LongHostNamesInThePathSpec)
     c.file("DOC/util-linux/notes.txt", "n");
     e2e::Result r = run(*program, {"C:\\DOC\\util-linux\\*.*"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(lines(r.out).find("\n2 E11 2 Bytes\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find("\n2 " + FILES + " 2 Bytes\n"), std::string::npos) << lines(r.out);
 }
 
 // Directories read ahead on helper threads give the walk what it would
@@ -197,7 +198,7 @@ TEST_F(Handles, ReadAhead_OutputIsTheSameWithoutHelperThreads)
         e2e::Result alone = e2e::run(*program, how);
         EXPECT_EQ(threaded.out, alone.out) << args[1];
         EXPECT_EQ(threaded.code, alone.code);
-        EXPECT_NE(alone.out.find("E11"), std::string::npos) << alone.out;
+        EXPECT_NE(alone.out.find(FILES), std::string::npos) << alone.out;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tempdir.h"
+#include "texts.h"
 
 namespace e2e {
 

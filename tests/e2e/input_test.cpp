@@ -20,6 +20,7 @@ namespace {
 using e2e::Invocation;
 using e2e::Program;
 using e2e::lines;
+using namespace e2e::texts;
 
 // Two drives: root/c is C:, root/d is D:.
 class Input : public e2e::DrivesInRoot {
@@ -100,11 +101,11 @@ TEST_P(RefusedTemplates, Template_RefusedBeforeAnyStreamOpens)
 INSTANTIATE_TEST_SUITE_P(
     Input, RefusedTemplates,
     ::testing::Values(
-        RefusedTemplate{"OneMoreThanALineHolds", "/c:del! " + std::string(1019, 'x'), "E28 1023"},
-        RefusedTemplate{"FarLonger", "/c:copy ! D:\\" + repeat("LONGNAME\\", 200) + "!", "E28 1023"},
-        RefusedTemplate{"TextAfterTheThirdMark", "/c:copy ! ! ! \\*.OBJ", "E29"},
-        RefusedTemplate{"AMarkAfterTheThird", "/c:del ! ! !!", "E29"},
-        RefusedTemplate{"FourthPartAfterALeadingMark", "/c:!x!y!z", "E29"}),
+        RefusedTemplate{"OneMoreThanALineHolds", "/c:del! " + std::string(1019, 'x'), COMMAND_TOO_LONG + " 1023"},
+        RefusedTemplate{"FarLonger", "/c:copy ! D:\\" + repeat("LONGNAME\\", 200) + "!", COMMAND_TOO_LONG + " 1023"},
+        RefusedTemplate{"TextAfterTheThirdMark", "/c:copy ! ! ! \\*.OBJ", TEXT_AFTER_THIRD_MARK},
+        RefusedTemplate{"AMarkAfterTheThird", "/c:del ! ! !!", TEXT_AFTER_THIRD_MARK},
+        RefusedTemplate{"FourthPartAfterALeadingMark", "/c:!x!y!z", TEXT_AFTER_THIRD_MARK}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The longest template a line holds is taken.
@@ -136,7 +137,8 @@ TEST_F(Input, ListLine_TooLongIsSkippedWholeAndTheRunFails)
     root.file("c/LIST.TXT", line + "\r\n\r\nC:\\KEEP\\*.TMP\r\n");
     e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
     EXPECT_EQ(r.code, 9) << r.out;
-    EXPECT_NE(lines(r.out).find("E32 1 (E30)\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find(LIST_LINE_SKIPPED + " 1 (" + LONGER_THAN_126 + ")\n"), std::string::npos)
+        << lines(r.out);
     EXPECT_EQ(root.read("c/ROOT.OBJ"), "root");
     EXPECT_EQ(root.read("c/OTHER/X.OBJ"), "other");
     EXPECT_FALSE(root.has("c/KEEP/Y.TMP")) << "the line after it ran";
@@ -169,7 +171,8 @@ TEST_P(LineLengths, ListLine_126CharactersAreTheMost)
     e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
     EXPECT_EQ(root.has("c/T/A.TMP"), !c.runs) << lines(r.out);
     EXPECT_EQ(r.code, c.runs ? 0 : 9) << lines(r.out);
-    EXPECT_EQ(lines(r.out).find("E32 1 (E30)\n") != std::string::npos, !c.runs) << lines(r.out);
+    EXPECT_EQ(lines(r.out).find(LIST_LINE_SKIPPED + " 1 (" + LONGER_THAN_126 + ")\n") != std::string::npos, !c.runs)
+        << lines(r.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +203,7 @@ TEST_P(LongArguments, Argument_LongerThanACommandLineIsRefused)
     root.file("c/A.TXT", "a");
     e2e::Result r = run(*program, GetParam().args);
     EXPECT_EQ(r.code, 1) << r.out.substr(0, 300);
-    EXPECT_NE(r.out.find("M01 (Pos." + std::to_string(GetParam().position) + ": " +
+    EXPECT_NE(r.out.find(INVALID_ARGUMENT + " (Pos." + std::to_string(GetParam().position) + ": " +
                          GetParam().args[size_t(GetParam().position - 1)] + ")\n"),
               std::string::npos)
         << r.out.substr(0, 300);
@@ -241,7 +244,8 @@ TEST_F(Input, NulByte_NeverCutsAListLineOrABatchLine)
     root.file("c/LIST.TXT", std::string("C:\\*.T") + '\0' + "X\r\nC:\\B.TXT\r\n");
     e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"});
     EXPECT_EQ(r.code, 9) << r.out;
-    EXPECT_NE(lines(r.out).find("E32 1 (E34)\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find(LIST_LINE_SKIPPED + " 1 (" + BYTE_NO_PATH_HOLDS + ")\n"), std::string::npos)
+        << lines(r.out);
     EXPECT_EQ(root.read("c/A.T"), "a");
     EXPECT_FALSE(root.has("c/B.TXT")) << "the line after it ran";
 
@@ -352,7 +356,7 @@ TEST_F(Input, ListFile_RelativeLinesStartWhereTheDriveStoodAtTheStart)
     std::string shown = lines(r.out);
     EXPECT_NE(shown.find("C:\\W\\SUB\\A.TXT\n"), shown.rfind("C:\\W\\SUB\\A.TXT\n")) << "found twice\n" << shown;
     EXPECT_NE(shown.find("D:\\OLD\\C.TXT\n"), shown.rfind("D:\\OLD\\C.TXT\n")) << "found twice\n" << shown;
-    EXPECT_NE(shown.find("\n8 E11 8 Bytes\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n8 " + FILES + " 8 Bytes\n"), std::string::npos) << shown;
 }
 
 // In tree mode "D:" is D:'s current directory.
@@ -377,13 +381,14 @@ TEST_F(Input, PathSpec_ColonAnywhereElseIsRefused)
     root.file("d/WORK/A.TXT", "d");
     e2e::Result r = run(*program, {"C:\\WORK\\A:*.TXT", "/c:del!"});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.out.find("E31 (Pos.1: C:\\WORK\\A:*.TXT)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(COLON_AFTER_DRIVE_ONLY + " (Pos.1: C:\\WORK\\A:*.TXT)\n"), std::string::npos) << r.out;
 
     root.file("c/NONE/B.TXT", "b");
     root.file("c/LIST2.TXT", "del C:\\WORK\\A.TXT\r\nC:\\NONE\\*.TXT\r\n");
     r = run(*program, {"x", "/c:del!", "/list:C:\\LIST2.TXT"});
     EXPECT_EQ(r.code, 9) << r.out;
-    EXPECT_NE(lines(r.out).find("E32 1 (E31)\n"), std::string::npos) << lines(r.out);
+    EXPECT_NE(lines(r.out).find(LIST_LINE_SKIPPED + " 1 (" + COLON_AFTER_DRIVE_ONLY + ")\n"), std::string::npos)
+        << lines(r.out);
     EXPECT_EQ(root.read("c/WORK/A.TXT"), "c");
     EXPECT_EQ(root.read("d/WORK/A.TXT"), "d");
     EXPECT_FALSE(root.has("c/NONE/B.TXT")) << "the next line ran";
@@ -413,7 +418,7 @@ TEST_P(DeleteAlls, Delete_EverySpellingAndAllMatchingPatternIsAskedEchoedAndLogg
     root.file("c/T/NOEXT", "n");
     root.file("c/T/SUB/B.DAT", "b");
     std::string spec = std::string("C:\\T\\") + c.pattern;
-    std::string question = "E05 C:\\T " + std::string(c.removesDirs ? "E06" : "E33");
+    std::string question = DELETE_ALL_FILES_IN + " C:\\T " + (c.removesDirs ? AND_REMOVE_DIRECTORIES : DIRECTORIES_STAY);
 
     e2e::Result r = run(*program, {spec, c.command}, "no\n");
     EXPECT_EQ(r.code, 0) << r.out;
@@ -483,8 +488,10 @@ TEST_F(Input, ListFile_AnAnswerHoldsForTheSameDirectory)
     root.file("c/LIST.TXT", "C:\\T1\\*.*\r\nC:\\t1\\.\\SUB\\..\\*.*\r\nC:\\T2\\*.*\r\n");
     e2e::Result r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "no\nyes\n");
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.find("E05 C:\\T1 E06"), r.out.rfind("E05 C:\\T1 E06")) << "asked once\n" << r.out;
-    EXPECT_NE(r.out.find("E05 C:\\T2 E06"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(DELETE_ALL_FILES_IN + " C:\\T1 " + AND_REMOVE_DIRECTORIES),
+              r.out.rfind(DELETE_ALL_FILES_IN + " C:\\T1 " + AND_REMOVE_DIRECTORIES))
+        << "asked once\n" << r.out;
+    EXPECT_NE(r.out.find(DELETE_ALL_FILES_IN + " C:\\T2 " + AND_REMOVE_DIRECTORIES), std::string::npos) << r.out;
     EXPECT_TRUE(root.has("c/T1/A.TXT"));
     EXPECT_TRUE(root.has("c/T1/SUB/B.TXT"));
     EXPECT_FALSE(root.has("c/T2"));
@@ -493,7 +500,9 @@ TEST_F(Input, ListFile_AnAnswerHoldsForTheSameDirectory)
     root.file("c/LIST.TXT", "C:\\T1\\*.???\r\nC:\\T1\\*.???\r\n");
     r = run(*program, {"x", "/c:del!", "/list:C:\\LIST.TXT"}, "yes\n");
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.find("E05 C:\\T1 E33"), r.out.rfind("E05 C:\\T1 E33")) << "asked once\n" << r.out;
+    EXPECT_EQ(r.out.find(DELETE_ALL_FILES_IN + " C:\\T1 " + DIRECTORIES_STAY),
+              r.out.rfind(DELETE_ALL_FILES_IN + " C:\\T1 " + DIRECTORIES_STAY))
+        << "asked once\n" << r.out;
     EXPECT_FALSE(root.has("c/T1/A.TXT"));
     EXPECT_TRUE(root.has("c/T1/SUB"));
 }
@@ -506,13 +515,13 @@ TEST_F(Input, DeleteAll_QuestionNamesTheResolvedDirectory)
     root.file("d/B.TXT", "b");
     e2e::Result r = run(*program, {"D:*.*", "/c:del!"}, "no\n", "d/W");
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(DELETE_ALL_FILES_IN + " D:\\W " + AND_REMOVE_DIRECTORIES), std::string::npos) << r.out;
     r = run(*program, {"D:..\\W\\*.*", "/c:del!"}, "no\n", "d/W");
-    EXPECT_NE(r.out.find("E05 D:\\W E06"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(DELETE_ALL_FILES_IN + " D:\\W " + AND_REMOVE_DIRECTORIES), std::string::npos) << r.out;
     // A spec without a backslash walks the current directory of every
     // drive it visits, and the question names each of them.
     r = run(*program, {"*.*", "/c:del!", "/d:CD"}, "no\n", "d/W");
-    EXPECT_NE(r.out.find("E05 C:\\ D:\\W E06"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(DELETE_ALL_FILES_IN + " C:\\ D:\\W " + AND_REMOVE_DIRECTORIES), std::string::npos) << r.out;
     root.file("c/W/C.TXT", "c");
     r = run(*program, {"*.TXT", "/d:CD"}, "", "c/W");
     EXPECT_NE(lines(r.out).find("C:\\W\\C.TXT\nD:\\B.TXT\nD:\\W\\A.TXT\n"), std::string::npos)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@ using e2e::Invocation;
 using e2e::lines;
 using e2e::Program;
 using e2e::TempDir;
+using namespace e2e::texts;
 
 // Empty files `prefix`00000 ... below dir, made with plain system calls
 // (tens of thousands of them).
@@ -112,13 +114,13 @@ TEST_F(Integrity, Figures_SeventyThousandFilesCountWholeAndTheOutputFileStays)
     status.timeoutSeconds = 300;
     e2e::Result all = e2e::run(*program, status);
     EXPECT_EQ(all.code, 0) << all.err;
-    EXPECT_EQ(lines(all.out), "\n70000 E11 0 Bytes\n");
+    EXPECT_EQ(lines(all.out), "\n70000 " + FILES + " 0 Bytes\n");
 
     Invocation list = how({"C:\\MANY\\A*.*", "/f:C:\\OUT.LST"});
     list.timeoutSeconds = 300;
     e2e::Result listed = e2e::run(*program, list);
     EXPECT_EQ(listed.code, 0) << listed.err;
-    EXPECT_NE(lines(listed.out).find("\n65536 E11 0 Bytes\n"), std::string::npos);
+    EXPECT_NE(lines(listed.out).find("\n65536 " + FILES + " 0 Bytes\n"), std::string::npos);
     ASSERT_TRUE(fs::exists(c() + "/OUT.LST")) << "an output file with 65,536 entries is kept";
     EXPECT_EQ(count(root.read("c/OUT.LST"), "\r\n"), 65536u);
 }
@@ -149,11 +151,11 @@ TEST_P(BigFiles, Figures_SizesAndTotalsPastFourGiBShowWhole)
 INSTANTIATE_TEST_SUITE_P(
     E2E, BigFiles,
     ::testing::Values(
-        BigCase{"Status", {"C:\\BIG\\*.*", "/status"}, {"\n2 E11 8589934592 Bytes\n"}},
+        BigCase{"Status", {"C:\\BIG\\*.*", "/status"}, {"\n2 " + FILES + " 8589934592 Bytes\n"}},
         BigCase{"LongListing", {"C:\\BIG\\*.*", "/l"},
-                {"5368709120 ", " C:\\BIG\\FIVE.DAT", "3221225472 ", "\n2 E11 8589934592 Bytes\n"}},
+                {"5368709120 ", " C:\\BIG\\FIVE.DAT", "3221225472 ", "\n2 " + FILES + " 8589934592 Bytes\n"}},
         BigCase{"TreeWithSizes", {"C:\\", "/tree", "/l"},
-                {" 8589934592      2  C:\\BIG\n", "            2 E11 8589934592 Bytes"}}),
+                {" 8589934592      2  C:\\BIG\n", "            2 " + FILES + " 8589934592 Bytes"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // The disk report gives the file system's own figures, as statvfs has them.
@@ -164,9 +166,15 @@ TEST_F(Integrity, Figures_DiskReportIsWhatStatvfsSays)
     ASSERT_EQ(statvfs(c().c_str(), &fsInfo), 0);
     EXPECT_EQ(r.code, 0) << r.err;
     unsigned long long freeKB = 0, totalKB = 0;
-    size_t at = r.out.find("E15 C:");
+    size_t at = r.out.find(DRIVE + " C:");
     ASSERT_NE(at, std::string::npos) << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "E15 C: %llu KB E16 %llu KB", &freeKB, &totalKB), 2) << r.out;
+    std::smatch figures;
+    std::regex shape(DRIVE + " C:\\s*([0-9]+) KB\\s*" + FREE_OF + "\\s*([0-9]+) KB");
+    ASSERT_TRUE(std::regex_search(r.out.cbegin() + std::ptrdiff_t(at), r.out.cend(), figures, shape,
+                                  std::regex_constants::match_continuous))
+        << r.out;
+    freeKB = std::stoull(figures[1].str());
+    totalKB = std::stoull(figures[2].str());
     unsigned long long unit = fsInfo.f_frsize;
     EXPECT_EQ(totalKB, fsInfo.f_blocks * unit / 1024);
     // Others write on this file system meanwhile: the free figure within 1 %.
@@ -207,7 +215,7 @@ TEST_P(OwnLog, OwnFiles_TheLogSurvivesItsOwnRun)
         for (char& ch : dos) if (ch == '/') ch = '\\';
         EXPECT_NE(log.find(dos + "\r\n"), std::string::npos) << dos << "\n" << log;
     }
-    EXPECT_EQ(log.substr(log.size() - 6), " E11\r\n") << "the trailer is there: " << log;
+    EXPECT_EQ(log.substr(log.size() - 6), " " + FILES + "\r\n") << "the trailer is there: " << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,14 +237,15 @@ TEST_F(Integrity, OwnFiles_AListLineDeletingEverythingIsAskedFor)
         root.file("c/KEEP/Y.DOC", "y");
         e2e::Result r = trax({"C:\\*.TMP", "/list:C:\\L.LST", "/c:del!"}, answer);
         EXPECT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_NE(lines(r.out).find("E05 C:\\ E06"), std::string::npos) << lines(r.out);
+        EXPECT_NE(lines(r.out).find(DELETE_ALL_FILES_IN + " C:\\ " + AND_REMOVE_DIRECTORIES), std::string::npos)
+            << lines(r.out);
         bool yes = answer[0] == 'y';
         EXPECT_EQ(fs::exists(c() + "/X.TMP"), !yes) << answer;
         EXPECT_EQ(fs::exists(c() + "/KEEP"), !yes) << "the emptied directory goes: " << answer;
         EXPECT_EQ(root.read("c/L.LST"), "C:\\*.*\r\n") << answer;
         std::string log = root.read("c/TRAX.LOG");
         EXPECT_EQ(log.find("del C:\\L.LST"), std::string::npos) << log;
-        EXPECT_EQ(log.substr(log.size() - 6), " E11\r\n") << log;
+        EXPECT_EQ(log.substr(log.size() - 6), " " + FILES + "\r\n") << log;
     }
 }
 
@@ -304,7 +313,7 @@ TEST_P(LostConsole, Failures_ConsoleThatCannotBeWrittenEndsWith255)
     if (GetParam().del) {
         std::string log = root.read("c/TRAX.LOG");
         EXPECT_EQ(log.find("del "), std::string::npos) << log;
-        EXPECT_EQ(log.substr(log.size() - 6), " E11\r\n") << log;
+        EXPECT_EQ(log.substr(log.size() - 6), " " + FILES + "\r\n") << log;
     }
 }
 
@@ -330,7 +339,7 @@ TEST_F(Integrity, Failures_BrokenPipeMidDeleteStopsInOrder)
     ASSERT_LT(left.size(), 3000u) << "and had begun";
     std::vector<std::string> log = splitLines(root.read("c/TRAX.LOG"));
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log.back().substr(log.back().size() - 5), " E11\r");
+    EXPECT_EQ(log.back().substr(log.back().size() - 5), " " + FILES + "\r");
     std::set<std::string> logged;
     for (const std::string& line : log) {
         if (line.rfind("del ", 0) != 0) continue;
@@ -393,7 +402,7 @@ TEST_F(FullDisk, Failures_ConsoleAndOutputFileOnAFullDiskEndWith255)
 
     e2e::Result out = e2e::run(*program, withSmallDrive({"C:\\W\\*.TXT", "/f:D:\\OUT.LST"}));
     EXPECT_EQ(out.code, 255) << lines(out.out);
-    EXPECT_NE(lines(out.out).find("\n3000 E11 3000 Bytes\n"), std::string::npos) << "the listing went on";
+    EXPECT_NE(lines(out.out).find("\n3000 " + FILES + " 3000 Bytes\n"), std::string::npos) << "the listing went on";
 }
 
 // The log on the full disk: the run stops at the first line that does not
@@ -431,7 +440,8 @@ TEST_F(Integrity, Failures_PrintThatFailsIsNeverOk)
         h.env["PATH"] = ports.path() + "/bin:/usr/bin:/bin";
         e2e::Result r = e2e::run(*program, h);
         EXPECT_EQ(r.code, 7) << port << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("SYS0007: M08 (LPT" + std::string(port + 4) + ")"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("SYS0007: " + PRINTER_NOT_READY + " (LPT" + std::string(port + 4) + ")"), std::string::npos)
+            << r.out;
         EXPECT_EQ(r.out.find("[ok]"), std::string::npos) << r.out;
     }
 }

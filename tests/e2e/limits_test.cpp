@@ -12,6 +12,7 @@ namespace {
 
 using e2e::Invocation;
 using e2e::lines;
+using namespace e2e::texts;
 
 struct LimitCase {
     const char* name;
@@ -37,7 +38,7 @@ TEST_P(DescriptorLimit, WalkDrives_OutOfDescriptorsIsNamedAndEndsWithNine)
     e2e::Result r = e2e::run(*program, how);
     EXPECT_EQ(r.code, 9) << r.out << r.err;
     std::string out = lines(r.out);
-    size_t named = out.find("M10 C:\\L1\\L2\\");
+    size_t named = out.find(TOO_MANY_OPEN_FILES + " C:\\L1\\L2\\");
     ASSERT_NE(named, std::string::npos) << out;
     std::string path = out.substr(named + 4, out.find('\n', named) - named - 4);
     if (t.logged) {

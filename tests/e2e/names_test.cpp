@@ -16,6 +16,7 @@ using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
 using e2e::lines;
+using namespace e2e::texts;
 
 class Names : public ::testing::Test {
 protected:
@@ -44,13 +45,14 @@ TEST_F(Names, ShortName_LongNameIsListedUnderItsAliasAndFoundByIt)
     e2e::Result r = trax(c, {"C:\\*.TXT"});
     // Aliases are a function of the host name: batch files written today
     // name these in every later run.
-    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\nC:\\LOUV2C~1\\INHH39~1.TXT\n\n2 E11 7 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\nC:\\LOUV2C~1\\INHH39~1.TXT\n\n2 " + FILES + " 7 Bytes\n");
     r = trax(c, {"C:\\LO9494~1.TXT"});
-    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\n\n1 E11 5 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\LO9494~1.TXT\n\n1 " + FILES + " 5 Bytes\n");
     r = trax(c, {"c:\\louv2c~1\\*.*"});
-    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 E11 2 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 " + FILES + " 2 Bytes\n");
     r = trax(c, {"C:\\Long Directory\\*.*"});
-    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 E11 2 Bytes\n") << "a host name in the path spec";
+    EXPECT_EQ(lines(r.out), "C:\\LOUV2C~1\\INHH39~1.TXT\n\n1 " + FILES + " 2 Bytes\n")
+        << "a host name in the path spec";
 }
 
 TEST_F(Names, ShortName_NamesHoldingCommandSyntaxAreListedWithoutIt)
@@ -61,7 +63,7 @@ TEST_F(Names, ShortName_NamesHoldingCommandSyntaxAreListedWithoutIt)
     c.file("say \"hi\".txt", "4");
     e2e::Result r = trax(c, {"C:\\*.*"});
     EXPECT_EQ(lines(r.out),
-              "C:\\A_4DXE~1.TXT\nC:\\P_09JA~1.TXT\nC:\\SAJB3B~1.TXT\nC:\\XYYERM~1.TXT\n\n4 E11 4 Bytes\n");
+              "C:\\A_4DXE~1.TXT\nC:\\P_09JA~1.TXT\nC:\\SAJB3B~1.TXT\nC:\\XYYERM~1.TXT\n\n4 " + FILES + " 4 Bytes\n");
 }
 
 TEST_F(Names, Attributes_DotFileIsFoundByTheHiddenFilterAndTagged)
@@ -69,7 +71,7 @@ TEST_F(Names, Attributes_DotFileIsFoundByTheHiddenFilterAndTagged)
     c.file(".profile", "abc");
     c.file("SEEN.TXT", "s");
     e2e::Result r = trax(c, {"C:\\*.*", "/a:h"});
-    EXPECT_EQ(lines(r.out), ".h.a   C:\\PR8W6A~1\n\n1 E11 3 Bytes\n");
+    EXPECT_EQ(lines(r.out), ".h.a   C:\\PR8W6A~1\n\n1 " + FILES + " 3 Bytes\n");
 }
 
 TEST_F(Names, Attributes_ReadOnlyHiddenByDosattribIsTagged)
@@ -81,7 +83,7 @@ TEST_F(Names, Attributes_ReadOnlyHiddenByDosattribIsTagged)
         GTEST_SKIP() << "no user extended attributes here (" << std::strerror(errno) << ")";
     }
     e2e::Result r = trax(c, {"C:\\*.TXT", "/a:rh"});
-    EXPECT_EQ(lines(r.out), "rh.a   C:\\KEPT.TXT\n\n1 E11 4 Bytes\n");
+    EXPECT_EQ(lines(r.out), "rh.a   C:\\KEPT.TXT\n\n1 " + FILES + " 4 Bytes\n");
 }
 
 TEST_F(Names, ShortName_AliasesAreTheSameInEveryRunAndEveryCreationOrder)
@@ -96,7 +98,7 @@ TEST_F(Names, ShortName_AliasesAreTheSameInEveryRunAndEveryCreationOrder)
         other.file(names[j], std::string(j + 1, 'x'));
     }
     const std::string listing = lines(trax(c, {"C:\\*.TXT"}).out);
-    EXPECT_NE(listing.find("\n\n4 E11 10 Bytes\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n\n4 " + FILES + " 10 Bytes\n"), std::string::npos) << listing;
     EXPECT_EQ(lines(trax(c, {"C:\\*.TXT"}).out), listing);
     EXPECT_EQ(lines(trax(other, {"C:\\*.TXT"}).out), listing);
     // Each alias names the same host name (the same size) in both trees.

@@ -29,6 +29,7 @@ namespace {
 
 using e2e::Invocation;
 using e2e::lines;
+using namespace e2e::texts;
 
 // The lines of a CR LF text, without their line ends.
 std::vector<std::string> textLines(const std::string& text)
@@ -53,7 +54,7 @@ std::vector<std::string> logged(const std::string& log, const std::string& word)
     return out;
 }
 
-// The count the log's trailer gives ("12 E11" as its last line), -1 when
+// The count the log's trailer gives (its last line: "12 " and FILES), -1 when
 // there is none.
 long trailerCount(const std::string& log)
 {
@@ -61,7 +62,7 @@ long trailerCount(const std::string& log)
     if (all.empty()) return -1;
     const std::string& last = all.back();
     size_t blank = last.find(' ');
-    if (blank == std::string::npos || last.substr(blank) != " E11") return -1;
+    if (blank == std::string::npos || last.substr(blank) != " " + FILES) return -1;
     return std::stol(last.substr(0, blank));
 }
 
@@ -87,7 +88,7 @@ TEST_F(Outcome, Esc_FileFoundBeforeTheKeyIsHandledWhole)
     EXPECT_EQ(r.code, 5);
     std::string out = lines(r.out);
     EXPECT_EQ(out.substr(0, 28), "del C:\\F1.TXT\ndel C:\\F2.TXT\n") << out;
-    EXPECT_NE(out.find("\n2 E11 2 Bytes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n2 " + FILES + " 2 Bytes\n"), std::string::npos) << out;
     EXPECT_EQ(filesIn(), (std::set<std::string>{"F3.TXT", "F4.TXT", "TRAX.LOG"}));
     std::string log = c.read("TRAX.LOG");
     EXPECT_EQ(logged(log, "del "), (std::vector<std::string>{"del C:\\F1.TXT", "del C:\\F2.TXT"}))
@@ -479,7 +480,7 @@ TEST_F(Failures, Listing_LeavesOutTheCopiesTemporaries)
     e2e::Result r = e2e::run(*program, h);
     EXPECT_EQ(r.code, 0);
     std::string out = lines(r.out);
-    EXPECT_NE(out.find("\n4 E11 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n4 " + FILES + " "), std::string::npos) << out;
 }
 
 // A real full disk: the copy does not fit beside the old file, so the old

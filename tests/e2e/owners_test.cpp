@@ -18,6 +18,7 @@ const char* const R9156 = "monthly report 9156.txt";
 const char* const R5088 = "monthly report 5088.txt";
 
 using e2e::filesIn;
+using namespace e2e::texts;
 
 class NameOwners : public e2e::TwoDrives {};
 
@@ -59,7 +60,7 @@ TEST_F(NameOwners, NameGivenTwice_NeverReachesItsCaseTwin)
     c.file("IN.LST", "C:\\W\\REPORT.TXT\r\nC:\\W\\REPORT.TXT\r\n");
     e2e::Result r = run(*program, {"C:\\W\\NONE.TXT", "/list:IN.LST", "/c:del!"});
     EXPECT_EQ(filesIn(c.path() + "/W"), (std::set<std::string>{"REPORT.TXT", "report.txt"})) << r.out;
-    EXPECT_TRUE(mentions(r.out, "M19 (C:\\W\\REPORT.TXT: REPORT.TXT, report.txt)")) << r.out;
+    EXPECT_TRUE(mentions(r.out, NAME_CLAIMED_TWICE + " (C:\\W\\REPORT.TXT: REPORT.TXT, report.txt)")) << r.out;
 
     c.file("TWICE.BAT", "del C:\\W\\REPORT.TXT\r\ndel C:\\W\\REPORT.TXT\r\n");
     r = run(*interpreter, {"TWICE.BAT"});
@@ -152,7 +153,7 @@ TEST_F(NameOwners, ListFileWithContestedName_EndsWithBothHostNames)
     c.file("in.lst", "C:\\*.ABC\r\n");
     e2e::Result r = run(*program, {"C:\\*.*", "/list:IN.LST"});
     EXPECT_EQ(r.code, 10) << r.out;
-    EXPECT_TRUE(mentions(r.out, "M19 (IN.LST: IN.LST, in.lst)")) << r.out;
+    EXPECT_TRUE(mentions(r.out, NAME_CLAIMED_TWICE + " (IN.LST: IN.LST, in.lst)")) << r.out;
 }
 
 TEST_F(NameOwners, StartDirectoryContested_IsReportedWithBothHostNames)
@@ -160,7 +161,7 @@ TEST_F(NameOwners, StartDirectoryContested_IsReportedWithBothHostNames)
     c.file("WORK/A.TXT", "a");
     c.dir("work");
     e2e::Result r = run(*program, {"C:\\WORK\\*.TXT"});
-    EXPECT_TRUE(mentions(r.out, "M19 (C:\\WORK: WORK, work)")) << r.out;
+    EXPECT_TRUE(mentions(r.out, NAME_CLAIMED_TWICE + " (C:\\WORK: WORK, work)")) << r.out;
 }
 
 // A batch file written with an alias names the same file later, or none,

@@ -9,6 +9,7 @@ using e2e::Invocation;
 using e2e::lines;
 using e2e::Program;
 using e2e::TempDir;
+using namespace e2e::texts;
 
 class Printing : public ::testing::Test {
 protected:
@@ -42,8 +43,9 @@ Program* Printing::program;
 
 std::string head(int page)
 {
-    return "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\r\n"
-           "E27: " + std::to_string(page) + " - E17 C:\\A.TXT\r\n\r\n" + std::string(77, '-') + "\r\n";
+    return "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\r\n" +
+           PAGE + ": " + std::to_string(page) + " - " + FILE_LABEL + " C:\\A.TXT\r\n\r\n" +
+           std::string(77, '-') + "\r\n";
 }
 
 TEST_F(Printing, PrintFile_PagesOf58LinesOnTheChosenPort)
@@ -58,14 +60,14 @@ TEST_F(Printing, PrintFile_PagesOf58LinesOnTheChosenPort)
     std::string crlf;
     for (int i = 1; i <= 58; i++) crlf += "line " + std::to_string(i) + "\r\n";
     EXPECT_EQ(ports.read("lpt2.out"), head(1) + crlf + "\f" + head(2) + "<EOF>\f\r\n");
-    EXPECT_NE(lines(r.out).find("E18  C:\\A.TXT ...[ok]\n"), std::string::npos) << r.out;
+    EXPECT_NE(lines(r.out).find(PRINTING + "  C:\\A.TXT ...[ok]\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Printing, ChoosePrinter_PortThatIsNotReadyRefusesTheRun)
 {
     e2e::Result r = trax({"C:\\*.*", "/lpt1"}, "");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out.substr(0, 14), "M08 (LPT1)\n\ahe");
+    EXPECT_EQ(r.out.substr(0, 14), PRINTER_NOT_READY + " (LPT1)\n\ahe");
 }
 
 TEST_F(Printing, ChoosePrinter_XListsThePortsAndTakesTheAnswer)
@@ -73,7 +75,7 @@ TEST_F(Printing, ChoosePrinter_XListsThePortsAndTakesTheAnswer)
     c.file("B.TXT", "last line without a line end");
     e2e::Result r = trax({"C:\\B.TXT", "/lptx"}, "3\nyes\n");
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.substr(0, 50), "LPT1 ok ?:  No\nLPT2 ok ?:  Yes\nLPT3 ok ?:  Yes\nE10");
+    EXPECT_EQ(r.out.substr(0, 50), "LPT1 ok ?:  No\nLPT2 ok ?:  Yes\nLPT3 ok ?:  Yes\n" + PRINTER_PORT);
     EXPECT_NE(ports.read("lpt3.out").find("last line without a line end<EOF>\f\r\n"), std::string::npos);
 }
 
@@ -81,7 +83,7 @@ TEST_F(Printing, ChoosePrinter_CapitalXIsReadAsPortZero)
 {
     e2e::Result r = trax({"C:\\*.*", "/lptX"}, "");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out.substr(0, 12), "M08 (LPT0)\n\a");
+    EXPECT_EQ(r.out.substr(0, 12), PRINTER_NOT_READY + " (LPT0)\n\a");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace {
 using e2e::Invocation;
 using e2e::Program;
 using e2e::lines;
+using namespace e2e::texts;
 
 // Every entry below a directory: kind, mode, link count, size and bytes
 // (a link: where it leads).
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The output file would be its own backup: it is neither deleted
         // nor written.
         BackupCase{"OutputIsItsOwnBackup", {{"c/LIST.BAK", "keep"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/f:LIST.BAK"}, 1, "SYS0001: M07 (LIST.BAK)", {}},
+                   {"C:\\W\\*.TXT", "/f:LIST.BAK"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (LIST.BAK)", {}},
         // '/' separates directories: the backup of LOGS.OLD/OUT is
         // LOGS.OLD\OUT.bak, and an unrelated logs.bak stays.
         BackupCase{"SlashSeparatesDirectories",
@@ -125,22 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    {"C:\\W\\*.TXT", "/f:LOGS.OLD/OUT"},
                    0,
-                   "1 E11",
+                   "1 " + FILES,
                    {{"c/logs.bak", "unrelated"}, {"c/LOGS.OLD/OUT.bak", "old out"},
                     {"c/LOGS.OLD/OUT", "C:\\W\\A.TXT\r\n"}}},
         // A directory is no output file, and its hidden backup stays.
         BackupCase{"OutputNamesTheRoot", {{"c/.bak", "hidden"}}, nullptr, {"C:\\W\\*.TXT", "/f:\\"}, 1,
-                   "SYS0001: M07", {}},
+                   "SYS0001: " + NO_BACKUP_NAME, {}},
         BackupCase{"OutputNamesTheCurrentDirectory", {{"c/.bak", "hidden"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/f:."}, 1, "SYS0001: M07", {}},
+                   {"C:\\W\\*.TXT", "/f:."}, 1, "SYS0001: " + NO_BACKUP_NAME, {}},
         BackupCase{"OutputNamesASubdirectory", {{"c/SUB/X.TXT", "x"}, {"c/SUB.bak", "keep"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/f:SUB"}, 1, "SYS0001: M07 (SUB)", {}},
+                   {"C:\\W\\*.TXT", "/f:SUB"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (SUB)", {}},
         // The output file is the log: the previous log and its backup stay.
         BackupCase{"OutputNamesTheLog", {{"c/TRAX.LOG", "old log"}, {"c/TRAX.bak", "older log"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/c:del!", "/f:\\TRAX.LOG"}, 1, "SYS0001: M07", {}},
+                   {"C:\\W\\*.TXT", "/c:del!", "/f:\\TRAX.LOG"}, 1, "SYS0001: " + NO_BACKUP_NAME, {}},
         // The output file's backup would be the log's backup.
         BackupCase{"OutputBackupIsTheLogBackup", {{"c/TRAX.TXT", "old out"}, {"c/TRAX.LOG", "old log"}},
-                   nullptr, {"C:\\W\\*.TXT", "/c:del!", "/f:\\TRAX.TXT"}, 1, "SYS0001: M07", {}},
+                   nullptr, {"C:\\W\\*.TXT", "/c:del!", "/f:\\TRAX.TXT"}, 1, "SYS0001: " + NO_BACKUP_NAME, {}},
         // The list file is the log's old backup: it is not deleted, and the
         // previous log is never read as the list.
         BackupCase{"ListFileIsTheLogBackup",
@@ -149,42 +150,42 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    {"C:\\W\\*.TXT", "/list:C:\\TRAX.BAK", "/c:del!"},
                    1,
-                   "SYS0001: M07",
+                   "SYS0001: " + NO_BACKUP_NAME,
                    {}},
         BackupCase{"ListFileIsTheLog", {{"c/TRAX.LOG", "C:\\W\\*.TXT\r\n"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/list:\\TRAX.LOG", "/c:del!"}, 1, "SYS0001: M07", {}},
+                   {"C:\\W\\*.TXT", "/list:\\TRAX.LOG", "/c:del!"}, 1, "SYS0001: " + NO_BACKUP_NAME, {}},
         // The list file is the output file, by another spelling.
         BackupCase{"ListFileIsTheOutput", {{"c/IN.LST", "C:\\W\\*.TXT\r\n"}}, nullptr,
-                   {"C:\\W\\*.TXT", "/list:C:/IN.LST", "/f:in.lst"}, 1, "SYS0001: M07", {}},
+                   {"C:\\W\\*.TXT", "/list:C:/IN.LST", "/f:in.lst"}, 1, "SYS0001: " + NO_BACKUP_NAME, {}},
         // An old backup that is a directory, a link, hidden or system is no
         // backup of trax's: nothing moves.
         BackupCase{"OldBackupIsADirectory", {{"c/OUT.LST", "old out"}, {"c/OUT.bak/KEEP.TXT", "keep"}},
-                   nullptr, {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: M07 (OUT.bak)", {}},
+                   nullptr, {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (OUT.bak)", {}},
         BackupCase{"OldBackupIsALink", {{"c/OUT.LST", "old out"}},
                    [](const std::string& r) {
                        fs::create_symlink(r + "/outside/KEEP.TXT", r + "/c/OUT.bak");
                        return true;
                    },
-                   {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: M07 (OUT.bak)", {}},
+                   {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (OUT.bak)", {}},
         BackupCase{"OldBackupIsHidden", {{"c/OUT.LST", "old out"}, {"c/OUT.bak", "hidden"}},
                    [](const std::string& r) { return markDos(r + "/c/OUT.bak", "0x22"); },
-                   {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: M07 (OUT.bak)", {}},
+                   {"C:\\W\\*.TXT", "/f:OUT.LST"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (OUT.bak)", {}},
         BackupCase{"OldLogBackupIsSystem", {{"c/TRAX.LOG", "old log"}, {"c/TRAX.bak", "system"}},
                    [](const std::string& r) { return markDos(r + "/c/TRAX.bak", "0x24"); },
-                   {"C:\\W\\*.TXT", "/c:del!"}, 1, "SYS0001: M07 (\\TRAX.bak)", {}},
+                   {"C:\\W\\*.TXT", "/c:del!"}, 1, "SYS0001: " + NO_BACKUP_NAME + " (\\TRAX.bak)", {}},
         // /a never writes through a second name of the file.
         BackupCase{"AppendToAHardLinkedOutput", {{"outside/SHARED.TXT", "shared"}},
                    [](const std::string& r) {
                        fs::create_hard_link(r + "/outside/SHARED.TXT", r + "/c/OUT.LST");
                        return true;
                    },
-                   {"C:\\W\\*.TXT", "/f:OUT.LST", "/a"}, 1, "SYS0001: M05 (OUT.LST)", {}},
+                   {"C:\\W\\*.TXT", "/f:OUT.LST", "/a"}, 1, "SYS0001: " + CANNOT_OPEN_FILE + " (OUT.LST)", {}},
         BackupCase{"AppendToAHardLinkedLog", {{"outside/SHARED.TXT", "shared"}},
                    [](const std::string& r) {
                        fs::create_hard_link(r + "/outside/SHARED.TXT", r + "/c/TRAX.LOG");
                        return true;
                    },
-                   {"C:\\W\\*.TXT", "/c:del!", "/a"}, 1, "SYS0001: M05 (\\TRAX.LOG)", {}}),
+                   {"C:\\W\\*.TXT", "/c:del!", "/a"}, 1, "SYS0001: " + CANNOT_OPEN_FILE + " (\\TRAX.LOG)", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RunFiles, MakeBackup_ReadOnlyOldBackupKeepsItsModeUntilItGoes)
@@ -280,34 +281,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // /f: naming NUL, CON or a printer writes there: no backup, and no
         // deletion at the close.
-        DeviceCase{"OutputToNul", {"C:\\*.TXT", "/e:0", "/f:NUL"}, false, 0, "C:\\A.TXT\n\n1 E11"},
-        DeviceCase{"OutputToNulWithAnExtension", {"C:\\*.TXT", "/e:0", "/f:NUL.TXT"}, false, 0, "1 E11"},
-        DeviceCase{"OutputToNulWithoutMatches", {"C:\\*.XYZ", "/e:0", "/f:nul"}, false, 0, "0 E11"},
+        DeviceCase{"OutputToNul", {"C:\\*.TXT", "/e:0", "/f:NUL"}, false, 0, "C:\\A.TXT\n\n1 " + FILES},
+        DeviceCase{"OutputToNulWithAnExtension", {"C:\\*.TXT", "/e:0", "/f:NUL.TXT"}, false, 0, "1 " + FILES},
+        DeviceCase{"OutputToNulWithoutMatches", {"C:\\*.XYZ", "/e:0", "/f:nul"}, false, 0, "0 " + FILES},
         DeviceCase{"OutputToCon", {"C:\\*.TXT", "/e:0", "/f:CON"}, false, 0, "C:\\A.TXT\nC:\\A.TXT\n"},
-        DeviceCase{"BatchFileToNul", {"C:\\*.TXT", "/e:0", "/c:del!", "/f:NUL"}, false, 0, "1 E11"},
+        DeviceCase{"BatchFileToNul", {"C:\\*.TXT", "/e:0", "/c:del!", "/f:NUL"}, false, 0, "1 " + FILES},
         // The printer is not ready here: the run ends, but nothing moved.
-        DeviceCase{"OutputToPrn", {"C:\\*.TXT", "/e:0", "/f:PRN"}, false, 1, "SYS0001: M05 (PRN)"},
+        DeviceCase{"OutputToPrn", {"C:\\*.TXT", "/e:0", "/f:PRN"}, false, 1, "SYS0001: " + CANNOT_OPEN_FILE + " (PRN)"},
         // Devices that take no text end the run before anything changes.
-        DeviceCase{"OutputToAux", {"C:\\*.TXT", "/e:0", "/f:AUX"}, false, 1, "SYS0001: M30 (AUX)"},
-        DeviceCase{"OutputToCom1", {"C:\\*.TXT", "/e:0", "/f:COM1"}, false, 1, "SYS0001: M30 (COM1)"},
-        DeviceCase{"OutputToLpt4", {"C:\\*.TXT", "/e:0", "/f:LPT4"}, false, 1, "SYS0001: M30 (LPT4)"},
-        DeviceCase{"OutputToClock", {"C:\\*.TXT", "/e:0", "/f:CLOCK$"}, false, 1, "SYS0001: M30 (CLOCK$)"},
+        DeviceCase{"OutputToAux", {"C:\\*.TXT", "/e:0", "/f:AUX"}, false, 1, "SYS0001: " + DEVICE_NAME + " (AUX)"},
+        DeviceCase{"OutputToCom1", {"C:\\*.TXT", "/e:0", "/f:COM1"}, false, 1, "SYS0001: " + DEVICE_NAME + " (COM1)"},
+        DeviceCase{"OutputToLpt4", {"C:\\*.TXT", "/e:0", "/f:LPT4"}, false, 1, "SYS0001: " + DEVICE_NAME + " (LPT4)"},
+        DeviceCase{"OutputToClock", {"C:\\*.TXT", "/e:0", "/f:CLOCK$"}, false, 1,
+                   "SYS0001: " + DEVICE_NAME + " (CLOCK$)"},
         DeviceCase{"OutputToCom9WithAnExtension", {"C:\\*.TXT", "/e:0", "/f:com9.txt"}, false, 1,
-                   "SYS0001: M30 (com9.txt)"},
+                   "SYS0001: " + DEVICE_NAME + " (com9.txt)"},
         // Redirections of the built-in interpreter.
-        DeviceCase{"RedirectionToAux", {"C:\\*.TXT", "/e:0", "/c:type !>C:\\W\\AUX"}, false, 0, "1 E11"},
-        DeviceCase{"RedirectionToCom1Log", {"C:\\*.TXT", "/e:0", "/c:echo !>C:\\W\\COM1.LOG"}, false, 0, "1 E11"},
-        DeviceCase{"AppendingToLpt4", {"C:\\*.TXT", "/e:0", "/c:echo !>>C:\\W\\lpt4.txt"}, false, 0, "1 E11"},
+        DeviceCase{"RedirectionToAux", {"C:\\*.TXT", "/e:0", "/c:type !>C:\\W\\AUX"}, false, 0, "1 " + FILES},
+        DeviceCase{"RedirectionToCom1Log", {"C:\\*.TXT", "/e:0", "/c:echo !>C:\\W\\COM1.LOG"}, false, 0, "1 " + FILES},
+        DeviceCase{"AppendingToLpt4", {"C:\\*.TXT", "/e:0", "/c:echo !>>C:\\W\\lpt4.txt"}, false, 0, "1 " + FILES},
         DeviceCase{"CopyToLpt4Txt", {"/c", "copy C:\\A.TXT LPT4.TXT"}, true, 0,
                    "Device not available - LPT4.TXT"},
         DeviceCase{"CopyCommandToClock", {"C:\\*.TXT", "/e:0", "/c:copy ! C:\\W\\CLOCK$"}, false, 0,
                    "Device not available - C:\\W\\CLOCK$"},
         // A path spec or a list line naming a device matches nothing.
-        DeviceCase{"PathSpecNul", {"C:\\W\\NUL", "/c:del!"}, false, 0, "M30 (\\W\\NUL)\n"},
+        DeviceCase{"PathSpecNul", {"C:\\W\\NUL", "/c:del!"}, false, 0, DEVICE_NAME + " (\\W\\NUL)\n"},
         DeviceCase{"PathSpecAuxWithAnExtension", {"C:\\W\\aux.bak", "/c:del!"}, false, 0,
-                   "M30 (\\W\\aux.bak)\n"},
+                   DEVICE_NAME + " (\\W\\aux.bak)\n"},
         DeviceCase{"ListLinesNamingDevices", {"C:\\X", "/e:0", "/list:C:\\W\\L.LST", "/c:echo !"}, false, 0,
-                   "M30 (\\W\\AUX)\n\aM30 (\\W\\COM1.LOG)\n\a\\\\*.TXT\nC:\\A.TXT\n"}),
+                   DEVICE_NAME + " (\\W\\AUX)\n\a" + DEVICE_NAME + " (\\W\\COM1.LOG)\n\a\\\\*.TXT\nC:\\A.TXT\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RunFiles, ListFile_NulIsAnEmptyList)
@@ -315,7 +317,7 @@ TEST_F(RunFiles, ListFile_NulIsAnEmptyList)
     root.file("c/A.TXT", "a");
     e2e::Result r = trax({"C:\\*.TXT", "/list:NUL", "/c:del!"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(lines(r.out), "\n0 E11 0 Bytes\n");
+    EXPECT_EQ(lines(r.out), "\n0 " + FILES + " 0 Bytes\n");
     EXPECT_EQ(root.read("c/A.TXT"), "a");
 }
 
@@ -332,7 +334,7 @@ TEST_F(RunFiles, ListFile_ConReadsStandardInputWhole)
     EXPECT_EQ(lines(r.out),
               "\\A\\*.TXT\nC:\\A\\F1.TXT\nC:\\A\\F2.TXT\nC:\\A\\F3.TXT\nC:\\A\\F4.TXT\nC:\\A\\F5.TXT\n"
               "\\B\\*.TXT\nC:\\B\\G1.TXT\nC:\\B\\G2.TXT\nC:\\B\\G3.TXT\nC:\\B\\G4.TXT\nC:\\B\\G5.TXT\n"
-              "\n10 E11 10 Bytes\n");
+              "\n10 " + FILES + " 10 Bytes\n");
 }
 
 // ------------------------------------------------------------ the run's own files
@@ -534,7 +536,7 @@ TEST_F(RunFiles, CopyOntoTheLog_LeavesTheLiveLogWhole)
     EXPECT_NE(log.find("copy C:\\W\\A.TXT C:\\TRAX.LOG\r\ncopy C:\\W\\B.TXT C:\\TRAX.LOG\r\n"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("\r\n2 E11\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n2 " + FILES + "\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

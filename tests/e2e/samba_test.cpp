@@ -32,6 +32,7 @@ using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
 using e2e::readFile;
+using namespace e2e::texts;
 
 std::string findProgram(const std::vector<std::string>& candidates)
 {
@@ -210,10 +211,10 @@ TEST_F(Samba, AttributeFilter_ShowsAndKeepsTheAttributesSambaSet)
     } cases[] = {{"/a:h", ".h..   C:\\H.TXT"}, {"/a:r", "r...   C:\\R.TXT"}, {"/a:s", "..s.   C:\\S.TXT"}};
     for (const Case& c : cases) {
         e2e::Result r = trax({"C:\\*.*", c.filter});
-        EXPECT_EQ(r.out, std::string(c.line) + "\n\n1 E11 2 Bytes\n") << c.filter;
+        EXPECT_EQ(r.out, std::string(c.line) + "\n\n1 " + FILES + " 2 Bytes\n") << c.filter;
         r = trax({"C:\\*.*", c.filter, "/l"});
         EXPECT_EQ(r.out, std::string("       2    ") + r.out.substr(12, 9) + "   " + c.line + "       \n"
-                             "\n1 E11 2 Bytes\n")
+                             "\n1 " + FILES + " 2 Bytes\n")
             << c.filter << " /l";
     }
 

@@ -23,6 +23,7 @@ namespace {
 
 using e2e::Invocation;
 using e2e::lines;
+using namespace e2e::texts;
 
 // Every entry below a directory with its kind, mode, size, modification
 // time and bytes (a link: where it leads).
@@ -100,7 +101,7 @@ TEST_P(HostileNames, ExecuteCommand_FileNamesNeverBecomeCommandSyntax)
 const std::string ALIASES =
     "C:\\$(WCYX~1.TXT\nC:\\A_7XQZ~1.TXT\nC:\\B_RRQP~1.TXT\nC:\\C_FHEL~1.TXT\nC:\\D_LB7G~1.TXT\n"
     "C:\\X_CJE2~1.TXT\nC:\\_T6IPG~1.TXT\n";
-const std::string TOTALS = "\n7 E11 187 Bytes\n";
+const std::string TOTALS = "\n7 " + FILES + " 187 Bytes\n";
 
 INSTANTIATE_TEST_SUITE_P(
     E2E, HostileNames,
@@ -168,14 +169,15 @@ TEST_P(Climbing, DrivePaths_DotDotAndHostPathsStayInsideTheDrive)
 INSTANTIATE_TEST_SUITE_P(
     E2E, Climbing,
     ::testing::Values(
-        ClimbCase{"ListAboveTheRoot", {"C:\\..\\..\\*.*"}, "", 0, "C:\\IN.TXT\n\n1 E11 2 Bytes\n"},
+        ClimbCase{"ListAboveTheRoot", {"C:\\..\\..\\*.*"}, "", 0, "C:\\IN.TXT\n\n1 " + FILES + " 2 Bytes\n"},
         ClimbCase{"DeleteAboveTheRoot", {"C:\\..\\..\\OUTSIDE\\*.*", "/c:del!"}, "yes\n", 0,
-                  "M06 (C:\\..\\..\\OUTSIDE)"},
+                  START_DIRECTORY_NOT_FOUND + " (C:\\..\\..\\OUTSIDE)"},
         ClimbCase{"OutputAboveTheRoot", {"C:\\*.*", "/f:..\\..\\outside\\KEEP.TXT"}, "", 1,
-                  "SYS0001: M05 (..\\..\\outside\\KEEP.TXT)"},
-        ClimbCase{"OutputByHostPath", {"C:\\*.*", "/f:/tmp/../outside/KEEP.TXT"}, "", 1, "SYS0001: M05"},
+                  "SYS0001: " + CANNOT_OPEN_FILE + " (..\\..\\outside\\KEEP.TXT)"},
+        ClimbCase{"OutputByHostPath", {"C:\\*.*", "/f:/tmp/../outside/KEEP.TXT"}, "", 1,
+                  "SYS0001: " + CANNOT_OPEN_FILE},
         ClimbCase{"ListFileByHostPath", {"C:\\*.*", "/list:/etc/passwd"}, "", 10,
-                  "SYS0010: M09 (/etc/passwd)"},
+                  "SYS0010: " + CANNOT_READ_FILE + " (/etc/passwd)"},
         ClimbCase{"CopyOutOfTheDrive", {"C:\\*.TXT", "/c:copy ! C:\\..\\..\\outside\\KEEP.TXT"}, "", 0,
                   "copy C:\\IN.TXT C:\\..\\..\\outside\\KEEP.TXT\n"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -192,8 +194,9 @@ TEST_F(Security, WalkDrives_LinksToDirectoriesAreNeverWalked)
 
     e2e::Result listed = trax({"C:\\T\\*.*", "/l"});
     EXPECT_EQ(lines(listed.out).find("ROOT"), std::string::npos) << lines(listed.out);
-    EXPECT_NE(lines(listed.out).find("\n1 E11 2 Bytes\n"), std::string::npos) << lines(listed.out);
-    EXPECT_NE(lines(trax({"C:\\T\\OUT\\*.*"}).out).find("M06 (C:\\T\\OUT)"), std::string::npos);
+    EXPECT_NE(lines(listed.out).find("\n1 " + FILES + " 2 Bytes\n"), std::string::npos) << lines(listed.out);
+    EXPECT_NE(lines(trax({"C:\\T\\OUT\\*.*"}).out).find(START_DIRECTORY_NOT_FOUND + " (C:\\T\\OUT)"),
+              std::string::npos);
 
     e2e::Result emptied = trax({"C:\\T\\*.*", "/c:del!"}, "yes\n");
     EXPECT_EQ(emptied.code, 0) << emptied.out;
@@ -243,7 +246,7 @@ TEST_F(Security, Del_DriveDirectoryMovedAwayDuringTheRunIsLeftAlone)
         for (int i = 10; i < 50; i++) root.file("c/SUB/F" + std::to_string(i) + ".TXT", "old");
         Invocation how = invocation({"C:\\SUB\\*.TXT", command, "/m"});
         how.env["TRAX_THREADS"] = "0";
-        how.waitFor = "<more>";
+        how.waitFor = MORE_PROMPT;
         how.meanwhile = [&]() {
             fs::rename(root.path() + "/c", root.path() + "/moved");
             for (int i = 10; i < 50; i++) root.file("c/SUB/F" + std::to_string(i) + ".TXT", "new");
@@ -272,7 +275,8 @@ TEST_F(Security, ExecuteCommand_CommandLongerThanTheInterpreterTakesIsRefusedNot
     std::string pad(320, 'p');
     e2e::Result r = trax({"C:\\*.TMP", "/c:echo ! " + pad + " ! !"});
     EXPECT_EQ(r.code, 9) << "a command asked for was not run: " << r.out;
-    EXPECT_NE(lines(r.out).find("\n1 E11 "), std::string::npos) << "only the file run is counted: " << lines(r.out);
+    EXPECT_NE(lines(r.out).find("\n1 " + FILES + " "), std::string::npos)
+        << "only the file run is counted: " << lines(r.out);
     EXPECT_NE(lines(r.out).find("C:\\A\\FITS.TMP " + pad + " C:\\A\\FITS.TMP C:\\A\\FITS.TMP\n"),
               std::string::npos)
         << lines(r.out);
@@ -307,7 +311,8 @@ TEST_P(DeleteAllAnswers, DeleteAll_NotConfirmedTouchesNothing)
     auto before = snapshot(root.path());
     e2e::Result r = trax({"\\TEMP\\*.*", "/d:CD", "/c:del!"}, GetParam().input);
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(lines(r.out).rfind("E05 C:\\TEMP D:\\TEMP E06\a", 0), 0u) << lines(r.out);
+    EXPECT_EQ(lines(r.out).rfind(DELETE_ALL_FILES_IN + " C:\\TEMP D:\\TEMP " + AND_REMOVE_DIRECTORIES + "\a", 0), 0u)
+        << lines(r.out);
     EXPECT_EQ(lines(r.out).find("del "), std::string::npos) << lines(r.out);
     EXPECT_EQ(snapshot(root.path()), before);
 }

@@ -16,6 +16,7 @@ using e2e::Invocation;
 using e2e::lines;
 using e2e::Program;
 using e2e::TempDir;
+using namespace e2e::texts;
 
 e2e::Result report(const std::string& profile, const Program& program)
 {
@@ -44,8 +45,11 @@ TEST(SysReport, SystemReport_ExampleProfileRunsEverySection)
     e2e::Result r = report(std::string(TRAX_SOURCE_DIR) + "/example/machine.ini");
     EXPECT_EQ(r.code, 0) << r.err;
     std::string out = lines(r.out);
-    EXPECT_NE(out.find("\nE20\n\n  E21  6.22\n  E23  E24\n\nEnvironment\n\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  E26  "), std::string::npos);
+    EXPECT_NE(out.find("\n" + SYSTEM_REPORT + "\n\n  " + DOS_VERSION + "  6.22\n  " + OPERATING_MODE + "  " + DOS +
+                       "\n\nEnvironment\n\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  " + ENVIRONMENT_STRINGS + "  "), std::string::npos);
     EXPECT_EQ(out.find("Error Code"), std::string::npos) << out;
     EXPECT_EQ(out.find("Comparison Failed"), std::string::npos) << out;
 }
@@ -54,7 +58,7 @@ TEST(SysReport, SystemReport_WithoutAProfileThereIsNoMemoryManager)
 {
     e2e::Result r = report("");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("  E21  5.0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  " + DOS_VERSION + "  5.0\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error Code"), std::string::npos);
 }
 
@@ -105,7 +109,8 @@ TEST_P(EnvironmentSizes, SystemReport_EnvironmentSizesNeverWrap)
     std::string out = lines(r.out);
     std::string master = c.largestBlock ? "1048560+" : std::to_string((strings + 15) / 16 * 16);
     // (The test messages give the master environment no label.)
-    EXPECT_NE(out.find("  " + master + " Bytes\n  E26  " + std::to_string(strings) + " Bytes\n"),
+    EXPECT_NE(out.find("  " + master + " Bytes\n  " + ENVIRONMENT_STRINGS + "  " + std::to_string(strings) +
+                       " Bytes\n"),
               std::string::npos)
         << out.substr(out.size() - 2000);
 }

@@ -32,6 +32,7 @@ namespace {
 using e2e::Invocation;
 using e2e::Program;
 using e2e::TempDir;
+using namespace e2e::texts;
 using Clock = std::chrono::steady_clock;
 
 // ----------------------------------------------------------- terminal modes
@@ -292,11 +293,11 @@ protected:
     {
         switch (place) {
         case Place::Pause:
-            ASSERT_TRUE(t.readUntilShown("<more>")) << t.shown();
+            ASSERT_TRUE(t.readUntilShown(MORE_PROMPT)) << t.shown();
             ASSERT_TRUE(mode == Mode::Raw ? t.waitAsleep() : t.waitRaw()) << describe(t.mode());
             break;
         case Place::Question:
-            ASSERT_TRUE(t.readUntilShown("E06")) << t.shown();
+            ASSERT_TRUE(t.readUntilShown(AND_REMOVE_DIRECTORIES)) << t.shown();
             ASSERT_TRUE(t.waitAsleep());
             break;
         case Place::MidWalk:
@@ -475,12 +476,12 @@ TEST_F(Terminal, LastOutput_ItsOpenLineIsEndedAtTheExit)
         // q at the pause leaves the cursor behind the wiped prompt.
         {{"C:\\P\\*.TXT", "/m"}, "q", "\r                       \r\n", 5},
         // A listing ends with its totals' line end, and nothing more.
-        {{"C:\\P\\F100.TXT"}, "", "\r\n1 E11 0 Bytes\r\n", 0},
+        {{"C:\\P\\F100.TXT"}, "", "\r\n1 " + FILES + " 0 Bytes\r\n", 0},
     };
     for (const Case& k : cases) {
         OnTerminal t(*program, how(k.args), startMode(Mode::Cooked));
         if (!k.keys.empty()) {
-            ASSERT_TRUE(t.readUntilShown("<more>")) << t.shown();
+            ASSERT_TRUE(t.readUntilShown(MORE_PROMPT)) << t.shown();
             ASSERT_TRUE(t.waitRaw());
             t.type(k.keys);
         }

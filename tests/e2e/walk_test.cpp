@@ -16,6 +16,7 @@ namespace {
 using e2e::Invocation;
 using e2e::setDay;
 using e2e::lines;
+using namespace e2e::texts;
 
 
 
@@ -43,7 +44,7 @@ TEST_F(Walk, WalkDrives_ListsEachDirectoryBeforeItsSubdirectories)
     e2e::Result r = trax({"C:\\S\\*.TXT"});
     EXPECT_EQ(lines(r.out),
               "C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
-              "\n4 E11 10 Bytes\n");
+              "\n4 " + FILES + " 10 Bytes\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -54,7 +55,7 @@ TEST_F(Walk, WalkDrives_RelativeSpecificationStartsInTheCurrentDirectory)
     how.env["TRAX_DRIVES"] = "C=" + c.path();
     how.cwd = c.path() + "/S/A";
     e2e::Result r = e2e::run(*program, how);
-    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 " + FILES + " 2 Bytes\n");
 }
 
 TEST_F(Walk, ListFile_LongFormShowsSizeDateAndPaddedName)
@@ -68,20 +69,20 @@ TEST_F(Walk, MatchFiles_DateFilterMatchesTheListedDate)
 {
     setDay(c.path() + "/S/A/F1.TXT", 2001, 3, 5);
     e2e::Result r = trax({"C:\\S\\*.*", "/t:03-05-101"});
-    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 E11 2 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\S\\A\\F1.TXT\n\n1 " + FILES + " 2 Bytes\n");
 }
 
 TEST_F(Walk, WalkDrives_VisitsEverySelectedDrive)
 {
     d.file("S/ON_D.TXT", "dd");
     e2e::Result r = trax({"C:\\S\\*.TXT", "/d:CD", "/e:0"});
-    EXPECT_EQ(lines(r.out), "C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 E11 3 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\S\\F0.TXT\nD:\\S\\ON_D.TXT\n\n2 " + FILES + " 3 Bytes\n");
 }
 
 TEST_F(Walk, WalkDrives_MissingStartDirectoryIsReported)
 {
     e2e::Result r = trax({"D:\\NONE\\*.*"});
-    EXPECT_EQ(lines(r.out), "M06 (D:\\NONE)\n\a\n0 E11 0 Bytes\n");
+    EXPECT_EQ(lines(r.out), START_DIRECTORY_NOT_FOUND + " (D:\\NONE)\n\a\n0 " + FILES + " 0 Bytes\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -93,9 +94,9 @@ TEST_F(Walk, Spinner_IntoAPipeNoFrameOrWipe)
     e2e::Result r = trax({"C:\\S\\*.TXT"});
     EXPECT_EQ(r.out,
               "C:\\S\\F0.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\nC:\\S\\B\\F3.TXT\n"
-              "\n4 E11 10 Bytes\n");
+              "\n4 " + FILES + " 10 Bytes\n");
     r = trax({"C:\\S\\*.TXT", "/status"});
-    EXPECT_EQ(r.out, "\n4 E11 10 Bytes\n");
+    EXPECT_EQ(r.out, "\n4 " + FILES + " 10 Bytes\n");
     const std::vector<std::vector<std::string>> views = {
         {"C:\\S\\*.*", "/l"}, {"C:\\S", "/tree", "/g"}, {"C:\\S\\*.TXT", "/i"},
         {"C:\\", "/disk", "/d:CD"}, {"C:\\S\\*.TXT", "/d:CD", "/list:NONE.LST"},
@@ -106,7 +107,7 @@ TEST_F(Walk, Spinner_IntoAPipeNoFrameOrWipe)
         EXPECT_EQ(r.out.find(":["), std::string::npos) << args[1] << ":\n" << r.out;
     }
     r = trax({"C:\\S\\*.*", "/c:del!"}, "no\n");
-    EXPECT_EQ(r.out, "E05 C:\\S E06\a");
+    EXPECT_EQ(r.out, DELETE_ALL_FILES_IN + " C:\\S " + AND_REMOVE_DIRECTORIES + "\a");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -114,7 +115,10 @@ TEST_F(Walk, PollKey_EscOnRedirectedInputAbortsWith5)
 {
     e2e::Result r = trax({"C:\\S\\*.TXT"}, "\x1b");
     EXPECT_EQ(r.code, 5);
-    EXPECT_NE(r.out.find("\nSYS0005: E04\n\n\aE13 \\S\\*.TXT \nE14 C:\\\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nSYS0005: " + RUN_ABORTED + "\n\n\a" +
+                         COMMAND_LINE + " \\S\\*.TXT \n" + DIRECTORY + " C:\\\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(Walk, PausePrompt_GoesOnAtTheEndOfInput)
@@ -122,8 +126,9 @@ TEST_F(Walk, PausePrompt_GoesOnAtTheEndOfInput)
     for (int i = 0; i < 30; i++) c.file("P/F" + std::to_string(100 + i) + ".TXT");
     e2e::Result r = trax({"C:\\P\\*.*", "/m"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("C:\\P\\F122.TXT\n<more>\r                       \r"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n30 E11 0 Bytes\n"), std::string::npos);
+    EXPECT_NE(r.out.find("C:\\P\\F122.TXT\n" + MORE_PROMPT + "\r                       \r"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n30 " + FILES + " 0 Bytes\n"), std::string::npos);
 }
 
 TEST_F(Walk, OpenStreams_OutputFileIsADosTextFileWithOneBackup)
@@ -162,8 +167,8 @@ TEST_F(Walk, WalkListFile_RunsTheWalkOncePerLine)
     e2e::Result r = trax({"C:\\NONE\\*.*", "/list:LIST.TXT"});
     EXPECT_EQ(lines(r.out),
               "\\S\\A\\*.TXT\nC:\\S\\A\\F1.TXT\nC:\\S\\A\\A1\\F2.TXT\n"
-              "\\X\\*.TXT\nM06 (C:\\X)\n\aD:\\X\\ON_D.TXT\n"
-              "\n3 E11 6 Bytes\n");
+              "\\X\\*.TXT\n" + START_DIRECTORY_NOT_FOUND + " (C:\\X)\n\aD:\\X\\ON_D.TXT\n"
+              "\n3 " + FILES + " 6 Bytes\n");
 }
 
 TEST_F(Walk, MatchFiles_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
@@ -174,7 +179,7 @@ TEST_F(Walk, MatchFiles_HiddenFilesAreFoundAndTaggedByTheAttributeFilter)
     std::string out = lines(r.out);
     EXPECT_EQ(out.find("SEEN.TXT"), std::string::npos) << out;
     EXPECT_NE(out.find(".h.a   C:\\H\\"), std::string::npos) << out;
-    EXPECT_NE(out.find("\n1 E11 1 Bytes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n1 " + FILES + " 1 Bytes\n"), std::string::npos) << out;
 }
 
 TEST_F(Walk, WalkDrives_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
@@ -182,7 +187,7 @@ TEST_F(Walk, WalkDrives_LinksToDirectoriesAreNotEnteredLinksToFilesAreFiles)
     std::filesystem::create_directory_symlink(c.path() + "/S", c.path() + "/S/B/LOOP");
     std::filesystem::create_symlink(c.path() + "/S/F0.TXT", c.path() + "/S/B/LINK.TXT");
     e2e::Result r = trax({"C:\\S\\B\\*.TXT"});
-    EXPECT_EQ(lines(r.out), "C:\\S\\B\\F3.TXT\nC:\\S\\B\\LINK.TXT\n\n2 E11 5 Bytes\n");
+    EXPECT_EQ(lines(r.out), "C:\\S\\B\\F3.TXT\nC:\\S\\B\\LINK.TXT\n\n2 " + FILES + " 5 Bytes\n");
 }
 
 TEST_F(Walk, PrintTreeLine_BoxLinesGoToTheOutputFile)
@@ -191,7 +196,7 @@ TEST_F(Walk, PrintTreeLine_BoxLinesGoToTheOutputFile)
     EXPECT_EQ(r.code, 0);
     std::string tree = c.read("TREE.TXT");
     EXPECT_NE(tree.find("C:\\S\r\n\xC3\xC4\xC4\xC4" "A\r\n\xB3   \xC0\xC4\xC4\xC4" "A1\r\n\xC0\xC4\xC4\xC4" "B\r\n"
-                        "\r\nE15 C:   3 E12\r\n"),
+                        "\r\n" + DRIVE + " C:   3 " + DIRECTORIES + "\r\n"),
               std::string::npos)
         << tree;
 }

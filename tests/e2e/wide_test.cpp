@@ -17,13 +17,14 @@
 namespace {
 
 using e2e::lines;
+using namespace e2e::texts;
 
 const int WIDE_SUBDIRS = 33000;
 
 struct WideCase {
     const char* name;
     std::vector<std::string> args;
-    const char* output; // the console, spinner taken out
+    std::string output; // the console, spinner taken out
     bool filesStay;
 };
 
@@ -101,11 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WideCase{"Listing",
                  {"C:\\W\\*.TXT"},
-                 "C:\\W\\D00001\\F.TXT\nC:\\W\\D33000\\F.TXT\n\n2 E11 2 Bytes\n",
+                 "C:\\W\\D00001\\F.TXT\nC:\\W\\D33000\\F.TXT\n\n2 " + FILES + " 2 Bytes\n",
                  true},
         WideCase{"Del",
                  {"C:\\W\\*.TXT", "/c:del!"},
-                 "del C:\\W\\D00001\\F.TXT\ndel C:\\W\\D33000\\F.TXT\n\n2 E11 2 Bytes\n",
+                 "del C:\\W\\D00001\\F.TXT\ndel C:\\W\\D33000\\F.TXT\n\n2 " + FILES + " 2 Bytes\n",
                  false}),
     [](const auto& param) { return std::string(param.param.name); });
 
