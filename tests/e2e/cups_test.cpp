@@ -227,8 +227,8 @@ protected:
 // The head line of each printed page, under the fixed clock of the profile.
 std::string head(int page)
 {
-    return "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\r\n"
-           "E27: " + std::to_string(page) + " - E17 C:\\A.TXT\r\n\r\n" + std::string(77, '-') + "\r\n";
+    return "TRAX.EXE Version 4.00a  -  B.Quarm     03-05-96   14:07:09\r\n" +
+           e2e::texts::PAGE + ": " + std::to_string(page) + " - " + e2e::texts::FILE_LABEL + " C:\\A.TXT\r\n\r\n" + std::string(77, '-') + "\r\n";
 }
 
 TEST_F(Cups, PrintOnQueue_PagesReachThePrinterAsUtf8WithFormFeeds)
