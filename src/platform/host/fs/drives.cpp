@@ -223,7 +223,7 @@ static bool changeDirOneStep(const char* path, int16_t* result)
     }
     /* "X:" + the path + "\\NAME" must leave room for the terminating zero. */
     if (2 + here->dosPath.size() + 1 + strlen(here->entries[static_cast<size_t>(at)].dosName) >= static_cast<size_t>(DOS_PATH_SIZE)) {
-        *result = 3;
+        *result = DOS_PATH_NOT_FOUND;
         return true;
     }
     LevelRef child = openChild(here, static_cast<uint32_t>(at));
@@ -236,7 +236,7 @@ static bool changeDirOneStep(const char* path, int16_t* result)
         }
     }
     if (child == nullptr) {
-        *result = 3;
+        *result = DOS_PATH_NOT_FOUND;
         return true;
     }
     d.cwd = child;
@@ -253,17 +253,17 @@ static int16_t changeDirOnce(const char* path)
     host::HostPath target;
     host::ResolveResult how = host::resolveDosPath(path, &target);
     if (how == host::RESOLVE_NO_DRIVE || (how == host::RESOLVE_OK && !host::driveMapped(target.drive))) {
-        return host::DOS_INVALID_DRIVE;
+        return DOS_INVALID_DRIVE;
     }
     if (how != host::RESOLVE_OK || !target.exists || target.kind != host::EntryKind::Directory) {
-        return 3;
+        return DOS_PATH_NOT_FOUND;
     }
     if (host::dosForm(target.drive, target.dosParts).size() >= static_cast<size_t>(DOS_PATH_SIZE)) {
-        return 3;
+        return DOS_PATH_NOT_FOUND;
     }
     host::LevelRef level = host::levelOf(target);
     if (level == nullptr) {
-        return 3;
+        return DOS_PATH_NOT_FOUND;
     }
     host::drives[target.drive].cwd = level->parent == nullptr ? nullptr : level;
     return 0;
@@ -272,7 +272,7 @@ static int16_t changeDirOnce(const char* path)
 int16_t changeDir(const char* path)
 {
     return host::withMemoryRetry([&] { return changeDirOnce(path); },
-                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+                                 static_cast<int16_t>(DOS_NO_MEMORY));
 }
 
 void currentDir(char* buf)
@@ -298,7 +298,7 @@ int16_t currentDrive()
 int16_t setDrive(int16_t drive)
 {
     if (!host::driveMapped(drive - 1)) {
-        return host::DOS_INVALID_DRIVE;
+        return DOS_INVALID_DRIVE;
     }
     host::current = drive - 1;
     return 0;
