@@ -47,8 +47,9 @@ bool heldNameMessage(const char* text, const std::string& dosPath, const std::ve
 ** entry because several host entries claim its name. */
 bool contestedArgument(const std::string& dosPath);
 
-/* ------------------------------------------------------------ switches and questions */
+/* ------------------------------------------------------------ names, switches and questions */
 
+/* true when `s` holds a * or a ?. */
 bool hasWildcards(const std::string& s);
 
 /* true when `s` ends in '\', '/' or ':'. */
