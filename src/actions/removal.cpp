@@ -15,17 +15,13 @@
 #include "run/text.h"
 #include "walk/walk.h"
 
-/* The DOS errors of a directory the DOS rules keep. */
-static const int16_t PATH_NOT_FOUND = 3;    /* gone */
-static const int16_t ACCESS_DENIED = 5;     /* not empty */
-static const int16_t CURRENT_DIRECTORY = 16;
-
-/* A directory the DOS rules keep is logged as not removed; any other error
+/* A directory the DOS rules keep (gone: path not found; not empty: access
+** denied; the current directory) is logged as not removed; any other error
 ** of a removal (an I/O error, a read-only file system) is a failure of the
 ** run. */
 static void noteRemovalFailure(int16_t error)
 {
-    if (error != 0 && error != PATH_NOT_FOUND && error != ACCESS_DENIED && error != CURRENT_DIRECTORY) {
+    if (error != 0 && error != DOS_PATH_NOT_FOUND && error != DOS_ACCESS_DENIED && error != DOS_CURRENT_DIRECTORY) {
         noteRunFailure();
     }
 }

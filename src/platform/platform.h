@@ -73,6 +73,21 @@ const int16_t CURRENT_DIR_SIZE = 68;
 const int16_t CURRENT_DIR_SIZE = DOS_PATH_SIZE;
 #endif
 
+/* The DOS error numbers the operations give (the conventions above); the
+** platforms and the core name them so. */
+const int16_t DOS_FILE_NOT_FOUND = 2;
+const int16_t DOS_PATH_NOT_FOUND = 3;
+const int16_t DOS_TOO_MANY_FILES = 4;       /* no file handle left */
+const int16_t DOS_ACCESS_DENIED = 5;
+const int16_t DOS_INVALID_HANDLE = 6;
+const int16_t DOS_MEMORY_CHAIN_DAMAGED = 7; /* the memory control blocks are destroyed */
+const int16_t DOS_NO_MEMORY = 8;            /* not enough memory */
+const int16_t DOS_INVALID_DRIVE = 15;
+const int16_t DOS_CURRENT_DIRECTORY = 16;   /* the current directory cannot be removed */
+const int16_t DOS_NO_MORE_FILES = 18;
+const int16_t DOS_GENERAL_FAILURE = 31;     /* the host failed: an I/O error, a read-only file system */
+const int16_t DOS_SHARING_VIOLATION = 32;
+
 /* ===================================================== 2. Directory search */
 
 /* Attribute bits of a directory entry (DOS). */

@@ -13,7 +13,7 @@ uint32_t freeConventionalBytes()
     MemoryAnswer answer;
     largestFreeBlock(&answer);
     uint32_t total = 0;
-    if (answer.error == 8) {
+    if (answer.error == DOS_NO_MEMORY) {
         total = own + answer.value;
     } else if (answer.error == 0) {
         releaseBlock(answer.value);

@@ -139,7 +139,7 @@ static void handleFile(const FindRecord* found)
     if (commandRun() && (found->attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0) {
         now = *found;
         int16_t error = lookAgain(&now);
-        if (error == 4 || error == 8) {
+        if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY) {
             char path[DOS_PATH_SIZE];
             joinPath(path, (int16_t)sizeof path, curDir, found->name);
             reportNotWalked(path, error);

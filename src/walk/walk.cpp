@@ -159,8 +159,8 @@ void walkDrives()
 
 void reportNotWalked(const char* path, int16_t error)
 {
-    if (error == 4 || error == 8) {
-        consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
+    if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY) {
+        consolePrint("%s %s\n\a", mText(error == DOS_TOO_MANY_FILES ? 10 : 11), path);
         noteRunFailure();
     } else if (commandRun()) {
         consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
@@ -191,7 +191,7 @@ static void goDown(WalkFrame* frame, int32_t n, int32_t count)
     copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
     int16_t error = changeDir(name);
     if (error != 0) {
-        if (error == 4 || error == 8 || exists(name) == 0) {
+        if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY || exists(name) == 0) {
             char path[DOS_PATH_SIZE];
             joinPath(path, (int16_t)sizeof path, curDir, name);
             reportNotWalked(path, error);
@@ -278,7 +278,7 @@ int32_t readSubdirs(const char* pattern)
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
     int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
-    readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
+    readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? DOS_PATH_NOT_FOUND : -count);
     labelFound = (int16_t)(label[0] != 0);
     if (labelFound) {
         copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);

@@ -63,7 +63,7 @@ struct Machine {
     DosVersion version = {5, 0};
     std::map<uint16_t, uint16_t> parents = {{0x1000, 0x0800}, {0x0800, 0x0800}};
     uint16_t shellParagraphs = 10;
-    MemoryAnswer memory = {8, 0};
+    MemoryAnswer memory = {DOS_NO_MEMORY, 0};
     std::vector<uint16_t> released;
 };
 
@@ -295,7 +295,7 @@ int16_t nextOf(FindRecord* rec)
     std::memcpy(&slot, rec->search, 2);
     std::memcpy(&pos, rec->search + 2, 2);
     auto& list = m.searches[slot];
-    if (pos >= list.size()) return 18;
+    if (pos >= list.size()) return DOS_NO_MORE_FILES;
     uint8_t state[24];
     std::memcpy(state, rec->search, sizeof state);
     *rec = list[pos];
@@ -345,7 +345,7 @@ int16_t lookAgain(FindRecord* rec)
 {
     std::string full = fullPath(rec->name);
     auto it = m.files.find(full);
-    if (it == m.files.end()) return 2;
+    if (it == m.files.end()) return DOS_FILE_NOT_FOUND;
     rec->attribute = m.attrs.count(full) ? m.attrs[full] : ATTR_ARCHIVE;
     rec->date = m.dates.count(full) ? m.dates[full] : 0x1E21;
     rec->size = m.sizes.count(full) ? m.sizes[full] : uint64_t(it->second.size());
@@ -383,7 +383,7 @@ int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16
 int16_t changeDir(const char* path)
 {
     std::string full = fullPath(path);
-    if (m.knownDirs.count(full) == 0 || m.noEntry.count(full)) return 3;
+    if (m.knownDirs.count(full) == 0 || m.noEntry.count(full)) return DOS_PATH_NOT_FOUND;
     m.dirs[full[0]] = full.substr(2);
     return 0;
 }
@@ -398,7 +398,7 @@ int16_t currentDrive() { return int16_t(m.current - 'A' + 1); }
 int16_t setDrive(int16_t drive)
 {
     char letter = char('A' + drive - 1);
-    if (drive < 1 || drive > 26 || m.drives.find(letter) == std::string::npos) return 15;
+    if (drive < 1 || drive > 26 || m.drives.find(letter) == std::string::npos) return DOS_INVALID_DRIVE;
     m.current = letter;
     return 0;
 }
@@ -406,7 +406,7 @@ int16_t setDrive(int16_t drive)
 int16_t diskFree(int16_t drive, DiskSpace* out)
 {
     char letter = drive == 0 ? m.current : char('A' + drive - 1);
-    if (!m.space.count(letter)) return 15;
+    if (!m.space.count(letter)) return DOS_INVALID_DRIVE;
     *out = m.space[letter];
     return 0;
 }
@@ -414,16 +414,16 @@ int16_t diskFree(int16_t drive, DiskSpace* out)
 int16_t getAttributes(const char* path, uint8_t* attr)
 {
     std::string full = fullPath(path);
-    if (!m.files.count(full)) return 2;
+    if (!m.files.count(full)) return DOS_FILE_NOT_FOUND;
     *attr = m.attrs.count(full) ? m.attrs[full] : ATTR_ARCHIVE;
     return 0;
 }
 
-int16_t setAttributes(const char* path, uint8_t) { return m.files.count(fullPath(path)) ? 0 : 2; }
+int16_t setAttributes(const char* path, uint8_t) { return m.files.count(fullPath(path)) ? 0 : DOS_FILE_NOT_FOUND; }
 int16_t exists(const char* path)
 {
     std::string full = fullPath(path);
-    return m.files.count(full) || m.knownDirs.count(full) ? 0 : 2;
+    return m.files.count(full) || m.knownDirs.count(full) ? 0 : DOS_FILE_NOT_FOUND;
 }
 
 int16_t nameHolders(const char* path, char* buf, int16_t size)
@@ -440,13 +440,13 @@ int16_t nameHolders(const char* path, char* buf, int16_t size)
 int16_t renameFile(const char* from, const char* to)
 {
     std::string f = fullPath(from), t = fullPath(to);
-    if (!m.files.count(f) || m.files.count(t)) return 5;
+    if (!m.files.count(f) || m.files.count(t)) return DOS_ACCESS_DENIED;
     m.files[t] = m.files[f];
     m.files.erase(f);
     return 0;
 }
 
-int16_t deleteFile(const char* path) { return m.files.erase(fullPath(path)) ? 0 : 2; }
+int16_t deleteFile(const char* path) { return m.files.erase(fullPath(path)) ? 0 : DOS_FILE_NOT_FOUND; }
 // The fake knows files by their full names alone: one name, one file.
 int16_t sameFile(const char* a, const char* b)
 {
@@ -457,8 +457,8 @@ int16_t fileLinks(const char* path) { return m.files.count(fullPath(path)) ? 1 :
 int16_t discardFile(const char* path)
 {
     std::string full = fullPath(path);
-    if (!m.files.count(full)) return 2;
-    if (m.held.count(full)) return 5;
+    if (!m.files.count(full)) return DOS_FILE_NOT_FOUND;
+    if (m.held.count(full)) return DOS_ACCESS_DENIED;
     m.files.erase(full);
     return 0;
 }
@@ -473,13 +473,13 @@ void releaseRunFiles() { m.held.clear(); }
 int16_t removeDir(const char* path)
 {
     std::string full = fullPath(path);
-    if (full.size() <= 3 || !m.knownDirs.count(full)) return 3;
+    if (full.size() <= 3 || !m.knownDirs.count(full)) return DOS_PATH_NOT_FOUND;
     for (auto& [drive, dir] : m.dirs)
-        if (std::string(1, drive) + ":" + dir == full) return 16;
+        if (std::string(1, drive) + ":" + dir == full) return DOS_CURRENT_DIRECTORY;
     for (auto& d : m.knownDirs)
-        if (d.size() > 3 && parentOf(d) == full) return 5;
+        if (d.size() > 3 && parentOf(d) == full) return DOS_ACCESS_DENIED;
     for (auto& [f, content] : m.files)
-        if (parentOf(f) == full) return 5;
+        if (parentOf(f) == full) return DOS_ACCESS_DENIED;
     m.knownDirs.erase(full);
     return 0;
 }
@@ -679,13 +679,13 @@ void emsCall(CpuRegs* regs)
 }
 int16_t openDevice(const char* name, uint16_t* handle)
 {
-    if (!m.ems || std::strcmp(name, "EMMXXXX0") != 0) return 2;
+    if (!m.ems || std::strcmp(name, "EMMXXXX0") != 0) return DOS_FILE_NOT_FOUND;
     *handle = 5;
     return 0;
 }
 int16_t deviceInfo(uint16_t, uint16_t* info)
 {
-    if (!m.ems) return 6;
+    if (!m.ems) return DOS_INVALID_HANDLE;
     *info = 0x80;
     return 0;
 }

@@ -26,9 +26,6 @@ struct DosRegs {
     uint16_t flags;
 };
 
-/* The DOS error of a drive that does not exist. */
-const int16_t DOS_INVALID_DRIVE = 15;
-
 const uint16_t FLAG_CARRY = 0x0001;
 const uint16_t FLAG_ZERO = 0x0040;
 

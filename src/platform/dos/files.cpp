@@ -91,7 +91,7 @@ int16_t lookAgain(FindRecord* rec)
     FindRecord now;
     const uint16_t files = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
     if (findFirst(rec->name, files, &now) != 0 || (now.attribute & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) {
-        return 2;
+        return DOS_FILE_NOT_FOUND;
     }
     rec->attribute = now.attribute;
     rec->time = now.time;
@@ -262,7 +262,7 @@ int16_t trueName(const char* path, char* out)
 {
     uint8_t attr = 0;
     if (getAttributes(path, &attr) != 0) {
-        return 2;
+        return DOS_FILE_NOT_FOUND;
     }
     DosRegs r = dos::regs();
     r.ax = 0x6000;
@@ -295,10 +295,10 @@ int16_t discardFile(const char* path)
 {
     uint8_t attr = 0;
     if (getAttributes(path, &attr) != 0) {
-        return 2;
+        return DOS_FILE_NOT_FOUND;
     }
     if ((attr & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0 || runFileNamed(path)) {
-        return 5;
+        return DOS_ACCESS_DENIED;
     }
     /* No file has a second name on DOS: clearing the bit changes nothing
     ** but this file, which goes. */
@@ -319,7 +319,7 @@ int16_t holdRunFile(const char* path, TextStream*)
             return error;
         }
     }
-    return 8;
+    return DOS_NO_MEMORY;
 }
 
 int16_t runFileNamed(const char* path)

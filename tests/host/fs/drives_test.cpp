@@ -302,7 +302,7 @@ TEST(SetDrive, UnmappedLetter_FailsAndKeepsTheCurrentDrive)
     hosttest::HostCwd cwd("/");
     hosttest::mapDrives("C=" + t.path() + ";E=" + t.path());
     for (int16_t drive : {0, 2, 4, 26, 27, -1}) {
-        EXPECT_EQ(setDrive(drive), host::DOS_INVALID_DRIVE) << drive;
+        EXPECT_EQ(setDrive(drive), DOS_INVALID_DRIVE) << drive;
         EXPECT_EQ(currentDrive(), 3);
     }
     EXPECT_EQ(setDrive(5), 0);
@@ -347,7 +347,7 @@ TEST(ProgramPath, NoDriveHoldingTheProgram_UsesTheHighestFreeLetterThatCannotBeC
         ASSERT_GE(path.size(), 4u);
         EXPECT_EQ(path[0], letter);
         EXPECT_EQ(path.substr(1, 2), ":\\");
-        EXPECT_EQ(setDrive(static_cast<int16_t>(letter - 'A' + 1)), host::DOS_INVALID_DRIVE);
+        EXPECT_EQ(setDrive(static_cast<int16_t>(letter - 'A' + 1)), DOS_INVALID_DRIVE);
         EXPECT_NE(changeDir((std::string(1, letter) + ":\\").c_str()), 0);
         /* ... yet files beside the program open through it. */
         EXPECT_EQ(exists(path.c_str()), 0);

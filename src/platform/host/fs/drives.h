@@ -10,6 +10,10 @@
 ** Each further component is looked up in the level's listing and opened
 ** without following a link; ".." is the chain's, never the kernel's, so no
 ** path leads outside its drive's root.
+**
+** drivemap.cpp reads TRAX_DRIVES into the drive table; drives.cpp holds the
+** table (what is mounted where) and the current directories; resolve.cpp
+** resolves DOS paths.
 */
 #ifndef TRAX_HOST_FS_DRIVES_H
 #define TRAX_HOST_FS_DRIVES_H

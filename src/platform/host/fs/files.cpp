@@ -471,7 +471,7 @@ int16_t getAttributes(const char* path, uint8_t* attr)
 {
     host::HostPath target;
     if (!host::existingPath(path, &target) || !host::attributesOfEntry(target, attr)) {
-        return host::DOS_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     }
     return 0;
 }
@@ -480,27 +480,27 @@ int16_t setAttributes(const char* path, uint8_t attr)
 {
     host::HostPath target;
     if (!host::existingPath(path, &target) || target.isRoot) {
-        return host::DOS_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     }
     bool isDir = target.kind == host::EntryKind::Directory;
     if ((attr & ATTR_VOLUME) != 0 || ((attr & ATTR_DIRECTORY) != 0 && !isDir)) {
-        return host::DOS_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     }
     host::Entry& e = target.dir->entries[static_cast<size_t>(target.index)];
     struct stat st;
     if (e.link || !host::checkLevel(*target.dir) ||
         hostsys::statAt(target.dir->fd, e.hostName.c_str(), &st, false) != 0) {
-        return host::DOS_ACCESS_DENIED; /* nothing is changed through a link */
+        return DOS_ACCESS_DENIED; /* nothing is changed through a link */
     }
     int result = host::storeAttributes(target.dir->fd, e.hostName, st, attr);
     host::dropLook(*target.dir, static_cast<uint32_t>(target.index));
-    return result == 0 ? 0 : host::DOS_ACCESS_DENIED;
+    return result == 0 ? 0 : DOS_ACCESS_DENIED;
 }
 
 int16_t exists(const char* path)
 {
     host::HostPath target;
-    return host::existingPath(path, &target) ? 0 : host::DOS_FILE_NOT_FOUND;
+    return host::existingPath(path, &target) ? 0 : DOS_FILE_NOT_FOUND;
 }
 
 int16_t renameFile(const char* from, const char* to)
@@ -508,13 +508,13 @@ int16_t renameFile(const char* from, const char* to)
     host::HostPath source;
     host::HostPath dest;
     if (!host::existingPath(from, &source) || source.isRoot) {
-        return host::DOS_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     }
     if (host::resolveDosPath(to, &dest) != host::RESOLVE_OK) {
-        return host::DOS_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     }
     if (host::isRunFile(source) || host::isRunFile(dest)) {
-        return host::DOS_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     }
     return static_cast<int16_t>(host::renameEntry(source, dest));
 }
@@ -523,10 +523,10 @@ int16_t deleteFile(const char* path)
 {
     host::HostPath target;
     if (!host::existingPath(path, &target)) {
-        return host::DOS_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     }
     if (host::isRunFile(target)) {
-        return host::DOS_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     }
     return static_cast<int16_t>(host::deleteEntry(target));
 }
@@ -535,7 +535,7 @@ int16_t removeDir(const char* path)
 {
     host::HostPath target;
     if (!host::existingPath(path, &target)) {
-        return host::DOS_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     }
     return static_cast<int16_t>(host::removeDirEntry(target));
 }

@@ -22,15 +22,6 @@
 
 namespace host {
 
-const int DOS_FILE_NOT_FOUND = 2;
-const int DOS_PATH_NOT_FOUND = 3;
-const int DOS_TOO_MANY_FILES = 4;
-const int DOS_ACCESS_DENIED = 5;
-const int DOS_NO_MEMORY = 8;
-const int DOS_INVALID_DRIVE = 15;
-const int DOS_CURRENT_DIRECTORY = 16;
-const int DOS_GENERAL_FAILURE = 31; /* the host failed: an I/O error, a read-only file system */
-
 /* Searches kept at once (findFirst); the least recently used one is
 ** dropped when a new search needs room.  A walk keeps one search per level,
 ** and the deepest path DOS can name has fewer levels than this. */

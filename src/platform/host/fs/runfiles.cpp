@@ -84,7 +84,7 @@ int16_t holdRunFile(const char* path, TextStream* s)
     } else {
         host::HostPath where;
         if (!host::existingFile(path, &where) || !host::entryIdentity(where, false, &dev, &ino)) {
-            return host::DOS_FILE_NOT_FOUND;
+            return DOS_FILE_NOT_FOUND;
         }
     }
     if (!host::isHeld(dev, ino)) {
@@ -144,19 +144,19 @@ int16_t discardFile(const char* path)
 {
     host::HostPath where;
     if (!host::existingFile(path, &where)) {
-        return host::DOS_FILE_NOT_FOUND;
+        return DOS_FILE_NOT_FOUND;
     }
     struct stat st;
     if (where.kind != host::EntryKind::File || host::isRunFile(where) ||
         hostsys::statAt(where.dir->fd, where.name.c_str(), &st, false) != 0 || !S_ISREG(st.st_mode)) {
-        return host::DOS_ACCESS_DENIED;
+        return DOS_ACCESS_DENIED;
     }
     if (!host::checkLevel(*where.dir)) {
-        return host::DOS_PATH_NOT_FOUND;
+        return DOS_PATH_NOT_FOUND;
     }
     /* unlink alone: no chmod, no attribute written, whatever the mode. */
     if (hostsys::unlinkAt(where.dir->fd, where.name.c_str()) != 0) {
-        return errno == ENOENT ? host::DOS_FILE_NOT_FOUND : host::DOS_ACCESS_DENIED;
+        return errno == ENOENT ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED;
     }
     host::removeEntry(*where.dir, static_cast<uint32_t>(where.index));
     return 0;

@@ -294,7 +294,7 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
     std::string last;
     host::LevelRef level = host::searchedLevel(pattern, &last);
     if (level == nullptr) {
-        return 3;
+        return DOS_PATH_NOT_FOUND;
     }
     int slot = host::takeSlot();
     host::SearchSlot& s = host::slots[slot];
@@ -328,7 +328,7 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
     }
     host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
     memcpy(rec->search, &state, sizeof state);
-    return host::handOutNext(s, rec) ? 0 : 18;
+    return host::handOutNext(s, rec) ? 0 : DOS_NO_MORE_FILES;
 }
 
 /* The walk's searches: one that runs out of memory is tried once more
@@ -336,22 +336,22 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
 int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
 {
     return host::withMemoryRetry([&] { return findFirstOnce(pattern, attrMask, rec); },
-                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+                                 static_cast<int16_t>(DOS_NO_MEMORY));
 }
 
 static int16_t findNextOnce(FindRecord* rec)
 {
     host::SearchSlot* s = host::slotOf(rec);
     if (s == nullptr) {
-        return 18;
+        return DOS_NO_MORE_FILES;
     }
-    return host::handOutNext(*s, rec) ? 0 : 18;
+    return host::handOutNext(*s, rec) ? 0 : DOS_NO_MORE_FILES;
 }
 
 int16_t findNext(FindRecord* rec)
 {
     return host::withMemoryRetry([&] { return findNextOnce(rec); },
-                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+                                 static_cast<int16_t>(DOS_NO_MEMORY));
 }
 
 bool host::handedEntry(const FindRecord* rec, LevelRef* level, int32_t* index)
@@ -378,11 +378,11 @@ static int16_t lookAgainOnce(FindRecord* rec)
     host::LevelRef level;
     int32_t index = -1;
     if (!host::handedEntry(rec, &level, &index) || !host::lookAgainAt(*level, static_cast<uint32_t>(index))) {
-        return 2;
+        return DOS_FILE_NOT_FOUND;
     }
     const host::Entry& e = level->entries[static_cast<size_t>(index)];
     if (e.kind != host::EntryKind::File) {
-        return 2;
+        return DOS_FILE_NOT_FOUND;
     }
     rec->attribute = e.attribute;
     rec->date = e.date;
@@ -394,7 +394,7 @@ static int16_t lookAgainOnce(FindRecord* rec)
 int16_t lookAgain(FindRecord* rec)
 {
     return host::withMemoryRetry([&] { return lookAgainOnce(rec); },
-                                 static_cast<int16_t>(host::DOS_NO_MEMORY));
+                                 static_cast<int16_t>(DOS_NO_MEMORY));
 }
 
 /* ======================================================= 4. findSubdirs */
@@ -428,7 +428,7 @@ static int32_t findSubdirsOnce(const char* pattern, int32_t first, char (*names)
     ** reported as out of memory (named, and the run ends with 9), never
     ** walked in part. */
     if (level->subdirs.size() > static_cast<size_t>(INT32_MAX)) {
-        return -host::DOS_NO_MEMORY;
+        return -DOS_NO_MEMORY;
     }
     if (every) {
         /* Every name matches: the window is read straight off the level. */
@@ -461,5 +461,5 @@ static int32_t findSubdirsOnce(const char* pattern, int32_t first, char (*names)
 int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label)
 {
     return host::withMemoryRetry([&] { return findSubdirsOnce(pattern, first, names, room, label); },
-                                 static_cast<int32_t>(-host::DOS_NO_MEMORY));
+                                 static_cast<int32_t>(-DOS_NO_MEMORY));
 }

@@ -10,9 +10,6 @@
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
-/* The DOS error of a drive that does not exist or cannot be read. */
-static const int16_t DOS_INVALID_DRIVE = 15;
-
 int16_t diskFree(int16_t drive, DiskSpace* out)
 {
     int index = drive == 0 ? host::currentDriveIndex() : drive - 1;

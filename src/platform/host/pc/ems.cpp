@@ -25,14 +25,6 @@
 
 namespace {
 
-using host::DOS_ACCESS_DENIED;
-using host::DOS_FILE_NOT_FOUND;
-using host::DOS_PATH_NOT_FOUND;
-
-/* DOS error codes of the handle functions beside those of files.h. */
-const int16_t DOS_TOO_MANY_FILES = 4;
-const int16_t DOS_INVALID_HANDLE = 6;
-
 /* Handles 0 to 4 are the standard devices; a program's own start at 5. */
 const uint16_t FIRST_HANDLE = 5;
 const int HANDLE_COUNT = 15;

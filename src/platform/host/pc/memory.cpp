@@ -173,14 +173,14 @@ void largestFreeBlock(MemoryAnswer* out)
 {
     const host::MachineProfile& p = host::machineProfile();
     if (p.chainDamaged) {
-        *out = MemoryAnswer{7, 0};
+        *out = MemoryAnswer{DOS_MEMORY_CHAIN_DAMAGED, 0};
     } else if (p.largestFree == 0xFFFF && grantedBlock == 0) {
         /* Only a block of FFFFh paragraphs answers the request: it lies
         ** just past this program's. */
         grantedBlock = ownBlockEnd();
         *out = MemoryAnswer{0, grantedBlock};
     } else {
-        *out = MemoryAnswer{8, grantedBlock != 0 ? static_cast<uint16_t>(0) : p.largestFree};
+        *out = MemoryAnswer{DOS_NO_MEMORY, grantedBlock != 0 ? static_cast<uint16_t>(0) : p.largestFree};
     }
 }
 

@@ -69,9 +69,9 @@ int16_t commandFailed()
 /* What the interpreter's DEL says of a file it keeps. */
 static void deleteMessage(int error)
 {
-    if (error == host::DOS_FILE_NOT_FOUND) {
+    if (error == DOS_FILE_NOT_FOUND) {
         host::message("File not found");
-    } else if (error == host::DOS_PATH_NOT_FOUND) {
+    } else if (error == DOS_PATH_NOT_FOUND) {
         host::message("Path not found");
     } else if (error != 0) {
         host::message("Access denied");
@@ -87,7 +87,7 @@ int16_t deleteFoundFile(const FindRecord* rec)
     host::takeChangeFailure(); /* what went before is not this command's */
     host::LevelRef level;
     int32_t index = -1;
-    int error = host::DOS_FILE_NOT_FOUND;
+    int error = DOS_FILE_NOT_FOUND;
     if (host::handedEntry(rec, &level, &index)) {
         error = host::deleteLookedAt(*level, static_cast<uint32_t>(index));
     }
