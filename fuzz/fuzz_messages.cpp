@@ -8,7 +8,7 @@
 #include "fuzz_machine.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
+#include "base/home.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fake_platform.h"
 #include "fuzz_machine.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "walk/pathspec.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "actions/streams.h"
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
 static const int16_t BAR_WIDTH = 37;
@@ -54,16 +55,11 @@ void usageBar(const DiskFigures* f, char* bar)
     bar[BAR_WIDTH] = 0;
 }
 
-/* The label as shown: its first dot taken out. */
-static void shownLabel(char* label)
+/* The label as shown: upper case, its first dot taken out. */
+static void shownLabel(int16_t drive, char* label)
 {
-    label[0] = 0;
-    subdirBase = 0;
-    readSubdirs("\\*.*");
-    if (!labelFound) {
-        return;
-    }
-    strcpy(label, volumeLabel);
+    volumeLabel(drive, label);
+    upperText(label);
     char* dot = strchr(label, '.');
     if (dot != 0) {
         memmove(dot, dot + 1, strlen(dot + 1) + 1);
@@ -84,7 +80,7 @@ void reportDisk(int16_t drive)
 {
     wipeSpinner();
     char label[NAME_SIZE];
-    shownLabel(label);
+    shownLabel(drive, label);
     char letter = (char)('A' + drive - 1);
     DiskSpace space;
     if (diskFree(drive, &space) != 0) {

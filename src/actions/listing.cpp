@@ -1,29 +1,30 @@
 /*
-** listing.cpp - the listing line of each matched file, and the dispatch to
-** the command and the printer.
+** listing.cpp - the listing line of each matched file, the dispatch to the
+** command and the printer, and the word on what the walk could not enter.
 */
 #include "actions/listing.h"
 
 #include "actions/command.h"
 #include "actions/printer.h"
 #include "actions/streams.h"
+#include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/walk.h"
 
-void dispatchMatch()
+void dispatchMatch(const FileRecord* file)
 {
     if (settings.outputMode != 2) {
         if (settings.statusMode) {
             lineCount = 0;
         } else {
-            listFile();
+            listFile(file);
         }
     }
     if ((settings.outputMode == 2 || settings.outputMode == 3) && passesFilters()) {
-        executeCommand();
+        executeCommand(file);
     }
     if (settings.pauseMode && lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
@@ -34,9 +35,8 @@ void dispatchMatch()
 /* File sizes are shown whole and unsigned: 8 is the least width.  The
 ** line is "%8llu    %8s   %s%s%s%-12s\n" (long) or "%s%s%s%s\n", put
 ** together field by field. */
-static void writeLine(TextStream* s, const char* separator)
+static void writeLine(TextStream* s, const FileRecord* f, const char* separator)
 {
-    const FileRecord* f = &fileRecord;
     char line[DOS_PATH_SIZE + 64];
     TextBuilder b;
     startText(&b, line, (int16_t)sizeof line);
@@ -54,17 +54,30 @@ static void writeLine(TextStream* s, const char* separator)
     writeOut(s, line);
 }
 
-void listFile()
+void listFile(const FileRecord* file)
 {
     if (!passesFilters()) {
         return;
     }
     const char* separator = lastChar(curDir) == '\\' ? "" : "\\";
-    writeLine(0, separator);
+    writeLine(0, file, separator);
     if (settings.outputMode == 1) {
-        writeLine(outFile, separator);
+        writeLine(outFile, file, separator);
     }
     if (settings.longList && settings.printerWanted && settings.printerReady) {
-        printFile(fileRecord.fileName);
+        printFile(file->fileName);
+    }
+}
+
+void reportNotWalked(const char* path, int16_t error)
+{
+    if (error == 4 || error == 8) {
+        consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
+        noteRunFailure();
+    } else if (commandRun()) {
+        consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
+    }
+    if (commandRun() && logFile != 0) {
+        streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
     }
 }

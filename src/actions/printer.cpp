@@ -7,11 +7,11 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "messages/input.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "walk/walk.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 /* Status bits: 01h time-out, 08h I/O error, 10h selected, 20h out of paper,
 ** 80h not busy. */

@@ -10,9 +10,9 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
 /* The DOS errors of a directory the DOS rules keep. */

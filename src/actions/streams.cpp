@@ -11,9 +11,9 @@
 
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
 TextStream* outFile;
@@ -77,13 +77,6 @@ void fullDosPath(const char* name, char* out, int16_t size)
         appendText(out, "\\", size);
     }
     upperText(out);
-}
-
-int16_t isRunFile(const char* dir, const char* name)
-{
-    char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, dir, name);
-    return runFileNamed(path);
 }
 
 void backupName(const char* name, char* out, int16_t size)

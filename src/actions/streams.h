@@ -35,10 +35,6 @@ void writeStampLine(TextStream* s);
 /* The log header: stamp line, the command line, the start directory. */
 void writeRunHeader(int16_t argc, char** args);
 
-/* 1 when the file `name` in directory `dir` (a full path) is one of the
-** run's own files (its output, log, log backup or list file), by identity. */
-int16_t isRunFile(const char* dir, const char* name);
-
 /* The full DOS path of `name` (drive, backslash, directories, upper case,
 ** no "." or ".."), against the current drive and directories. */
 void fullDosPath(const char* name, char* out, int16_t size);

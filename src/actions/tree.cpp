@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "actions/streams.h"
+#include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
@@ -106,5 +107,39 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
     if (settings.pauseMode && settings.outputMode == 0 && lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
         lineCount = 0;
+    }
+}
+
+void printDriveSummary(char drive)
+{
+    if (outFile != 0) {
+        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
+                    eText(12));
+        consolePrint("%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount, eText(12));
+        if (settings.longList) {
+            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                        (unsigned long long)totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                         (unsigned long long)totalBytes);
+            streamPrint(outFile, "\n");
+            consolePrint("\n");
+        }
+    } else {
+        /* The blanks cover the spinner's frame, when one stands. */
+        consolePrint("%s\n%s %c: %3lu %s\n", takeSpinnerFrame() ? "      " : "", eText(15), drive,
+                     (unsigned long)fileCount, eText(12));
+        if (settings.longList) {
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+                         (unsigned long long)totalBytes);
+            consolePrint("\n");
+        }
+    }
+    if (!settings.driveInfo) {
+        writeOut(outFile, "\n\n");
+    }
+    fileCount = 0;
+    if (settings.longList) {
+        treeFiles = 0;
+        totalBytes = 0;
     }
 }

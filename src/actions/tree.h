@@ -14,6 +14,10 @@ void printTreeStart(char drive);
 ** `level` its depth below the start directory. */
 void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level);
 
+/* Tree mode: the count of directories (with /l also of files and bytes)
+** after the tree of `drive`; the counts start again for the next drive. */
+void printDriveSummary(char drive);
+
 /* Clears the marks kept from line to line (for a run in process). */
 void resetTreeMarks();
 

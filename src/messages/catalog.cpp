@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/text.h"
 
 MessageCatalog catalog;
 

@@ -5,8 +5,8 @@
 
 #include "messages/catalog.h"
 #include "messages/input.h"
-#include "run/home.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/text.h"
 
 int16_t lastKey;
 int16_t outputLost;

@@ -6,6 +6,8 @@
 ** first row whose word begins the argument (without regard to case) and
 ** whose length rule holds acts on it.
 */
+#include "run/options.h"
+
 #include <cstring>
 
 #include "actions/command.h"
@@ -13,13 +15,11 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
-
-Settings settings;
 
 /* The questions before deleting all files that this run answered: the directories a
 ** question named, whether it said the emptied directories go too, and the
@@ -34,10 +34,8 @@ static const int16_t ANSWERS_KEPT = 4;
 static DeleteAnswer answers[ANSWERS_KEPT];
 static int16_t nextAnswer;
 
-void resetSettings()
+void resetDeleteAnswers()
 {
-    memset(&settings, 0, sizeof settings);
-    settings.maxDepth = -1;
     memset(answers, 0, sizeof answers);
     nextAnswer = 0;
 }

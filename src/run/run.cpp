@@ -6,21 +6,59 @@
 **   3. the streams               7. back to the start drive and directory
 **   4. the log header            8. abort report, totals, closing, /sys
 */
+#include "run/options.h"
 #include "run/run.h"
 
 #include <cstring>
 
 #include "actions/command.h"
+#include "actions/disk.h"
+#include "actions/listing.h"
 #include "actions/removal.h"
 #include "actions/streams.h"
+#include "actions/tree.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "sysreport/report.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
+
+/* ====================================================== the walk's events */
+
+/* The tree shows each drive's start directory and every directory entered;
+** a drive's walk ends with the tree's counts and the disk report. */
+static void treeDriveBegun(char drive)
+{
+    if (settings.treeMode) {
+        printTreeStart(drive);
+    }
+}
+
+static void treeDirEntered(const char* path, int32_t count, int32_t index, int16_t level)
+{
+    if (settings.treeMode) {
+        printTreeLine(path, count, index, level);
+    }
+}
+
+static void driveReports(char drive)
+{
+    if (settings.treeMode && !settings.diskMode) {
+        printDriveSummary(drive);
+    }
+    if (settings.driveInfo || settings.diskMode) {
+        reportDisk((int16_t)(drive - 'A' + 1));
+    }
+}
+
+static const WalkEvents RUN_EVENTS = {
+    treeDriveBegun, treeDirEntered, removeSubdir, dispatchMatch, reportNotWalked, driveReports,
+};
+
+/* ================================================================ the run */
 
 /* The longest list line, without its line end. */
 static const int16_t LIST_LINE_MAX = 126;
@@ -28,13 +66,18 @@ static const int16_t LIST_LINE_MAX = 126;
 void resetRunState()
 {
     resetSettings();
+    resetDeleteAnswers();
     resetCatalog();
     resetPathSpec();
     resetCommandTemplate();
     resetHome();
     resetConsoleState();
     resetWalkState();
+    resetTreeMarks();
     resetExpandedMemory();
+    walkEvents = &RUN_EVENTS;
+    /* An early exit closes whatever the run has opened. */
+    atErrorExit(closeAllStreams);
 }
 
 /* 1 when the walk of the current path spec would run a del command over

@@ -5,7 +5,7 @@
 */
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
 static int16_t totalKnown;

@@ -10,7 +10,7 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "base/settings.h"
 
 /* The environment listing pauses after this many screen lines. */
 static const int16_t ENV_PAGE_LINES = 18;

@@ -12,7 +12,7 @@
 
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
 /* What every driver call gives back: the value on success, the driver's

@@ -9,19 +9,24 @@
 
 #include <cstring>
 
-#include "actions/listing.h"
-#include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
 
-FileRecord fileRecord;
+/* The file being handed on. */
+static FileRecord fileRecord;
 int16_t attrMatches;
 int16_t dateMatch;
-const FindRecord* handedOut;
+
+int16_t isRunFile(const char* dir, const char* name)
+{
+    char path[DOS_PATH_SIZE];
+    joinPath(path, (int16_t)sizeof path, dir, name);
+    return runFileNamed(path);
+}
 
 /* "mm-dd-yy" (English) or "dd.mm.yy", each field at least two digits. */
 char* formatDate(uint16_t date, char* buf)
@@ -142,7 +147,7 @@ static void handleFile(const FindRecord* found)
         if (error == 4 || error == 8) {
             char path[DOS_PATH_SIZE];
             joinPath(path, (int16_t)sizeof path, curDir, found->name);
-            reportNotWalked(path, error);
+            walkEvents->notWalked(path, error);
         }
         if (error != 0) {
             return;
@@ -150,9 +155,9 @@ static void handleFile(const FindRecord* found)
         entry = &now;
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
-        handedOut = entry;
-        dispatchMatch();
-        handedOut = 0;
+        fileRecord.found = entry;
+        walkEvents->fileMatched(&fileRecord);
+        fileRecord.found = 0;
     }
 }
 

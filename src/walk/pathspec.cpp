@@ -8,8 +8,8 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 char DriveMask[DRIVES];
 char startDir[DOS_PATH_SIZE];

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "run/home.h"
+#include "base/home.h"
 
 const int16_t DRIVES = 26;
 const int16_t PATTERN_MAX = 128;

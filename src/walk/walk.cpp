@@ -5,31 +5,26 @@
 ** directory changed down and up the tree.  One table of subdirectory names
 ** serves every level; it is read again at every step of the walk.
 **
-** Sections: drive loop, one drive's tree, reading subdirectories, summary.
+** Sections: drive loop, one drive's tree, reading subdirectories.
 */
 #include "walk/walk.h"
 
 #include <cstring>
 
-#include "actions/disk.h"
-#include "actions/removal.h"
-#include "actions/streams.h"
-#include "actions/tree.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
 
+const WalkEvents* walkEvents;
 WalkFrame walkStack[WALK_LEVELS];
 int16_t depth;
 char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
 int32_t subdirBase;
 char curDir[DOS_PATH_SIZE];
-char volumeLabel[NAME_SIZE];
-int16_t labelFound;
 int16_t removePending;
 int16_t startWalked;
 int16_t readSubdirsError;
@@ -64,14 +59,19 @@ void wipeSpinner()
     }
 }
 
+int16_t takeSpinnerFrame()
+{
+    int16_t stood = frameStands;
+    frameStands = 0;
+    return stood;
+}
+
 void resetWalkState()
 {
     memset(walkStack, 0, sizeof walkStack);
     depth = 0;
     subdirBase = 0;
     curDir[0] = 0;
-    volumeLabel[0] = 0;
-    labelFound = 0;
     removePending = 0;
     startWalked = 0;
     readSubdirsError = 0;
@@ -83,7 +83,6 @@ void resetWalkState()
     treeFiles = 0;
     dirFiles = 0;
     dirBytes = 0;
-    resetTreeMarks();
 }
 
 /* ============================================================ drive loop */
@@ -117,7 +116,6 @@ static int16_t enterDrive(int16_t index)
 }
 
 static void walkTree(char drive);
-static void printDriveSummary(char drive);
 
 void walkDrives()
 {
@@ -145,37 +143,19 @@ void walkDrives()
         if (lastKey == KEY_ESC) {
             break;
         }
-        if (settings.treeMode && !settings.diskMode) {
-            printDriveSummary(drive);
-        }
-        if (settings.driveInfo || settings.diskMode) {
-            reportDisk((int16_t)(i + 1));
-        }
+        walkEvents->driveEnded(drive);
     }
     wipeSpinner();
 }
 
 /* ===================================================== one drive's tree */
 
-void reportNotWalked(const char* path, int16_t error)
-{
-    if (error == 4 || error == 8) {
-        consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
-        noteRunFailure();
-    } else if (commandRun()) {
-        consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
-    }
-    if (commandRun() && logFile != 0) {
-        streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
-    }
-}
-
 /* The subdirectory just left in a deleteAll walk is the first name of the
 ** table.  A subdirectory that stays (its removal failed) is passed over:
 ** the walk moves beyond it instead of entering it again. */
 static void removeLeftSubdir(WalkFrame* frame)
 {
-    if (removeSubdir(SubdirTable[0]) == 0) {
+    if (walkEvents->dirLeft(SubdirTable[0]) == 0) {
         frame->nextSubdir--;
         frame->subdirCount--;
     }
@@ -194,19 +174,18 @@ static void goDown(WalkFrame* frame, int32_t n, int32_t count)
         if (error == 4 || error == 8 || exists(name) == 0) {
             char path[DOS_PATH_SIZE];
             joinPath(path, (int16_t)sizeof path, curDir, name);
-            reportNotWalked(path, error);
+            walkEvents->notWalked(path, error);
             frame->nextSubdir++;
         }
         return;
     }
     depth++;
     currentDir(curDir);
-    if (settings.treeMode) {
-        if (settings.longList) {
-            matchFiles(filePattern);
-        }
-        printTreeLine(curDir, count, n, depth);
+    /* The tree's /l counts the files of each directory as it is entered. */
+    if (settings.treeMode && settings.longList) {
+        matchFiles(filePattern);
     }
+    walkEvents->dirEntered(curDir, count, n, depth);
     walkStack[depth].nextSubdir = 0;
     walkStack[depth].filesDone = 0;
 }
@@ -225,7 +204,7 @@ static void walkStep(char drive)
     if (!frame->filesDone) {
         frame->filesDone = 1;
         if (readSubdirsError != 0) {
-            reportNotWalked(curDir, readSubdirsError); /* its files cannot be searched either */
+            walkEvents->notWalked(curDir, readSubdirsError); /* its files cannot be searched either */
         } else if (!settings.treeMode) {
             matchFiles(filePattern);
         }
@@ -245,9 +224,7 @@ static void walkStep(char drive)
 static void walkTree(char drive)
 {
     currentDir(curDir);
-    if (settings.treeMode) {
-        printTreeStart(drive);
-    }
+    walkEvents->driveBegun(drive);
     /* A deleteAll walk goes on while a removal is pending; a subdirectory
     ** whose removal failed counts as done, so the walk always ends. */
     do {
@@ -274,55 +251,12 @@ int16_t goUp()
 int32_t readSubdirs(const char* pattern)
 {
     memset(SubdirTable, 0, SUBDIR_STEP_NAMES * sizeof SubdirTable[0]);
-    char label[NAME_SIZE];
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
-    int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
+    int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, 0);
     readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
-    labelFound = (int16_t)(label[0] != 0);
-    if (labelFound) {
-        copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);
-        upperText(volumeLabel);
-    }
     for (int16_t i = 0; i < SUBDIR_STEP_NAMES && SubdirTable[i][0] != 0; i++) {
         upperText(SubdirTable[i]);
     }
     return count < 0 ? 0 : count;
-}
-
-/* =============================================================== summary */
-
-static void printDriveSummary(char drive)
-{
-    if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
-                    eText(12));
-        consolePrint("%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount, eText(12));
-        if (settings.longList) {
-            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                        (unsigned long long)totalBytes);
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                         (unsigned long long)totalBytes);
-            streamPrint(outFile, "\n");
-            consolePrint("\n");
-        }
-    } else {
-        /* The blanks cover the spinner's frame, when one stands. */
-        consolePrint("%s\n%s %c: %3lu %s\n", frameStands ? "      " : "", eText(15), drive,
-                     (unsigned long)fileCount, eText(12));
-        frameStands = 0;
-        if (settings.longList) {
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                         (unsigned long long)totalBytes);
-            consolePrint("\n");
-        }
-    }
-    if (!settings.driveInfo) {
-        writeOut(outFile, "\n\n");
-    }
-    fileCount = 0;
-    if (settings.longList) {
-        treeFiles = 0;
-        totalBytes = 0;
-    }
 }

@@ -6,7 +6,32 @@
 
 #include <cstdint>
 
-#include "run/home.h"
+#include "base/home.h"
+#include "walk/match.h"
+
+/* What the walk meets, handed to the functions the run binds: the walk
+** itself knows no action.  Each is called with the directory it speaks of
+** current. */
+struct WalkEvents {
+    /* The start directory of `drive` was entered; its walk begins. */
+    void (*driveBegun)(char drive);
+    /* Directory `path` was entered, entry `index` of the `count`
+    ** subdirectories of its parent, `level` below the start directory. */
+    void (*dirEntered)(const char* path, int32_t count, int32_t index, int16_t level);
+    /* In a deleteAll walk: subdirectory `name` of the current directory,
+    ** just left with its files handled, is to go; 0 when it is gone. */
+    int16_t (*dirLeft)(const char* name);
+    /* A file passed the search and was counted. */
+    void (*fileMatched)(const FileRecord* file);
+    /* `path` could not be entered, read or looked at, for DOS error `error`. */
+    void (*notWalked)(const char* path, int16_t error);
+    /* The walk of `drive` ended (and was not aborted); also called for a
+    ** drive whose start directory was missing, or in /disk, never walked. */
+    void (*driveEnded)(char drive);
+};
+
+/* The events of every walk; the run sets them before it walks. */
+extern const WalkEvents* walkEvents;
 
 /* One level of the walk. */
 struct WalkFrame {
@@ -25,8 +50,6 @@ extern int16_t depth;                           /* level of the current director
 extern char SubdirTable[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
 extern int32_t subdirBase;                      /* index of SubdirTable's first name */
 extern char curDir[DOS_PATH_SIZE];               /* full path of the current directory */
-extern char volumeLabel[NAME_SIZE];             /* the drive's label, as found */
-extern int16_t labelFound;                      /* 1 when the last reading met the label */
 extern int16_t removePending;                   /* the subdirectory just left is to go */
 extern int16_t startWalked;                     /* the last drive entered had its start directory walked */
 
@@ -48,19 +71,16 @@ void walkDrives();
 /* Blanks the spinner's frame on the console line, when one stands there. */
 void wipeSpinner();
 
+/* 1 when the spinner's frame stands on the console line; it counts as
+** gone from then on (the caller's line covers it). */
+int16_t takeSpinnerFrame();
+
 /* Reads the subdirectory names of `pattern` into SubdirTable, from index
-** subdirBase on, and notes the volume label.  Returns how many there are;
+** subdirBase on.  Returns how many there are;
 ** readSubdirsError is then 0, or the DOS error of a directory that could
 ** not be searched (8: no memory left). */
 int32_t readSubdirs(const char* pattern);
 extern int16_t readSubdirsError;
-
-/* `path`, a directory or file the walk could not enter, read or look at,
-** with the DOS error that said so.  Running out of descriptors (4) or
-** memory (8) is a failure of the run: named on the console, and the run
-** ends with 9.  Anything else passes the entry over as before; a run with
-** a command names it on the console and in its log ("skip <path>  [word]"). */
-void reportNotWalked(const char* path, int16_t error);
 
 /* Leaves the current directory for its parent. */
 int16_t goUp();

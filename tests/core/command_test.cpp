@@ -6,9 +6,9 @@
 #include "actions/command.h"
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
-#include "run/settings.h"
+#include "base/settings.h"
 #include "walk/pathspec.h"
 
 namespace {

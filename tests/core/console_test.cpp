@@ -4,7 +4,7 @@
 #include "fake_platform.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
 
 namespace {

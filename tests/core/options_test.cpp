@@ -5,8 +5,9 @@
 #include "actions/command.h"
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
-#include "run/settings.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "run/options.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"
 

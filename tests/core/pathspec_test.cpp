@@ -5,9 +5,9 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"
 

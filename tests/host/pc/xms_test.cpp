@@ -14,7 +14,7 @@
 #include "support.h"
 #include "platform/host/pc/profile.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
 using hosttest::TempDir;

@@ -1,17 +1,30 @@
 /*
 ** home.cpp - the start drive and directory, the message file's name, and
-** errorExit.
+** errorExit with its clean-ups.
 */
-#include "run/home.h"
+#include "base/home.h"
 
-#include "actions/streams.h"
-#include "run/text.h"
+#include "base/text.h"
 
 char messageFileName[DOS_PATH_SIZE];
 int16_t homeDrive;
 char homeDir[DOS_PATH_SIZE];
 int16_t homeRecorded;
 static int16_t failureNoted;
+static ExitCleanup cleanups[EXIT_CLEANUPS];
+static int16_t cleanupCount;
+
+void atErrorExit(ExitCleanup cleanup)
+{
+    for (int16_t i = 0; i < cleanupCount; i++) {
+        if (cleanups[i] == cleanup) {
+            return;
+        }
+    }
+    if (cleanupCount < EXIT_CLEANUPS) {
+        cleanups[cleanupCount++] = cleanup;
+    }
+}
 
 void buildMessageFileName(const char* programPath)
 {
@@ -37,7 +50,9 @@ void restoreHome()
 void errorExit(int16_t code)
 {
     restoreHome();
-    closeAllStreams();
+    for (int16_t i = 0; i < cleanupCount; i++) {
+        cleanups[i]();
+    }
     endProcess(code);
 }
 
@@ -47,6 +62,7 @@ void resetHome()
     homeDrive = 0;
     homeRecorded = 0;
     failureNoted = 0;
+    cleanupCount = 0;
 }
 
 void noteRunFailure()

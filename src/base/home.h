@@ -1,6 +1,7 @@
 /*
 ** home.h - what every part of a run uses: the drive and directory it started
-** in, the message file's name, and the one early exit.
+** in, the message file's name, the run's failure mark, and the one early
+** exit with the clean-ups the modules above registered for it.
 */
 #ifndef TRAX_HOME_H
 #define TRAX_HOME_H
@@ -25,8 +26,19 @@ void recordHome();
 ** recorded. */
 void restoreHome();
 
-/* Makes the start drive and directory current again, closes every stream
-** the run opened and ends the process with `code`. */
+/* What a module above this one has to undo before the process ends
+** early (the streams it opened, say). */
+typedef void (*ExitCleanup)();
+
+/* The most clean-ups a run registers. */
+const int16_t EXIT_CLEANUPS = 4;
+
+/* Registers `cleanup` to run at errorExit, after those registered before
+** it; one registered already, or one past the table, is not taken again. */
+void atErrorExit(ExitCleanup cleanup);
+
+/* Makes the start drive and directory current again, runs the registered
+** clean-ups and ends the process with `code`. */
 TRAX_NORETURN void errorExit(int16_t code);
 
 /* A file command or the walk itself failed for a reason other than the DOS
@@ -38,7 +50,7 @@ void noteRunFailure();
 /* 1 once noteRunFailure was called in this run. */
 int16_t runFailed();
 
-/* No home recorded, no failure noted. */
+/* No home recorded, no failure noted, no clean-up registered. */
 void resetHome();
 
 #endif
