@@ -56,7 +56,7 @@ TRAX_NORETURN static void refuseTemplate(int16_t tooLong, const char* arg)
 
 void parseTemplate(const char* arg)
 {
-    settings.outputMode = settings.outputMode == 1 ? 3 : 2;
+    settings.outputMode = settings.outputMode == OUTPUT_FILE ? OUTPUT_BATCH : OUTPUT_COMMAND;
     if (!holdsChar(arg + 3, '!')) {
         consolePrint("%s\n\a", mText(3));
         showHelp(3);
@@ -196,7 +196,7 @@ static const char* const TOO_LONG = "Command line too long, not run:";
 ** file then acts on that file and no other. */
 static void appendPathText(char* line, int16_t size, const char* text)
 {
-    if (settings.outputMode != 3) {
+    if (settings.outputMode != OUTPUT_BATCH) {
         appendText(line, text, size);
         return;
     }
@@ -284,7 +284,7 @@ void executeCommand(const FileRecord* file)
         noteRunFailure();
         return;
     }
-    if (settings.outputMode == 3) {
+    if (settings.outputMode == OUTPUT_BATCH) {
         streamPrint(outFile, "%s\n", commandLine);
         return;
     }

@@ -16,14 +16,14 @@
 
 void dispatchMatch(const FileRecord* file)
 {
-    if (settings.outputMode != 2) {
+    if (settings.outputMode != OUTPUT_COMMAND) {
         if (settings.statusMode) {
             lineCount = 0;
         } else {
             listFile(file);
         }
     }
-    if ((settings.outputMode == 2 || settings.outputMode == 3) && passesFilters()) {
+    if ((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) && passesFilters()) {
         executeCommand(file);
     }
     if (settings.pauseMode && lineCount >= PAGE_LINES) {
@@ -61,7 +61,7 @@ void listFile(const FileRecord* file)
     }
     const char* separator = lastChar(curDir) == '\\' ? "" : "\\";
     writeLine(0, file, separator);
-    if (settings.outputMode == 1) {
+    if (settings.outputMode == OUTPUT_FILE) {
         writeLine(outFile, file, separator);
     }
     if (settings.longList && settings.printerWanted && settings.printerReady) {

@@ -43,7 +43,7 @@ int16_t removeSubdir(const char* name)
     /* A run that writes its commands into a batch file changes nothing
     ** itself, not even an empty directory: the directory stays, and the
     ** walk goes past it. */
-    if (settings.outputMode == 3) {
+    if (settings.outputMode == OUTPUT_BATCH) {
         return 1;
     }
     char path[DOS_PATH_SIZE];
@@ -61,7 +61,7 @@ int16_t removeSubdir(const char* name)
 ** directory was not there to walk: no directory of that walk is known. */
 void removeStartDir()
 {
-    if (lastKey == KEY_ESC || !startWalked || settings.outputMode == 3) {
+    if (runAborted() || !startWalked || settings.outputMode == OUTPUT_BATCH) {
         return;
     }
     int16_t removed = 0;

@@ -272,8 +272,8 @@ void writeOut(TextStream* s, const char* text)
 void openStreams()
 {
     const char* mode = settings.appendMode ? "at" : "wt";
-    int16_t wantOutput = (int16_t)(settings.outputMode == 1 || settings.outputMode == 3);
-    int16_t wantLog = (int16_t)(settings.fileCommand && settings.outputMode > 0);
+    int16_t wantOutput = (int16_t)(settings.outputMode == OUTPUT_FILE || settings.outputMode == OUTPUT_BATCH);
+    int16_t wantLog = (int16_t)(settings.fileCommand && settings.outputMode != OUTPUT_LISTING);
     int16_t wantList = settings.listInput;
     releaseRunFiles();
     backslashes(outPath, settings.outName);
@@ -333,7 +333,7 @@ void writeStampLine(TextStream* s)
 void writeRunHeader(int16_t argc, char** args)
 {
     int16_t viewMode = (int16_t)(settings.treeMode || settings.diskMode || settings.statusMode);
-    if (settings.outputMode == 0 || !(settings.fileCommand || viewMode)) {
+    if (settings.outputMode == OUTPUT_LISTING || !(settings.fileCommand || viewMode)) {
         return;
     }
     if (viewMode && outFile != 0) {

@@ -104,7 +104,7 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
         copyText(line, path, TREE_LINE_SIZE);
     }
     writeTreeLine(line);
-    if (settings.pauseMode && settings.outputMode == 0 && lineCount >= PAGE_LINES) {
+    if (settings.pauseMode && settings.outputMode == OUTPUT_LISTING && lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
         lineCount = 0;
     }

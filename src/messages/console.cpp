@@ -17,6 +17,16 @@ void resetConsoleState()
     outputLost = 0;
 }
 
+int16_t runAborted()
+{
+    return (int16_t)(lastKey == KEY_ESC);
+}
+
+void abortRun()
+{
+    lastKey = KEY_ESC;
+}
+
 /* The pause prompt's line is wiped with this many blanks. */
 static const char* const WIPE = "\r                       \r";
 
@@ -32,7 +42,7 @@ int16_t askYesNo()
     int16_t yes = (int16_t)(word[0] != 0 &&
                             lowerChar(word[0]) == lowerChar(catalog.yesWord[0]));
     if (word[0] == 'q' || word[0] == 'Q') {
-        lastKey = KEY_ESC;
+        abortRun();
     }
     return yes;
 }
@@ -98,7 +108,7 @@ void showHelp(int16_t exitCode)
 void abortForLostOutput()
 {
     outputLost = 1;
-    lastKey = KEY_ESC;
+    abortRun();
 }
 
 int16_t consoleWorks(int16_t flush)
@@ -119,7 +129,7 @@ void pollKey()
     }
     if (keyPressed()) {
         int16_t key = readKey();
-        if (lastKey != KEY_ESC) {
+        if (!runAborted()) {
             lastKey = key;
         }
     }

@@ -15,7 +15,14 @@ const int16_t KEY_ESC = 27;
 ** answered with q.  KEY_ESC means the run is aborted. */
 extern int16_t lastKey;
 
-/* Reads one word; 1 when it begins like the yes word.  q sets lastKey. */
+/* 1 once the run is aborted: Esc was read, a question was answered with
+** q, or output was lost. */
+int16_t runAborted();
+
+/* Aborts the run, as Esc does. */
+void abortRun();
+
+/* Reads one word; 1 when it begins like the yes word.  q aborts the run. */
 int16_t askYesNo();
 
 /* Waits for a key at the pause prompt: 0 to go on by a page, 1 by a line.

@@ -86,7 +86,7 @@ static void setLong(const OptionArg*) { settings.longList = 1; }
 
 static void setOutput(const OptionArg* a)
 {
-    settings.outputMode = settings.outputMode == 2 ? 3 : 1;
+    settings.outputMode = settings.outputMode == OUTPUT_COMMAND ? OUTPUT_BATCH : OUTPUT_FILE;
     copyText(settings.outName, a->value, (int16_t)sizeof settings.outName);
 }
 
@@ -127,7 +127,7 @@ static void setComment(const OptionArg* a)
     copyText(settings.commentText, a->value, (int16_t)sizeof settings.commentText);
 }
 
-static void setSys(const OptionArg* a) { settings.sysMode = a->argc == 3 ? 2 : 1; }
+static void setSys(const OptionArg* a) { settings.sysMode = a->argc == 3 ? SYS_ONLY : SYS_AFTER_WALK; }
 static void setPause(const OptionArg*) { settings.pauseMode = 1; }
 
 static void setList(const OptionArg* a)
@@ -251,7 +251,7 @@ int16_t askDeleteAll(int16_t removesDirs)
     questionDirs(0, 0);
     consolePrint(" %s\a", eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();
-    if (fits && lastKey != KEY_ESC) {
+    if (fits && !runAborted()) {
         DeleteAnswer* kept = &answers[nextAnswer];
         nextAnswer = (int16_t)((nextAnswer + 1) % ANSWERS_KEPT);
         copyText(kept->dirs, dirs, (int16_t)sizeof kept->dirs);

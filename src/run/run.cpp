@@ -84,7 +84,7 @@ void resetRunState()
 ** every file: such a walk is asked for first. */
 static int16_t deletesEverything()
 {
-    return (int16_t)(settings.deleteCommand && settings.outputMode == 2 &&
+    return (int16_t)(settings.deleteCommand && settings.outputMode == OUTPUT_COMMAND &&
                      matchesEveryFile(filePattern));
 }
 
@@ -167,14 +167,14 @@ static void walkListFile()
                 }
             }
             if (!yes) {
-                if (lastKey == KEY_ESC) {
+                if (runAborted()) {
                     break;
                 }
                 continue;
             }
             lineDeletesAll = (int16_t)(!settings.deleteAll && removesDirectories(filePattern));
         }
-        if (settings.fileCommand && settings.outputMode > 0) {
+        if (settings.fileCommand && settings.outputMode != OUTPUT_LISTING) {
             streamPrint(logFile, "%s\n", line);
         } else {
             consolePrint("%s\\%s\n", startDir, filePattern);
@@ -189,7 +189,7 @@ static void walkListFile()
             settings.deleteAll = 0;
             removePending = 0;
         }
-        if (lastKey == KEY_ESC) {
+        if (runAborted()) {
             break;
         }
     }
@@ -232,7 +232,7 @@ int16_t traxMain(int16_t argc, char** argv)
     parseOptions(argc, argv);
     openStreams();
     writeRunHeader((int16_t)(argc - 1), argv + 1);
-    if (settings.sysMode != 2 && !outputLost) {
+    if (settings.sysMode != SYS_ONLY && !outputLost) {
         if (settings.listInput) {
             walkListFile();
         } else if (!specNamesDevice()) {
@@ -243,11 +243,11 @@ int16_t traxMain(int16_t argc, char** argv)
         removeStartDir();
     }
     restoreHome();
-    int16_t aborted = (int16_t)(lastKey == KEY_ESC);
+    int16_t aborted = runAborted();
     if (aborted && !outputLost) {
         reportAbort(argc, argv);
     }
-    if (!settings.treeMode && !settings.diskMode && settings.sysMode != 2) {
+    if (!settings.treeMode && !settings.diskMode && settings.sysMode != SYS_ONLY) {
         printTotals();
     }
     int16_t closed = closeStreams();
@@ -259,7 +259,7 @@ int16_t traxMain(int16_t argc, char** argv)
     if (aborted) {
         return 5;
     }
-    if (settings.sysMode != 0) {
+    if (settings.sysMode != SYS_NONE) {
         systemReport();
     }
     if (closed != 0) {

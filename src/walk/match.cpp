@@ -75,7 +75,8 @@ static int16_t isCounted()
 
 int16_t commandRun()
 {
-    return (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
+    return (int16_t)((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) &&
+                     !settings.treeMode);
 }
 
 int16_t makeFileRecord(const FindRecord* entry)
@@ -206,7 +207,7 @@ void matchFiles(const char* pattern)
     }
     handleEntry(&entry);
     while (findNext(&entry) == 0) {
-        if (lastKey == KEY_ESC) {
+        if (runAborted()) {
             return;
         }
         pollKey();

@@ -120,7 +120,7 @@ static void walkTree(char drive);
 void walkDrives()
 {
     /* A run aborted before the walk (q at a question) walks nothing. */
-    for (int16_t i = settings.firstDrive; i < DRIVES && lastKey != KEY_ESC; i++) {
+    for (int16_t i = settings.firstDrive; i < DRIVES && !runAborted(); i++) {
         memset(walkStack, 0, sizeof walkStack);
         depth = 0;
         char drive = (char)('A' + i);
@@ -140,7 +140,7 @@ void walkDrives()
         if (!missing && !settings.diskMode) {
             walkTree(drive);
         }
-        if (lastKey == KEY_ESC) {
+        if (runAborted()) {
             break;
         }
         walkEvents->driveEnded(drive);
@@ -231,7 +231,7 @@ static void walkTree(char drive)
         walkStep(drive);
     } while ((walkStack[0].nextSubdir != walkStack[0].subdirCount ||
               (settings.deleteAll && removePending)) &&
-             lastKey != KEY_ESC);
+             !runAborted());
 }
 
 int16_t goUp()

@@ -39,7 +39,7 @@ TEST_P(Templates, ParseTemplate_SplitsAtMarksAndDetectsFileCommands)
     EXPECT_EQ(settings.commandPartCount, c.count) << c.arg;
     EXPECT_EQ(settings.fileCommand, c.fileCommand) << c.arg;
     EXPECT_EQ(settings.deleteAll, c.deleteAll) << c.arg;
-    EXPECT_EQ(settings.outputMode, 2);
+    EXPECT_EQ(settings.outputMode, OUTPUT_COMMAND);
 }
 
 INSTANTIATE_TEST_SUITE_P(

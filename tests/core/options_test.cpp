@@ -82,7 +82,7 @@ TEST(Options, ParseOptions_SwitchWordsIgnoreCaseValuesKeepIt)
     ASSERT_EQ(parse({"C:\\*.*", "/L", "/TREE", "/Sys", "/f:Out.Lst", "/G"}), -1);
     EXPECT_EQ(settings.longList, 1);
     EXPECT_EQ(settings.treeMode, 1);
-    EXPECT_EQ(settings.sysMode, 1);
+    EXPECT_EQ(settings.sysMode, SYS_AFTER_WALK);
     EXPECT_EQ(settings.graphic, 1);
     EXPECT_STREQ(settings.outName, "Out.Lst");
 }
@@ -118,8 +118,8 @@ TEST(Options, ParseOptions_StartValues)
 {
     ASSERT_EQ(parse({"C:\\*.*"}), -1);
     EXPECT_EQ(settings.maxDepth, -1);
-    EXPECT_EQ(settings.outputMode, 0);
-    EXPECT_EQ(settings.sysMode, 0);
+    EXPECT_EQ(settings.outputMode, OUTPUT_LISTING);
+    EXPECT_EQ(settings.sysMode, SYS_NONE);
     EXPECT_EQ(settings.percentLimit, 0);
     EXPECT_EQ(homeDrive, 3);
     EXPECT_STREQ(homeDir, "C:\\WORK");
@@ -144,13 +144,13 @@ TEST_P(Values, ParseOptions_SetsTheField)
 INSTANTIATE_TEST_SUITE_P(
     Options, Values,
     ::testing::Values(
-        ValueCase{{"/sys"}, &Settings::sysMode, 2},
-        ValueCase{{"/sys", "/l"}, &Settings::sysMode, 1},
-        ValueCase{{"/l", "/sys"}, &Settings::sysMode, 1},
-        ValueCase{{"/f:A", "/f:B"}, &Settings::outputMode, 1},
-        ValueCase{{"/f:A", "/c:echo !"}, &Settings::outputMode, 3},
-        ValueCase{{"/c:echo !", "/f:A"}, &Settings::outputMode, 3},
-        ValueCase{{"/c:echo !"}, &Settings::outputMode, 2},
+        ValueCase{{"/sys"}, &Settings::sysMode, SYS_ONLY},
+        ValueCase{{"/sys", "/l"}, &Settings::sysMode, SYS_AFTER_WALK},
+        ValueCase{{"/l", "/sys"}, &Settings::sysMode, SYS_AFTER_WALK},
+        ValueCase{{"/f:A", "/f:B"}, &Settings::outputMode, OUTPUT_FILE},
+        ValueCase{{"/f:A", "/c:echo !"}, &Settings::outputMode, OUTPUT_BATCH},
+        ValueCase{{"/c:echo !", "/f:A"}, &Settings::outputMode, OUTPUT_BATCH},
+        ValueCase{{"/c:echo !"}, &Settings::outputMode, OUTPUT_COMMAND},
         ValueCase{{"/e:0"}, &Settings::maxDepth, 0},
         ValueCase{{"/e:99999"}, &Settings::maxDepth, 32767},
         ValueCase{{"/g", "/i"}, &Settings::graphic, 1},
