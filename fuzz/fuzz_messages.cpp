@@ -28,7 +28,7 @@ const Section SECTIONS[] = {
 const Section* section;
 std::vector<char>* table;
 
-void readOne() { readSection(section->letter, table->data(), section->width, section->count, mText(9)); }
+void readOne() { readSection(section->letter, table->data(), section->width, section->count, mText(M_CANNOT_READ_FILE)); }
 
 void help() { showHelp(1); }
 

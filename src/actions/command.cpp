@@ -58,7 +58,7 @@ void parseTemplate(const char* arg)
 {
     settings.outputMode = settings.outputMode == OUTPUT_FILE ? OUTPUT_BATCH : OUTPUT_COMMAND;
     if (!holdsChar(arg + 3, '!')) {
-        consolePrint("%s\n\a", mText(3));
+        consolePrint("%s\n\a", mText(M_TEMPLATE_WITHOUT_MARK));
         showHelp(3);
     }
     size_t length = strlen(arg);

@@ -85,17 +85,17 @@ void reportDisk(int16_t drive)
     DiskSpace space;
     if (diskFree(drive, &space) != 0) {
         /* The figures are unknown: the line says so instead of guessing. */
-        DISK_PRINT("\n%s %c: %10s KB %s %10s KB  (Label: %-11s)", eText(15), letter, "?",
-                   eText(16), "?", label);
+        DISK_PRINT("\n%s %c: %10s KB %s %10s KB  (Label: %-11s)", eText(E_DRIVE), letter, "?",
+                   eText(E_FREE_OF), "?", label);
     } else {
         DiskFigures f = diskFigures(&space);
         if (settings.graphic) {
             char bar[BAR_WIDTH + 1];
             usageBar(&f, bar);
-            DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(15), letter, bar, label);
+            DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(E_DRIVE), letter, bar, label);
         } else {
-            DISK_PRINT("\n%s %c: %10llu KB %s %10llu KB  (Label: %-11s)", eText(15), letter,
-                       (unsigned long long)(f.free / 1024), eText(16),
+            DISK_PRINT("\n%s %c: %10llu KB %s %10llu KB  (Label: %-11s)", eText(E_DRIVE), letter,
+                       (unsigned long long)(f.free / 1024), eText(E_FREE_OF),
                        (unsigned long long)(f.total / 1024), label);
         }
         uint16_t limit = (uint16_t)settings.percentLimit;

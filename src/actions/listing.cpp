@@ -72,7 +72,7 @@ void listFile(const FileRecord* file)
 void reportNotWalked(const char* path, int16_t error)
 {
     if (error == 4 || error == 8) {
-        consolePrint("%s %s\n\a", mText(error == 4 ? 10 : 11), path);
+        consolePrint("%s %s\n\a", mText(error == 4 ? M_TOO_MANY_OPEN_FILES : M_NOT_ENOUGH_MEMORY), path);
         noteRunFailure();
     } else if (commandRun()) {
         consolePrint("skip %s  [%s]\n", path, catalog.errorWord);

@@ -86,7 +86,7 @@ void backupName(const char* name, char* out, int16_t size)
 }
 
 /* Ends the run with SYS0001 and message `text` before anything changed. */
-TRAX_NORETURN static void refuseStream(int16_t text, const char* name)
+TRAX_NORETURN static void refuseStream(MessageM text, const char* name)
 {
     consolePrint("\nSYS0001: %s (%s)\n\a", mText(text), name);
     errorExit(1);
@@ -127,11 +127,11 @@ static void checkReplaced(int16_t which)
         return;
     }
     if (attr & (ATTR_DIRECTORY | ATTR_VOLUME)) {
-        refuseStream(7, n->shown);
+        refuseStream(M_NO_BACKUP_NAME, n->shown);
     }
     if (settings.appendMode) {
         if (fileLinks(n->path) > 1) {
-            refuseStream(5, n->shown);
+            refuseStream(M_CANNOT_OPEN_FILE, n->shown);
         }
         return;
     }
@@ -141,7 +141,7 @@ static void checkReplaced(int16_t which)
     }
     if ((attr & (ATTR_DIRECTORY | ATTR_VOLUME | ATTR_HIDDEN | ATTR_SYSTEM)) ||
         fileLinks(b->path) == 0 || runFileNamed(b->path)) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
 }
 
@@ -156,10 +156,10 @@ static void refuseHeldName(int16_t which)
         return;
     }
     if (which == RUN_LIST) {
-        consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+        consolePrint("SYS0010: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), n->shown, holders);
         errorExit(10);
     }
-    consolePrint("\nSYS0001: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+    consolePrint("\nSYS0001: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), n->shown, holders);
     errorExit(1);
 }
 
@@ -174,7 +174,7 @@ static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
     if (wantOutput && !outputIsDevice) {
         nameRunFile(RUN_OUTPUT, settings.outName, outPath, backups);
         if (runNames[RUN_OUTPUT].full[3] == 0) {
-            refuseStream(7, settings.outName); /* a drive's root */
+            refuseStream(M_NO_BACKUP_NAME, settings.outName); /* a drive's root */
         }
     }
     if (wantLog) {
@@ -190,7 +190,7 @@ static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
         for (int16_t j = (int16_t)(i + 1); j < RUN_NAMES; j++) {
             if (runNames[i].shown != 0 && runNames[j].shown != 0 &&
                 oneEntry(&runNames[i], &runNames[j])) {
-                refuseStream(7, runNames[i].shown);
+                refuseStream(M_NO_BACKUP_NAME, runNames[i].shown);
             }
         }
     }
@@ -212,10 +212,10 @@ static void moveToBackup(int16_t which)
         return;
     }
     if (exists(b->path) == 0 && discardFile(b->path) != 0) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
     if (renameFile(n->path, b->path) != 0) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
     /* The old file, now the backup, is the run's own too: no command of the
     ** run, nor a line of the batch file it writes, may name it. */
@@ -231,7 +231,7 @@ static TextStream* openOrFail(int16_t which, const char* mode)
         if (exists(name) == 0) {
             /* The name still reaches a file after its own moved away: that
             ** one is another file, and is never replaced. */
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), shown);
             errorExit(1);
         }
     }
@@ -239,9 +239,9 @@ static TextStream* openOrFail(int16_t which, const char* mode)
     if (s == 0) {
         char holders[DOS_PATH_SIZE];
         if (nameHolders(name, holders, (int16_t)sizeof holders)) {
-            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(19), shown, holders);
+            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), shown, holders);
         } else {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), shown);
         }
         errorExit(1);
     }
@@ -282,7 +282,7 @@ void openStreams()
     if (wantOutput) {
         int16_t device = deviceNameKind(outPath);
         if (device == DEVICE_NAME_OTHER) {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(30), settings.outName);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_DEVICE_NAME), settings.outName);
             errorExit(1);
         }
         outputIsDevice = (int16_t)(device == DEVICE_NAME_WRITABLE);
@@ -293,9 +293,9 @@ void openStreams()
         if (listIn == 0) {
             char holders[DOS_PATH_SIZE];
             if (nameHolders(settings.listName, holders, (int16_t)sizeof holders)) {
-                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), settings.listName, holders);
+                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), settings.listName, holders);
             } else {
-                consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+                consolePrint("SYS0010: %s (%s)\n\a", mText(M_CANNOT_READ_FILE), settings.listName);
             }
             errorExit(10);
         }
@@ -304,7 +304,7 @@ void openStreams()
     if (wantOutput && outputIsDevice) {
         outFile = streamOpen(outPath, mode);
         if (outFile == 0) {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), settings.outName);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), settings.outName);
             errorExit(1);
         }
     } else if (wantOutput) {
@@ -343,11 +343,11 @@ void writeRunHeader(int16_t argc, char** args)
         return;
     }
     writeStampLine(logFile);
-    streamPrint(logFile, "%s ", eText(13));
+    streamPrint(logFile, "%s ", eText(E_COMMAND_LINE));
     for (int16_t i = 0; i < argc; i++) {
         streamPrint(logFile, "%s ", args[i]);
     }
-    streamPrint(logFile, "\n%s %s\n", eText(14), homeDir);
+    streamPrint(logFile, "\n%s %s\n", eText(E_DIRECTORY), homeDir);
     if (settings.commentGiven && settings.statusMode) {
         streamPrint(logFile, "%s\n", settings.commentText);
     }
@@ -383,7 +383,7 @@ int16_t closeStreams()
             if (fileCount > 0) {
                 streamPrint(logOpened, "\n");
             }
-            streamPrint(logOpened, "%lu %s\n", (unsigned long)fileCount, eText(11));
+            streamPrint(logOpened, "%lu %s\n", (unsigned long)fileCount, eText(E_FILES));
         }
         if (streamClose(logOpened) != 0) {
             result = -1;

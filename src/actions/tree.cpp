@@ -113,23 +113,23 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
 void printDriveSummary(char drive)
 {
     if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
-                    eText(12));
-        consolePrint("%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount, eText(12));
+        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)fileCount,
+                    eText(E_DIRECTORIES));
+        consolePrint("%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)fileCount, eText(E_DIRECTORIES));
         if (settings.longList) {
-            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
                         (unsigned long long)totalBytes);
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
                          (unsigned long long)totalBytes);
             streamPrint(outFile, "\n");
             consolePrint("\n");
         }
     } else {
         /* The blanks cover the spinner's frame, when one stands. */
-        consolePrint("%s\n%s %c: %3lu %s\n", takeSpinnerFrame() ? "      " : "", eText(15), drive,
-                     (unsigned long)fileCount, eText(12));
+        consolePrint("%s\n%s %c: %3lu %s\n", takeSpinnerFrame() ? "      " : "", eText(E_DRIVE), drive,
+                     (unsigned long)fileCount, eText(E_DIRECTORIES));
         if (settings.longList) {
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
                          (unsigned long long)totalBytes);
             consolePrint("\n");
         }

@@ -49,16 +49,16 @@ int16_t askYesNo()
 
 static void showKeyHelp(int16_t pagerHelp)
 {
-    consolePrint("\n%s\n", eText(1));
+    consolePrint("\n%s\n", eText(E_PAUSE_KEYS));
     if (pagerHelp) {
-        consolePrint("%s\n", eText(2));
+        consolePrint("%s\n", eText(E_PAUSE_HELP_LINES));
     }
-    consolePrint("%s\n", eText(3));
+    consolePrint("%s\n", eText(E_PAUSE_QUIT));
 }
 
 int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp)
 {
-    consolePrint("%s", eText(0));
+    consolePrint("%s", eText(E_MORE_PROMPT));
     int16_t key;
     for (;;) {
         key = readKey();

@@ -65,7 +65,7 @@ static const char* pathSpecArg;
 /* Ends the run for an argument that is no valid switch. */
 TRAX_NORETURN static void badArgument(const OptionArg* a, int16_t exitCode)
 {
-    consolePrint("%s (Pos.%d: %s)\n\a", mText(1), a->position, a->arg);
+    consolePrint("%s (Pos.%d: %s)\n\a", mText(M_INVALID_ARGUMENT), a->position, a->arg);
     showHelp(exitCode);
 }
 
@@ -247,9 +247,9 @@ int16_t askDeleteAll(int16_t removesDirs)
     upperText(startDir);
     char dirs[DOS_PATH_SIZE];
     int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
-    consolePrint("%s", eText(5));
+    consolePrint("%s", eText(E_DELETE_ALL_IN));
     questionDirs(0, 0);
-    consolePrint(" %s\a", eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
+    consolePrint(" %s\a", eText(removesDirs ? E_REMOVE_DIRECTORIES : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();
     if (fits && !runAborted()) {
         DeleteAnswer* kept = &answers[nextAnswer];
@@ -265,11 +265,11 @@ static void checkSettings()
 {
     if (settings.graphic && !settings.treeMode && !settings.diskMode &&
         !settings.driveInfo) {
-        consolePrint("%s (/TREE, /DISK, /I)\n\a", mText(2));
+        consolePrint("%s (/TREE, /DISK, /I)\n\a", mText(M_GRAPHIC_NEEDS_VIEW));
         showHelp(1);
     }
     if (settings.printerWanted && !settings.printerReady) {
-        consolePrint("%s (LPT%d)\n\a", mText(8), settings.printerPort);
+        consolePrint("%s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         showHelp(1);
     }
     if (settings.deleteEvery && !askDeleteAll(settings.deleteAll)) {
@@ -280,7 +280,7 @@ static void checkSettings()
 void parseOptions(int16_t argc, char** argv)
 {
     if (argc < 2) {
-        consolePrint("%s\n\a", mText(0));
+        consolePrint("%s\n\a", mText(M_NO_PATH_SPEC));
         showHelp(1);
     }
     recordHome();
@@ -289,7 +289,7 @@ void parseOptions(int16_t argc, char** argv)
         showHelp(0);
     }
     if (holdsChar(argv[1], '/')) {
-        consolePrint("%s\n\a", mText(4));
+        consolePrint("%s\n\a", mText(M_SWITCH_AS_PATH_SPEC));
         showHelp(2);
     }
     if (strlen(argv[1]) > (size_t)COMMAND_LINE_MAX) {

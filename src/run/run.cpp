@@ -113,7 +113,7 @@ static int16_t readListLine(char* line, int16_t size)
 
 /* A list line that cannot be walked is named by its number and skipped;
 ** the run goes on and ends as a failed one. */
-static void skipListLine(uint32_t number, int16_t why)
+static void skipListLine(uint32_t number, MessageE why)
 {
     consolePrint("%s %lu (%s)\n\a", eText(E_LINE_SKIPPED), (unsigned long)number, eText(why));
     noteRunFailure();
@@ -197,20 +197,20 @@ static void walkListFile()
 
 static void reportAbort(int16_t argc, char** argv)
 {
-    consolePrint("\nSYS0005: %s\n\n\a", eText(4));
-    consolePrint("%s ", eText(13));
+    consolePrint("\nSYS0005: %s\n\n\a", eText(E_RUN_ABORTED));
+    consolePrint("%s ", eText(E_COMMAND_LINE));
     for (int16_t i = 1; i < argc; i++) {
         consolePrint("%s ", argv[i]);
     }
-    consolePrint("\n%s %s\n", eText(14), homeDir);
+    consolePrint("\n%s %s\n", eText(E_DIRECTORY), homeDir);
 }
 
 static void printTotals()
 {
-    consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)fileCount, eText(11),
+    consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)fileCount, eText(E_FILES),
                  (unsigned long long)totalBytes);
     if (settings.statusMode && outFile != 0) {
-        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)fileCount, eText(11),
+        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)fileCount, eText(E_FILES),
                     (unsigned long long)totalBytes);
     }
 }

@@ -89,7 +89,7 @@ static void emsVersion()
 void expandedMemoryReport()
 {
     static char pText[11][TEXT_WIDTH];
-    readSection('p', &pText[0][0], TEXT_WIDTH, 11, mText(9));
+    readSection('p', &pText[0][0], TEXT_WIDTH, 11, mText(M_CANNOT_READ_FILE));
     if (!emsPresent()) {
         consolePrint("\n%s\n\n", pText[8]);
         return;

@@ -32,8 +32,8 @@ void machineSettingsReport()
     const char* no = catalog.language == LANGUAGE_ENGLISH ? "No" : "Nein";
     static char sText[16][TEXT_WIDTH];
     static char dText[4][16];
-    readSection('s', &sText[0][0], TEXT_WIDTH, 16, mText(9));
-    readSection('d', &dText[0][0], 16, 4, mText(9));
+    readSection('s', &sText[0][0], TEXT_WIDTH, 16, mText(M_CANNOT_READ_FILE));
+    readSection('d', &dText[0][0], 16, 4, mText(M_CANNOT_READ_FILE));
 
     int16_t drive = currentDrive();
     int16_t drives = selectDriveAndCount(drive);

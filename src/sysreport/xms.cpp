@@ -399,7 +399,7 @@ static void conventionalEndMoves()
 
 void extendedMemoryTest()
 {
-    readSection('x', &xText[0][0], TEXT_WIDTH, 22, mText(9));
+    readSection('x', &xText[0][0], TEXT_WIDTH, 22, mText(M_CANNOT_READ_FILE));
     if (!xmsPresent()) {
         consolePrint("\n%s\n\n", xText[5]);
         return;

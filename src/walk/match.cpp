@@ -189,7 +189,7 @@ static void reportHeldName(const char* pattern)
     char path[DOS_PATH_SIZE];
     currentDir(dir);
     joinPath(path, (int16_t)sizeof path, dir, pattern);
-    consolePrint("%s (%s: %s)\n", mText(19), path, holders);
+    consolePrint("%s (%s: %s)\n", mText(M_NAME_CLAIMED_TWICE), path, holders);
 }
 
 /* Only files are ever matched, so the search finds no directories.  The

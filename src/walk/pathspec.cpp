@@ -232,7 +232,7 @@ int16_t specNamesDevice()
         deviceNameKind(filePattern) == DEVICE_NAME_NONE) {
         return 0;
     }
-    consolePrint("%s (%s%s%s)\n\a", mText(30), startDir, lastChar(startDir) == '\\' ? "" : "\\",
+    consolePrint("%s (%s%s%s)\n\a", mText(M_DEVICE_NAME), startDir, lastChar(startDir) == '\\' ? "" : "\\",
                  filePattern);
     return 1;
 }
@@ -284,7 +284,7 @@ void parseDriveSwitch(const char* arg)
 {
     const char* text = arg + 3;
     if (text[0] == '?') {
-        consolePrint("%s", eText(7));
+        consolePrint("%s", eText(E_INCLUDE_DISKETTES));
         settings.firstDrive = askYesNo() ? 0 : 2;
         probeDrives(DRIVES - 1);
         return;

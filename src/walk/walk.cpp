@@ -95,7 +95,7 @@ static int16_t enterDisketteDrive(int16_t index)
         if (settings.driveInfo || (settings.diskMode && !settings.treeMode)) {
             consolePrint("\n");
         }
-        consolePrint("%s %c: %s", eText(8), 'A' + index, eText(9));
+        consolePrint("%s %c: %s", eText(E_SEARCH_DRIVE), 'A' + index, eText(E_YES_NO));
         return (int16_t)(askYesNo() && setDrive((int16_t)(index + 1)) == 0);
     }
     if (drives == 0 && index == 0) {
@@ -132,9 +132,9 @@ void walkDrives()
         if (missing && !settings.diskMode) {
             char holders[DOS_PATH_SIZE];
             if (nameHolders(startDir, holders, (int16_t)sizeof holders)) {
-                consolePrint("%s (%c:%s: %s)\n\a", mText(19), drive, startDir, holders);
+                consolePrint("%s (%c:%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), drive, startDir, holders);
             } else {
-                consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
+                consolePrint("%s (%c:%s)\n\a", mText(M_START_DIR_NOT_FOUND), drive, startDir);
             }
         }
         if (!missing && !settings.diskMode) {
