@@ -215,7 +215,7 @@ static void appendPathText(char* line, int16_t size, const char* text)
 static void appendPath(char* line, int16_t size, const char* name)
 {
     if (lastChar(line) != '\\') {
-        appendPathText(line, size, curDir);
+        appendPathText(line, size, walk.curDir);
     }
     if (lastChar(line) != '\\') {
         appendText(line, "\\", size);
@@ -230,8 +230,8 @@ static int16_t buildCommandLine(const char* name, char* line, int16_t size)
     ** a line too long for the interpreter is seen as such. */
     char full[3 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
     copyText(full, CommandTemplate[0], (int16_t)sizeof full);
-    appendPathText(full, (int16_t)sizeof full, curDir);
-    if (lastChar(curDir) != '\\') {
+    appendPathText(full, (int16_t)sizeof full, walk.curDir);
+    if (lastChar(walk.curDir) != '\\') {
         appendText(full, "\\", (int16_t)sizeof full);
     }
     appendPathText(full, (int16_t)sizeof full, name);
@@ -267,8 +267,8 @@ static void logCommand(const char* commandLine, int16_t failed)
 /* The file was counted when it was matched; it is not handled. */
 static void withdrawFile(const FileRecord* file)
 {
-    fileCount--;
-    totalBytes -= file->fileSize;
+    walk.fileCount--;
+    walk.totalBytes -= file->fileSize;
 }
 
 void executeCommand(const FileRecord* file)
@@ -278,7 +278,7 @@ void executeCommand(const FileRecord* file)
         /* Nothing of it is run or written: the file is not counted, and
         ** the run, which did not do what it was asked, ends with 9. */
         char path[DOS_PATH_SIZE + 16]; /* the directory and an 8.3 name, whole */
-        joinPath(path, (int16_t)sizeof path, curDir, file->fileName);
+        joinPath(path, (int16_t)sizeof path, walk.curDir, file->fileName);
         consolePrint("%s %s\n\a", TOO_LONG, path);
         withdrawFile(file);
         noteRunFailure();

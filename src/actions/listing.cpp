@@ -18,7 +18,7 @@ void dispatchMatch(const FileRecord* file)
 {
     if (settings.outputMode != OUTPUT_COMMAND) {
         if (settings.statusMode) {
-            lineCount = 0;
+            walk.lineCount = 0;
         } else {
             listFile(file);
         }
@@ -26,9 +26,9 @@ void dispatchMatch(const FileRecord* file)
     if ((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) && passesFilters()) {
         executeCommand(file);
     }
-    if (settings.pauseMode && lineCount >= PAGE_LINES) {
+    if (settings.pauseMode && walk.lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
-        lineCount = 0;
+        walk.lineCount = 0;
     }
 }
 
@@ -47,7 +47,7 @@ static void writeLine(TextStream* s, const FileRecord* f, const char* separator)
         putText(&b, "   ", 0);
     }
     putText(&b, f->attrText, 0);
-    putText(&b, curDir, 0);
+    putText(&b, walk.curDir, 0);
     putText(&b, separator, 0);
     putText(&b, f->fileName, settings.longList ? -12 : 0);
     putText(&b, "\n", 0);
@@ -59,7 +59,7 @@ void listFile(const FileRecord* file)
     if (!passesFilters()) {
         return;
     }
-    const char* separator = lastChar(curDir) == '\\' ? "" : "\\";
+    const char* separator = lastChar(walk.curDir) == '\\' ? "" : "\\";
     writeLine(0, file, separator);
     if (settings.outputMode == OUTPUT_FILE) {
         writeLine(outFile, file, separator);

@@ -101,7 +101,7 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
 void printFile(const char* name)
 {
     char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, curDir, name);
+    joinPath(path, (int16_t)sizeof path, walk.curDir, name);
     consolePrint("\n%s %s %s ", eText(E_FILE), path, eText(E_PRINT_QUESTION));
     if (!askYesNo()) {
         consolePrint("\n");

@@ -47,7 +47,7 @@ int16_t removeSubdir(const char* name)
         return 1;
     }
     char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, curDir, name);
+    joinPath(path, (int16_t)sizeof path, walk.curDir, name);
     int16_t result = removeDir(path);
     noteRemovalFailure(result);
     consolePrint("remove %s\n", path);
@@ -61,16 +61,16 @@ int16_t removeSubdir(const char* name)
 ** directory was not there to walk: no directory of that walk is known. */
 void removeStartDir()
 {
-    if (runAborted() || !startWalked || settings.outputMode == OUTPUT_BATCH) {
+    if (runAborted() || !walk.startWalked || settings.outputMode == OUTPUT_BATCH) {
         return;
     }
     int16_t removed = 0;
-    int16_t isRoot = (int16_t)(lastChar(curDir) == '\\');
+    int16_t isRoot = (int16_t)(lastChar(walk.curDir) == '\\');
     if (!isRoot && changeDir("..") == 0) {
-        int16_t result = removeDir(curDir);
+        int16_t result = removeDir(walk.curDir);
         noteRemovalFailure(result);
         removed = (int16_t)(result == 0);
-        consolePrint("remove %s\n", curDir);
+        consolePrint("remove %s\n", walk.curDir);
     }
-    logRemoval(curDir, removed);
+    logRemoval(walk.curDir, removed);
 }

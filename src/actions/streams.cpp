@@ -372,7 +372,7 @@ int16_t closeStreams()
         outFile = 0;
         /* Only the file this run wrote goes, whatever now answers to its
         ** name; a device stays. */
-        if (fileCount == 0 && !settings.treeMode && !settings.diskMode &&
+        if (walk.fileCount == 0 && !settings.treeMode && !settings.diskMode &&
             !settings.appendMode && !outputIsDevice && runFileNamed(outPath)) {
             releaseRunFiles();
             deleteFile(outPath);
@@ -380,10 +380,10 @@ int16_t closeStreams()
     }
     if (logOpened != 0) {
         if (logFile == logOpened) {
-            if (fileCount > 0) {
+            if (walk.fileCount > 0) {
                 streamPrint(logOpened, "\n");
             }
-            streamPrint(logOpened, "%lu %s\n", (unsigned long)fileCount, eText(E_FILES));
+            streamPrint(logOpened, "%lu %s\n", (unsigned long)walk.fileCount, eText(E_FILES));
         }
         if (streamClose(logOpened) != 0) {
             result = -1;

@@ -70,10 +70,10 @@ static void writeTreeLine(const char* text)
 {
     char line[TREE_LINE_SIZE + 32];
     if (settings.longList) {
-        formatText(line, (int16_t)sizeof line, "%11llu  %5lu  %s\n", (unsigned long long)dirBytes,
-                   (unsigned long)dirFiles, text);
-        dirBytes = 0;
-        dirFiles = 0;
+        formatText(line, (int16_t)sizeof line, "%11llu  %5lu  %s\n", (unsigned long long)walk.dirBytes,
+                   (unsigned long)walk.dirFiles, text);
+        walk.dirBytes = 0;
+        walk.dirFiles = 0;
     } else {
         formatText(line, (int16_t)sizeof line, "%s\n", text);
     }
@@ -95,8 +95,8 @@ void printTreeStart(char drive)
 
 void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level)
 {
-    fileCount++;
-    lineCount++;
+    walk.fileCount++;
+    walk.lineCount++;
     char line[TREE_LINE_SIZE];
     if (settings.graphic) {
         graphicLine(path, count, index, level, line);
@@ -104,42 +104,42 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
         copyText(line, path, TREE_LINE_SIZE);
     }
     writeTreeLine(line);
-    if (settings.pauseMode && settings.outputMode == OUTPUT_LISTING && lineCount >= PAGE_LINES) {
+    if (settings.pauseMode && settings.outputMode == OUTPUT_LISTING && walk.lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
-        lineCount = 0;
+        walk.lineCount = 0;
     }
 }
 
 void printDriveSummary(char drive)
 {
     if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)fileCount,
+        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount,
                     eText(E_DIRECTORIES));
-        consolePrint("%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)fileCount, eText(E_DIRECTORIES));
+        consolePrint("%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount, eText(E_DIRECTORIES));
         if (settings.longList) {
-            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
-                        (unsigned long long)totalBytes);
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
-                         (unsigned long long)totalBytes);
+            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                        (unsigned long long)walk.totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                         (unsigned long long)walk.totalBytes);
             streamPrint(outFile, "\n");
             consolePrint("\n");
         }
     } else {
         /* The blanks cover the spinner's frame, when one stands. */
         consolePrint("%s\n%s %c: %3lu %s\n", takeSpinnerFrame() ? "      " : "", eText(E_DRIVE), drive,
-                     (unsigned long)fileCount, eText(E_DIRECTORIES));
+                     (unsigned long)walk.fileCount, eText(E_DIRECTORIES));
         if (settings.longList) {
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(E_FILES),
-                         (unsigned long long)totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                         (unsigned long long)walk.totalBytes);
             consolePrint("\n");
         }
     }
     if (!settings.driveInfo) {
         writeOut(outFile, "\n\n");
     }
-    fileCount = 0;
+    walk.fileCount = 0;
     if (settings.longList) {
-        treeFiles = 0;
-        totalBytes = 0;
+        walk.treeFiles = 0;
+        walk.totalBytes = 0;
     }
 }

@@ -178,7 +178,7 @@ static void walkListFile()
             streamPrint(logFile, "%s\n", line);
         } else {
             consolePrint("%s\\%s\n", startDir, filePattern);
-            lineCount++;
+            walk.lineCount++;
         }
         if (lineDeletesAll) {
             settings.deleteAll = 1;
@@ -187,7 +187,7 @@ static void walkListFile()
         if (lineDeletesAll) {
             removeStartDir();
             settings.deleteAll = 0;
-            removePending = 0;
+            walk.removePending = 0;
         }
         if (runAborted()) {
             break;
@@ -207,11 +207,11 @@ static void reportAbort(int16_t argc, char** argv)
 
 static void printTotals()
 {
-    consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)fileCount, eText(E_FILES),
-                 (unsigned long long)totalBytes);
+    consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)walk.fileCount, eText(E_FILES),
+                 (unsigned long long)walk.totalBytes);
     if (settings.statusMode && outFile != 0) {
-        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)fileCount, eText(E_FILES),
-                    (unsigned long long)totalBytes);
+        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)walk.fileCount, eText(E_FILES),
+                    (unsigned long long)walk.totalBytes);
     }
 }
 

@@ -87,7 +87,7 @@ int16_t makeFileRecord(const FindRecord* entry)
     /* A run with a command never hands it the files it holds itself (log,
     ** output, list file): a delete-all over their directory leaves them,
     ** and the log, whole.  They are no match of that run at all. */
-    if (commandRun() && isRunFile(curDir, entry->name)) {
+    if (commandRun() && isRunFile(walk.curDir, entry->name)) {
         return 0;
     }
     char date[10];
@@ -107,14 +107,14 @@ int16_t makeFileRecord(const FindRecord* entry)
         }
     }
     if (settings.treeMode) {
-        dirFiles++;
-        treeFiles++;
-        dirBytes = addCapped(dirBytes, entry->size);
-        totalBytes = addCapped(totalBytes, entry->size);
+        walk.dirFiles++;
+        walk.treeFiles++;
+        walk.dirBytes = addCapped(walk.dirBytes, entry->size);
+        walk.totalBytes = addCapped(walk.totalBytes, entry->size);
     } else if (isCounted()) {
-        fileCount++;
-        lineCount++;
-        totalBytes = addCapped(totalBytes, entry->size);
+        walk.fileCount++;
+        walk.lineCount++;
+        walk.totalBytes = addCapped(walk.totalBytes, entry->size);
     } else if (settings.attrFilter && settings.dateFilter) {
         attrMatches = 0;
         dateMatch = 0;
@@ -147,7 +147,7 @@ static void handleFile(const FindRecord* found)
         int16_t error = lookAgain(&now);
         if (error == 4 || error == 8) {
             char path[DOS_PATH_SIZE];
-            joinPath(path, (int16_t)sizeof path, curDir, found->name);
+            joinPath(path, (int16_t)sizeof path, walk.curDir, found->name);
             walkEvents->notWalked(path, error);
         }
         if (error != 0) {

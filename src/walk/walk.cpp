@@ -20,69 +20,39 @@
 #include "walk/pathspec.h"
 
 const WalkEvents* walkEvents;
-WalkFrame walkStack[WALK_LEVELS];
-int16_t depth;
-char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
-int32_t subdirBase;
-char curDir[DOS_PATH_SIZE];
-int16_t removePending;
-int16_t startWalked;
-int16_t readSubdirsError;
-
-uint32_t fileCount;
-uint64_t totalBytes;
-int16_t lineCount;
-uint32_t treeFiles;
-uint32_t dirFiles;
-uint64_t dirBytes;
+WalkState walk;
 
 /* The spinner turns on the console line after each step of the walk, only
 ** where a person watches: into a file or a pipe it would be noise. */
 static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
-static int16_t spinnerIndex;
-static int16_t frameStands; /* 1 while a frame was drawn and not yet wiped */
 
 static void drawSpinner(char drive)
 {
     if (consoleIsTerminal()) {
-        consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
-        spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
-        frameStands = 1;
+        consolePrint("%c:[%s]\r", drive, spinnerChars[walk.spinnerIndex]);
+        walk.spinnerIndex = (int16_t)((walk.spinnerIndex + 1) & 3);
+        walk.frameStands = 1;
     }
 }
 
 void wipeSpinner()
 {
-    if (frameStands) {
+    if (walk.frameStands) {
         consolePrint("      \r");
-        frameStands = 0;
+        walk.frameStands = 0;
     }
 }
 
 int16_t takeSpinnerFrame()
 {
-    int16_t stood = frameStands;
-    frameStands = 0;
+    int16_t stood = walk.frameStands;
+    walk.frameStands = 0;
     return stood;
 }
 
 void resetWalkState()
 {
-    memset(walkStack, 0, sizeof walkStack);
-    depth = 0;
-    subdirBase = 0;
-    curDir[0] = 0;
-    removePending = 0;
-    startWalked = 0;
-    readSubdirsError = 0;
-    spinnerIndex = 0;
-    frameStands = 0;
-    fileCount = 0;
-    totalBytes = 0;
-    lineCount = 0;
-    treeFiles = 0;
-    dirFiles = 0;
-    dirBytes = 0;
+    memset(&walk, 0, sizeof walk);
 }
 
 /* ============================================================ drive loop */
@@ -121,14 +91,14 @@ void walkDrives()
 {
     /* A run aborted before the walk (q at a question) walks nothing. */
     for (int16_t i = settings.firstDrive; i < DRIVES && !runAborted(); i++) {
-        memset(walkStack, 0, sizeof walkStack);
-        depth = 0;
+        memset(walk.stack, 0, sizeof walk.stack);
+        walk.depth = 0;
         char drive = (char)('A' + i);
         if (!enterDrive(i)) {
             continue;
         }
         int16_t missing = (int16_t)(enterStartDir(i) != 0);
-        startWalked = (int16_t)(!missing && !settings.diskMode);
+        walk.startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
             char holders[DOS_PATH_SIZE];
             if (nameHolders(startDir, holders, (int16_t)sizeof holders)) {
@@ -155,11 +125,11 @@ void walkDrives()
 ** the walk moves beyond it instead of entering it again. */
 static void removeLeftSubdir(WalkFrame* frame)
 {
-    if (walkEvents->dirLeft(SubdirTable[0]) == 0) {
+    if (walkEvents->dirLeft(walk.subdirs[0]) == 0) {
         frame->nextSubdir--;
         frame->subdirCount--;
     }
-    removePending = 0;
+    walk.removePending = 0;
 }
 
 /* Enters entry n of the subdirectories.  One that cannot be entered is
@@ -168,34 +138,34 @@ static void removeLeftSubdir(WalkFrame* frame)
 static void goDown(WalkFrame* frame, int32_t n, int32_t count)
 {
     char name[NAME_SIZE];
-    copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
+    copyText(name, walk.subdirs[n - walk.subdirBase], (int16_t)sizeof name);
     int16_t error = changeDir(name);
     if (error != 0) {
         if (error == 4 || error == 8 || exists(name) == 0) {
             char path[DOS_PATH_SIZE];
-            joinPath(path, (int16_t)sizeof path, curDir, name);
+            joinPath(path, (int16_t)sizeof path, walk.curDir, name);
             walkEvents->notWalked(path, error);
             frame->nextSubdir++;
         }
         return;
     }
-    depth++;
-    currentDir(curDir);
+    walk.depth++;
+    currentDir(walk.curDir);
     /* The tree's /l counts the files of each directory as it is entered. */
     if (settings.treeMode && settings.longList) {
         matchFiles(filePattern);
     }
-    walkEvents->dirEntered(curDir, count, n, depth);
-    walkStack[depth].nextSubdir = 0;
-    walkStack[depth].filesDone = 0;
+    walkEvents->dirEntered(walk.curDir, count, n, walk.depth);
+    walk.stack[walk.depth].nextSubdir = 0;
+    walk.stack[walk.depth].filesDone = 0;
 }
 
 static void walkStep(char drive)
 {
-    WalkFrame* frame = &walkStack[depth];
+    WalkFrame* frame = &walk.stack[walk.depth];
     int32_t n = frame->nextSubdir;
-    int16_t removing = (int16_t)(settings.deleteAll && removePending);
-    subdirBase = removing && n > 0 ? n - 1 : n;
+    int16_t removing = (int16_t)(settings.deleteAll && walk.removePending);
+    walk.subdirBase = removing && n > 0 ? n - 1 : n;
     frame->subdirCount = readSubdirs("*.*");
     int32_t count = frame->subdirCount;
     if (removing) {
@@ -203,18 +173,18 @@ static void walkStep(char drive)
     }
     if (!frame->filesDone) {
         frame->filesDone = 1;
-        if (readSubdirsError != 0) {
-            walkEvents->notWalked(curDir, readSubdirsError); /* its files cannot be searched either */
+        if (walk.readSubdirsError != 0) {
+            walkEvents->notWalked(walk.curDir, walk.readSubdirsError); /* its files cannot be searched either */
         } else if (!settings.treeMode) {
             matchFiles(filePattern);
         }
     }
-    if ((settings.maxDepth != -1 && depth == settings.maxDepth) || depth == WALK_LEVELS - 1) {
+    if ((settings.maxDepth != -1 && walk.depth == settings.maxDepth) || walk.depth == WALK_LEVELS - 1) {
         frame->subdirCount = frame->nextSubdir;
     }
     if (frame->subdirCount > frame->nextSubdir) {
         goDown(frame, n, count);
-    } else if (depth > 0) {
+    } else if (walk.depth > 0) {
         goUp();
     }
     drawSpinner(drive);
@@ -223,26 +193,26 @@ static void walkStep(char drive)
 
 static void walkTree(char drive)
 {
-    currentDir(curDir);
+    currentDir(walk.curDir);
     walkEvents->driveBegun(drive);
     /* A deleteAll walk goes on while a removal is pending; a subdirectory
     ** whose removal failed counts as done, so the walk always ends. */
     do {
         walkStep(drive);
-    } while ((walkStack[0].nextSubdir != walkStack[0].subdirCount ||
-              (settings.deleteAll && removePending)) &&
+    } while ((walk.stack[0].nextSubdir != walk.stack[0].subdirCount ||
+              (settings.deleteAll && walk.removePending)) &&
              !runAborted());
 }
 
 int16_t goUp()
 {
     int16_t result = changeDir("..");
-    currentDir(curDir);
+    currentDir(walk.curDir);
     if (settings.deleteAll) {
-        removePending = 1;
+        walk.removePending = 1;
     }
-    depth--;
-    walkStack[depth].nextSubdir++;
+    walk.depth--;
+    walk.stack[walk.depth].nextSubdir++;
     return result;
 }
 
@@ -250,13 +220,13 @@ int16_t goUp()
 
 int32_t readSubdirs(const char* pattern)
 {
-    memset(SubdirTable, 0, SUBDIR_STEP_NAMES * sizeof SubdirTable[0]);
+    memset(walk.subdirs, 0, SUBDIR_STEP_NAMES * sizeof walk.subdirs[0]);
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
-    int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, 0);
-    readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
-    for (int16_t i = 0; i < SUBDIR_STEP_NAMES && SubdirTable[i][0] != 0; i++) {
-        upperText(SubdirTable[i]);
+    int32_t count = findSubdirs(pattern, walk.subdirBase, walk.subdirs, SUBDIR_STEP_NAMES, 0);
+    walk.readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? 3 : -count);
+    for (int16_t i = 0; i < SUBDIR_STEP_NAMES && walk.subdirs[i][0] != 0; i++) {
+        upperText(walk.subdirs[i]);
     }
     return count < 0 ? 0 : count;
 }

@@ -45,24 +45,35 @@ const int16_t SUBDIR_SLOTS = 500;
 const int16_t SUBDIR_STEP_NAMES = 2; /* names of the table a step of the walk reads */
 const int16_t NAME_SIZE = 13;
 
-extern WalkFrame walkStack[WALK_LEVELS];
-extern int16_t depth;                           /* level of the current directory */
-extern char SubdirTable[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
-extern int32_t subdirBase;                      /* index of SubdirTable's first name */
-extern char curDir[DOS_PATH_SIZE];               /* full path of the current directory */
-extern int16_t removePending;                   /* the subdirectory just left is to go */
-extern int16_t startWalked;                     /* the last drive entered had its start directory walked */
+/* Where the walk stands, and what it counted. */
+struct WalkState {
+    WalkFrame stack[WALK_LEVELS];
+    int16_t depth;                         /* level of the current directory */
+    char subdirs[SUBDIR_SLOTS][NAME_SIZE]; /* names from subdirBase on */
+    int32_t subdirBase;                    /* index of the first name in subdirs */
+    int16_t readSubdirsError;              /* what readSubdirs met: 0 or a DOS error */
+    char curDir[DOS_PATH_SIZE];            /* full path of the current directory */
+    int16_t removePending;                 /* the subdirectory just left is to go */
+    int16_t startWalked;                   /* the last drive entered had its start directory walked */
+    int16_t spinnerIndex;                  /* the spinner's next frame, 0 to 3 */
+    int16_t frameStands;                   /* 1 while a frame was drawn and not yet wiped */
 
-/* Counts are 32-bit and byte figures 64-bit, both unsigned, so that no
-** figure of a real tree wraps; they print as %lu and %llu. */
-extern uint32_t fileCount;  /* files counted (directories shown in tree mode) */
-extern uint64_t totalBytes; /* bytes of the files counted */
-extern int16_t lineCount;   /* listing lines since the last pause */
-extern uint32_t treeFiles;  /* tree mode: files examined on this drive */
-extern uint32_t dirFiles;   /* tree mode: files of the directory whose line comes next */
-extern uint64_t dirBytes;   /* tree mode: their bytes */
+    /* Counts are 32-bit and byte figures 64-bit, both unsigned, so that no
+    ** figure of a real tree wraps; they print as %lu and %llu.  In tree
+    ** mode fileCount counts the directories shown, and the files examined
+    ** go into the tree's own counts. */
+    uint32_t fileCount;  /* files counted (directories shown in tree mode) */
+    uint64_t totalBytes; /* bytes of the files counted (tree mode: examined) */
+    int16_t lineCount;   /* listing lines since the last pause */
+    uint32_t treeFiles;  /* tree mode: files examined on this drive */
+    uint32_t dirFiles;   /* tree mode: files of the directory whose line comes next */
+    uint64_t dirBytes;   /* tree mode: their bytes */
+};
 
-/* Puts the walk's state back to its start values (for a run in process). */
+extern WalkState walk;
+
+/* Puts the walk's state, `walk`, back to its start values (for a run in
+** process). */
 void resetWalkState();
 
 /* Walks every selected drive from firstDrive to Z:. */
@@ -80,7 +91,6 @@ int16_t takeSpinnerFrame();
 ** readSubdirsError is then 0, or the DOS error of a directory that could
 ** not be searched (8: no memory left). */
 int32_t readSubdirs(const char* pattern);
-extern int16_t readSubdirsError;
 
 /* Leaves the current directory for its parent. */
 int16_t goUp();
