@@ -170,8 +170,8 @@ void detectFileCommand()
         if (runsDelete(text)) {
             settings.fileCommand = 1;
             settings.deleteCommand = 1;
-            settings.deleteAll = removesDirectories(filePattern);
-            settings.deleteEvery = matchesEveryFile(filePattern);
+            settings.deleteAll = removesDirectories(pathSpec.filePattern);
+            settings.deleteEvery = matchesEveryFile(pathSpec.filePattern);
         } else if (runsCopyOrRename(text)) {
             settings.fileCommand = 1;
         }
@@ -255,11 +255,11 @@ static int16_t buildCommandLine(const char* name, char* line, int16_t size)
 static void logCommand(const char* commandLine, int16_t failed)
 {
     if (failed) {
-        streamPrint(logFile, "%s  [%s]\n", commandLine, catalog.errorWord);
+        streamPrint(streams.log, "%s  [%s]\n", commandLine, catalog.errorWord);
     } else {
-        streamPrint(logFile, "%s\n", commandLine);
+        streamPrint(streams.log, "%s\n", commandLine);
     }
-    if (streamFlush(logFile) != 0) {
+    if (streamFlush(streams.log) != 0) {
         abortForLostOutput();
     }
 }
@@ -285,7 +285,7 @@ void executeCommand(const FileRecord* file)
         return;
     }
     if (settings.outputMode == OUTPUT_BATCH) {
-        streamPrint(outFile, "%s\n", commandLine);
+        streamPrint(streams.out, "%s\n", commandLine);
         return;
     }
     if (settings.fileCommand) {
@@ -310,7 +310,7 @@ void executeCommand(const FileRecord* file)
     if (failed) {
         noteRunFailure();
     }
-    if (settings.fileCommand && logFile != 0) {
+    if (settings.fileCommand && streams.log != 0) {
         logCommand(commandLine, failed);
     }
 }

@@ -69,8 +69,8 @@ static void shownLabel(int16_t drive, char* label)
 /* Writes to the output file when one is open, else to the console. */
 #define DISK_PRINT(...)                          \
     do {                                         \
-        if (outFile != 0) {                      \
-            streamPrint(outFile, __VA_ARGS__);   \
+        if (streams.out != 0) {                      \
+            streamPrint(streams.out, __VA_ARGS__);   \
         } else {                                 \
             consolePrint(__VA_ARGS__);           \
         }                                        \

@@ -62,7 +62,7 @@ void listFile(const FileRecord* file)
     const char* separator = lastChar(walk.curDir) == '\\' ? "" : "\\";
     writeLine(0, file, separator);
     if (settings.outputMode == OUTPUT_FILE) {
-        writeLine(outFile, file, separator);
+        writeLine(streams.out, file, separator);
     }
     if (settings.longList && settings.printerWanted && settings.printerReady) {
         printFile(file->fileName);
@@ -77,7 +77,7 @@ void reportNotWalked(const char* path, int16_t error)
     } else if (commandRun()) {
         consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
     }
-    if (commandRun() && logFile != 0) {
-        streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
+    if (commandRun() && streams.log != 0) {
+        streamPrint(streams.log, "skip %s  [%s]\n", path, catalog.errorWord);
     }
 }

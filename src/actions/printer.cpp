@@ -109,8 +109,8 @@ void printFile(const char* name)
     }
     char device[8];
     formatText(device, (int16_t)sizeof device, "LPT%d", settings.printerPort);
-    printOut = streamOpen(device, "wt");
-    if (printOut == 0) {
+    streams.printer = streamOpen(device, "wt");
+    if (streams.printer == 0) {
         consolePrint("SYS0007: %s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         errorExit(7);
     }
@@ -120,14 +120,14 @@ void printFile(const char* name)
         errorExit(6);
     }
     consolePrint("%s  %s ...", eText(E_PRINTING), path);
-    printLines(file, printOut, path);
+    printLines(file, streams.printer, path);
     streamClose(file);
-    streamPrint(printOut, "<EOF>");
-    streamPrint(printOut, "\f\n");
+    streamPrint(streams.printer, "<EOF>");
+    streamPrint(streams.printer, "\f\n");
     /* A printout that did not reach the printer (a full disk, a failing
     ** print queue) is the printer's failure, never [ok]. */
-    int16_t lost = streamClose(printOut);
-    printOut = 0;
+    int16_t lost = streamClose(streams.printer);
+    streams.printer = 0;
     if (lost != 0) {
         consolePrint("\nSYS0007: %s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         errorExit(7);

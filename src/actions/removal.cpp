@@ -32,8 +32,8 @@ static void noteRemovalFailure(int16_t error)
 
 static void logRemoval(const char* path, int16_t removed)
 {
-    if (logFile != 0) {
-        streamPrint(logFile, "remove %s  [%s]\n", path,
+    if (streams.log != 0) {
+        streamPrint(streams.log, "remove %s  [%s]\n", path,
                     removed ? catalog.okWord : catalog.errorWord);
     }
 }

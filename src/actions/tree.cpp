@@ -77,16 +77,16 @@ static void writeTreeLine(const char* text)
     } else {
         formatText(line, (int16_t)sizeof line, "%s\n", text);
     }
-    writeOut(outFile, line);
+    writeOut(streams.out, line);
 }
 
 void printTreeStart(char drive)
 {
     if (settings.longList) {
-        matchFiles(filePattern);
+        matchFiles(pathSpec.filePattern);
     }
     char start[DOS_PATH_SIZE];
-    copyText(start, startDir, (int16_t)sizeof start);
+    copyText(start, pathSpec.startDir, (int16_t)sizeof start);
     upperText(start);
     char line[DOS_PATH_SIZE + 2];
     formatText(line, (int16_t)sizeof line, "%c:%s", drive, start);
@@ -112,16 +112,16 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
 
 void printDriveSummary(char drive)
 {
-    if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount,
+    if (streams.out != 0) {
+        streamPrint(streams.out, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount,
                     eText(E_DIRECTORIES));
         consolePrint("%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount, eText(E_DIRECTORIES));
         if (settings.longList) {
-            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+            streamPrint(streams.out, "        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
                         (unsigned long long)walk.totalBytes);
             consolePrint("        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
                          (unsigned long long)walk.totalBytes);
-            streamPrint(outFile, "\n");
+            streamPrint(streams.out, "\n");
             consolePrint("\n");
         }
     } else {
@@ -135,7 +135,7 @@ void printDriveSummary(char drive)
         }
     }
     if (!settings.driveInfo) {
-        writeOut(outFile, "\n\n");
+        writeOut(streams.out, "\n\n");
     }
     walk.fileCount = 0;
     if (settings.longList) {

@@ -6,71 +6,65 @@
 
 #include "base/text.h"
 
-char messageFileName[DOS_PATH_SIZE];
-int16_t homeDrive;
-char homeDir[DOS_PATH_SIZE];
-int16_t homeRecorded;
-static int16_t failureNoted;
-static ExitCleanup cleanups[EXIT_CLEANUPS];
-static int16_t cleanupCount;
+Home home;
 
 void atErrorExit(ExitCleanup cleanup)
 {
-    for (int16_t i = 0; i < cleanupCount; i++) {
-        if (cleanups[i] == cleanup) {
+    for (int16_t i = 0; i < home.cleanupCount; i++) {
+        if (home.cleanups[i] == cleanup) {
             return;
         }
     }
-    if (cleanupCount < EXIT_CLEANUPS) {
-        cleanups[cleanupCount++] = cleanup;
+    if (home.cleanupCount < EXIT_CLEANUPS) {
+        home.cleanups[home.cleanupCount++] = cleanup;
     }
 }
 
 void buildMessageFileName(const char* programPath)
 {
-    copyText(messageFileName, programPath, (int16_t)(sizeof messageFileName - 4));
-    replaceExtension(messageFileName, (int16_t)sizeof messageFileName, "MSG");
+    copyText(home.messageFile, programPath, (int16_t)(sizeof home.messageFile - 4));
+    replaceExtension(home.messageFile, (int16_t)sizeof home.messageFile, "MSG");
 }
 
 void recordHome()
 {
-    homeDrive = currentDrive();
-    currentDir(homeDir);
-    homeRecorded = 1;
+    home.drive = currentDrive();
+    currentDir(home.dir);
+    home.recorded = 1;
 }
 
 void restoreHome()
 {
-    if (homeRecorded) {
-        setDrive(homeDrive);
-        changeDir(homeDir);
+    if (home.recorded) {
+        setDrive(home.drive);
+        changeDir(home.dir);
     }
 }
 
 void errorExit(int16_t code)
 {
     restoreHome();
-    for (int16_t i = 0; i < cleanupCount; i++) {
-        cleanups[i]();
+    for (int16_t i = 0; i < home.cleanupCount; i++) {
+        home.cleanups[i]();
     }
     endProcess(code);
 }
 
 void resetHome()
 {
-    homeDir[0] = 0;
-    homeDrive = 0;
-    homeRecorded = 0;
-    failureNoted = 0;
-    cleanupCount = 0;
+    home.dir[0] = 0;
+    home.drive = 0;
+    home.recorded = 0;
+    home.failureNoted = 0;
+    home.cleanupCount = 0;
 }
 
 void noteRunFailure()
 {
-    failureNoted = 1;
+    home.failureNoted = 1;
 }
 
 int16_t runFailed()
 {
-    return failureNoted;
+    return home.failureNoted;
 }

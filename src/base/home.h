@@ -10,11 +10,6 @@
 
 #include "platform/platform.h"
 
-extern char messageFileName[DOS_PATH_SIZE]; /* the message file beside the program */
-extern int16_t homeDrive;                    /* drive current at start, 1 = A */
-extern char homeDir[DOS_PATH_SIZE];          /* its current directory at start, C:\WORK */
-extern int16_t homeRecorded;                 /* 1 once homeDrive and homeDir hold values */
-
 /* Builds messageFileName from the program's path: the extension of the
 ** last component is replaced by MSG, or .MSG is appended. */
 void buildMessageFileName(const char* programPath);
@@ -32,6 +27,19 @@ typedef void (*ExitCleanup)();
 
 /* The most clean-ups a run registers. */
 const int16_t EXIT_CLEANUPS = 4;
+
+/* Where the run started, and what its early exit must do. */
+struct Home {
+    char messageFile[DOS_PATH_SIZE]; /* the message file beside the program */
+    int16_t drive;                   /* drive current at start, 1 = A */
+    char dir[DOS_PATH_SIZE];         /* its current directory at start, C:\\WORK */
+    int16_t recorded;                /* 1 once drive and dir hold values */
+    int16_t failureNoted;            /* 1 once noteRunFailure was called */
+    ExitCleanup cleanups[EXIT_CLEANUPS];
+    int16_t cleanupCount;
+};
+
+extern Home home;
 
 /* Registers `cleanup` to run at errorExit, after those registered before
 ** it; one registered already, or one past the table, is not taken again. */

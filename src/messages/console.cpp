@@ -3,28 +3,28 @@
 */
 #include "messages/console.h"
 
+#include <cstring>
+
 #include "messages/catalog.h"
 #include "messages/input.h"
 #include "base/home.h"
 #include "base/text.h"
 
-int16_t lastKey;
-int16_t outputLost;
+ConsoleState consoleState;
 
 void resetConsoleState()
 {
-    lastKey = 0;
-    outputLost = 0;
+    memset(&consoleState, 0, sizeof consoleState);
 }
 
 int16_t runAborted()
 {
-    return (int16_t)(lastKey == KEY_ESC);
+    return (int16_t)(consoleState.lastKey == KEY_ESC);
 }
 
 void abortRun()
 {
-    lastKey = KEY_ESC;
+    consoleState.lastKey = KEY_ESC;
 }
 
 /* The pause prompt's line is wiped with this many blanks. */
@@ -78,7 +78,7 @@ int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp)
 
 void showHelp(int16_t exitCode)
 {
-    TextStream* file = streamOpen(messageFileName, "rt");
+    TextStream* file = streamOpen(home.messageFile, "rt");
     if (file == 0) {
         consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, shownMessageFileName());
         endProcess(11);
@@ -107,7 +107,7 @@ void showHelp(int16_t exitCode)
 
 void abortForLostOutput()
 {
-    outputLost = 1;
+    consoleState.outputLost = 1;
     abortRun();
 }
 
@@ -130,7 +130,7 @@ void pollKey()
     if (keyPressed()) {
         int16_t key = readKey();
         if (!runAborted()) {
-            lastKey = key;
+            consoleState.lastKey = key;
         }
     }
 }

@@ -11,9 +11,18 @@
 
 const int16_t KEY_ESC = 27;
 
-/* The code of the last key the poll read, or KEY_ESC when a question was
-** answered with q.  KEY_ESC means the run is aborted. */
-extern int16_t lastKey;
+/* What the console knows of the run. */
+struct ConsoleState {
+    /* The code of the last key the poll read, or KEY_ESC once the run is
+    ** aborted (runAborted). */
+    int16_t lastKey;
+    /* 1 once the run's output was lost: console output that could not be
+    ** written, or a log line that did not reach its file.  The run is then
+    ** aborted as by Esc and ends with 255. */
+    int16_t outputLost;
+};
+
+extern ConsoleState consoleState;
 
 /* 1 once the run is aborted: Esc was read, a question was answered with
 ** q, or output was lost. */
@@ -31,11 +40,6 @@ int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp);
 
 /* Pages the help text of the message file and ends the run with `exitCode`. */
 TRAX_NORETURN void showHelp(int16_t exitCode);
-
-/* 1 once the run's output was lost: console output that could not be
-** written, or a log line that did not reach its file.  The run is then
-** aborted as by Esc and ends with 255. */
-extern int16_t outputLost;
 
 /* 0 once console output was lost (then also the abort above); with
 ** `flush` 1 everything printed so far is written out first. */

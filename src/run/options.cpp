@@ -205,7 +205,7 @@ static int16_t questionDirs(char* out, int16_t size)
         out[0] = 0;
     }
     for (int16_t i = settings.firstDrive; i < DRIVES; i++) {
-        if (DriveMask[i] != '1') {
+        if (pathSpec.driveMask[i] != '1') {
             continue;
         }
         char dir[DOS_PATH_SIZE];
@@ -244,7 +244,7 @@ int16_t rememberedAnswer(int16_t removesDirs)
 
 int16_t askDeleteAll(int16_t removesDirs)
 {
-    upperText(startDir);
+    upperText(pathSpec.startDir);
     char dirs[DOS_PATH_SIZE];
     int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
     consolePrint("%s", eText(E_DELETE_ALL_IN));

@@ -73,7 +73,9 @@ void resetRunState()
     resetHome();
     resetConsoleState();
     resetWalkState();
+    resetMatchState();
     resetTreeMarks();
+    resetStreams();
     resetExpandedMemory();
     walkEvents = &RUN_EVENTS;
     /* An early exit closes whatever the run has opened. */
@@ -85,7 +87,7 @@ void resetRunState()
 static int16_t deletesEverything()
 {
     return (int16_t)(settings.deleteCommand && settings.outputMode == OUTPUT_COMMAND &&
-                     matchesEveryFile(filePattern));
+                     matchesEveryFile(pathSpec.filePattern));
 }
 
 /* Reads the next list line whole into `line` (LIST_LINE_MAX characters and
@@ -93,7 +95,7 @@ static int16_t deletesEverything()
 ** to take, whose rest is read and dropped: a line is never cut into specs. */
 static int16_t readListLine(char* line, int16_t size)
 {
-    if (!streamReadLine(listIn, line, size)) {
+    if (!streamReadLine(streams.list, line, size)) {
         return 0;
     }
     size_t n = strlen(line);
@@ -103,7 +105,7 @@ static int16_t readListLine(char* line, int16_t size)
     }
     while (!ended) {
         char rest[LIST_LINE_MAX + 2];
-        if (!streamReadLine(listIn, rest, (int16_t)sizeof rest)) {
+        if (!streamReadLine(streams.list, rest, (int16_t)sizeof rest)) {
             break;
         }
         ended = (int16_t)(lastChar(rest) == '\n');
@@ -127,7 +129,7 @@ static void skipListLine(uint32_t number, MessageE why)
 static void walkListFile()
 {
     char commandLineMask[DRIVES];
-    memcpy(commandLineMask, DriveMask, sizeof commandLineMask);
+    memcpy(commandLineMask, pathSpec.driveMask, sizeof commandLineMask);
     /* One character more than a line may hold tells a line too long. */
     char line[LIST_LINE_MAX + 3];
     uint32_t number = 0;
@@ -148,7 +150,7 @@ static void walkListFile()
             skipListLine(number, E_NO_TEXT_BYTE); /* a NUL reads as FFh: never cut there */
             continue;
         }
-        memcpy(DriveMask, commandLineMask, sizeof DriveMask);
+        memcpy(pathSpec.driveMask, commandLineMask, sizeof pathSpec.driveMask);
         if (!parsePathSpec(line)) {
             skipListLine(number, E_COLON_PLACE);
             continue;
@@ -158,7 +160,7 @@ static void walkListFile()
         }
         int16_t lineDeletesAll = 0;
         if (deletesEverything()) {
-            int16_t removesDirs = (int16_t)(settings.deleteAll || removesDirectories(filePattern));
+            int16_t removesDirs = (int16_t)(settings.deleteAll || removesDirectories(pathSpec.filePattern));
             int16_t yes = rememberedAnswer(removesDirs);
             if (yes < 0) {
                 yes = askDeleteAll(removesDirs);
@@ -172,12 +174,12 @@ static void walkListFile()
                 }
                 continue;
             }
-            lineDeletesAll = (int16_t)(!settings.deleteAll && removesDirectories(filePattern));
+            lineDeletesAll = (int16_t)(!settings.deleteAll && removesDirectories(pathSpec.filePattern));
         }
         if (settings.fileCommand && settings.outputMode != OUTPUT_LISTING) {
-            streamPrint(logFile, "%s\n", line);
+            streamPrint(streams.log, "%s\n", line);
         } else {
-            consolePrint("%s\\%s\n", startDir, filePattern);
+            consolePrint("%s\\%s\n", pathSpec.startDir, pathSpec.filePattern);
             walk.lineCount++;
         }
         if (lineDeletesAll) {
@@ -202,15 +204,15 @@ static void reportAbort(int16_t argc, char** argv)
     for (int16_t i = 1; i < argc; i++) {
         consolePrint("%s ", argv[i]);
     }
-    consolePrint("\n%s %s\n", eText(E_DIRECTORY), homeDir);
+    consolePrint("\n%s %s\n", eText(E_DIRECTORY), home.dir);
 }
 
 static void printTotals()
 {
     consolePrint("\n%lu %s %llu Bytes\n", (unsigned long)walk.fileCount, eText(E_FILES),
                  (unsigned long long)walk.totalBytes);
-    if (settings.statusMode && outFile != 0) {
-        streamPrint(outFile, "%lu %s %llu Bytes\n\n\n", (unsigned long)walk.fileCount, eText(E_FILES),
+    if (settings.statusMode && streams.out != 0) {
+        streamPrint(streams.out, "%lu %s %llu Bytes\n\n\n", (unsigned long)walk.fileCount, eText(E_FILES),
                     (unsigned long long)walk.totalBytes);
     }
 }
@@ -232,7 +234,7 @@ int16_t traxMain(int16_t argc, char** argv)
     parseOptions(argc, argv);
     openStreams();
     writeRunHeader((int16_t)(argc - 1), argv + 1);
-    if (settings.sysMode != SYS_ONLY && !outputLost) {
+    if (settings.sysMode != SYS_ONLY && !consoleState.outputLost) {
         if (settings.listInput) {
             walkListFile();
         } else if (!specNamesDevice()) {
@@ -244,7 +246,7 @@ int16_t traxMain(int16_t argc, char** argv)
     }
     restoreHome();
     int16_t aborted = runAborted();
-    if (aborted && !outputLost) {
+    if (aborted && !consoleState.outputLost) {
         reportAbort(argc, argv);
     }
     if (!settings.treeMode && !settings.diskMode && settings.sysMode != SYS_ONLY) {
@@ -253,7 +255,7 @@ int16_t traxMain(int16_t argc, char** argv)
     int16_t closed = closeStreams();
     /* Lost output fails the run even where it ended well otherwise: the
     ** last of it may be in the totals just printed. */
-    if (outputLost || !consoleWorks(1)) {
+    if (consoleState.outputLost || !consoleWorks(1)) {
         return 255;
     }
     if (aborted) {

@@ -16,10 +16,18 @@
 #include "walk/pathspec.h"
 #include "walk/walk.h"
 
-/* The file being handed on. */
-static FileRecord fileRecord;
-int16_t attrMatches;
-int16_t dateMatch;
+/* The file being handed on, and what the filters found of it. */
+struct MatchState {
+    FileRecord file;
+    int16_t attrMatches; /* wanted attributes the current file has */
+    int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
+};
+static MatchState matched;
+
+void resetMatchState()
+{
+    memset(&matched, 0, sizeof matched);
+}
 
 int16_t isRunFile(const char* dir, const char* name)
 {
@@ -68,9 +76,9 @@ static int16_t isCounted()
 {
     int16_t attr = settings.attrFilter;
     int16_t date = settings.dateFilter;
-    return (int16_t)((!attr && !date) || (date && !attr && dateMatch == 1) ||
-                     (attr && !date && attrMatches > 0) ||
-                     (attr && date && attrMatches > 0 && dateMatch == 1));
+    return (int16_t)((!attr && !date) || (date && !attr && matched.dateMatch == 1) ||
+                     (attr && !date && matched.attrMatches > 0) ||
+                     (attr && date && matched.attrMatches > 0 && matched.dateMatch == 1));
 }
 
 int16_t commandRun()
@@ -93,7 +101,7 @@ int16_t makeFileRecord(const FindRecord* entry)
     char date[10];
     formatDate(entry->date, date);
     if (settings.dateFilter) {
-        dateMatch = equalsNoCase(date, settings.dateText);
+        matched.dateMatch = equalsNoCase(date, settings.dateText);
     }
     char attrText[8] = "";
     if (settings.attrFilter) {
@@ -101,8 +109,8 @@ int16_t makeFileRecord(const FindRecord* entry)
         if (!commandRun()) {
             getAttributes(entry->name, &attr);
         }
-        attrMatches = countWanted(attr);
-        if (settings.attrWanted <= attrMatches) {
+        matched.attrMatches = countWanted(attr);
+        if (settings.attrWanted <= matched.attrMatches) {
             attributeText(attr, attrText);
         }
     }
@@ -116,22 +124,22 @@ int16_t makeFileRecord(const FindRecord* entry)
         walk.lineCount++;
         walk.totalBytes = addCapped(walk.totalBytes, entry->size);
     } else if (settings.attrFilter && settings.dateFilter) {
-        attrMatches = 0;
-        dateMatch = 0;
+        matched.attrMatches = 0;
+        matched.dateMatch = 0;
         attrText[0] = 0;
     }
-    copyText(fileRecord.attrText, attrText, (int16_t)sizeof fileRecord.attrText);
-    copyText(fileRecord.fileDate, date, (int16_t)sizeof fileRecord.fileDate);
-    fileRecord.fileSize = entry->size;
-    copyText(fileRecord.fileName, entry->name, (int16_t)sizeof fileRecord.fileName);
+    copyText(matched.file.attrText, attrText, (int16_t)sizeof matched.file.attrText);
+    copyText(matched.file.fileDate, date, (int16_t)sizeof matched.file.fileDate);
+    matched.file.fileSize = entry->size;
+    copyText(matched.file.fileName, entry->name, (int16_t)sizeof matched.file.fileName);
     return 1;
 }
 
 int16_t passesFilters()
 {
     return (int16_t)((!settings.attrFilter && !settings.dateFilter) ||
-                     (settings.attrFilter && settings.attrWanted <= attrMatches) ||
-                     (settings.dateFilter && dateMatch > 0));
+                     (settings.attrFilter && settings.attrWanted <= matched.attrMatches) ||
+                     (settings.dateFilter && matched.dateMatch > 0));
 }
 
 /* In a run with a command, what the search found of a file only chose it:
@@ -156,9 +164,9 @@ static void handleFile(const FindRecord* found)
         entry = &now;
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
-        fileRecord.found = entry;
-        walkEvents->fileMatched(&fileRecord);
-        fileRecord.found = 0;
+        matched.file.found = entry;
+        walkEvents->fileMatched(&matched.file);
+        matched.file.found = 0;
     }
 }
 
@@ -170,7 +178,7 @@ static void handleEntry(const FindRecord* entry)
     }
     int16_t length = (int16_t)strlen(entry->name);
     for (int16_t k = 0; k < 2; k++) {
-        if (length > classPos && entry->name[classPos] == classChars[k]) {
+        if (length > pathSpec.classPos && entry->name[pathSpec.classPos] == pathSpec.classChars[k]) {
             handleFile(entry);
         }
     }

@@ -19,8 +19,8 @@ struct FileRecord {
     const FindRecord* found;
 };
 
-extern int16_t attrMatches; /* wanted attributes the current file has */
-extern int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
+/* Nothing matched yet (for a run in process). */
+void resetMatchState();
 
 /* 1 in a run whose command is run or written for each file (not the tree
 ** view): there a file's own look, taken just before its command, decides,

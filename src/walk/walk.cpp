@@ -76,7 +76,7 @@ static int16_t enterDisketteDrive(int16_t index)
 
 static int16_t enterDrive(int16_t index)
 {
-    if (DriveMask[index] != '1') {
+    if (pathSpec.driveMask[index] != '1') {
         return 0;
     }
     if (index >= 2) {
@@ -101,10 +101,10 @@ void walkDrives()
         walk.startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
             char holders[DOS_PATH_SIZE];
-            if (nameHolders(startDir, holders, (int16_t)sizeof holders)) {
-                consolePrint("%s (%c:%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), drive, startDir, holders);
+            if (nameHolders(pathSpec.startDir, holders, (int16_t)sizeof holders)) {
+                consolePrint("%s (%c:%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), drive, pathSpec.startDir, holders);
             } else {
-                consolePrint("%s (%c:%s)\n\a", mText(M_START_DIR_NOT_FOUND), drive, startDir);
+                consolePrint("%s (%c:%s)\n\a", mText(M_START_DIR_NOT_FOUND), drive, pathSpec.startDir);
             }
         }
         if (!missing && !settings.diskMode) {
@@ -153,7 +153,7 @@ static void goDown(WalkFrame* frame, int32_t n, int32_t count)
     currentDir(walk.curDir);
     /* The tree's /l counts the files of each directory as it is entered. */
     if (settings.treeMode && settings.longList) {
-        matchFiles(filePattern);
+        matchFiles(pathSpec.filePattern);
     }
     walkEvents->dirEntered(walk.curDir, count, n, walk.depth);
     walk.stack[walk.depth].nextSubdir = 0;
@@ -176,7 +176,7 @@ static void walkStep(char drive)
         if (walk.readSubdirsError != 0) {
             walkEvents->notWalked(walk.curDir, walk.readSubdirsError); /* its files cannot be searched either */
         } else if (!settings.treeMode) {
-            matchFiles(filePattern);
+            matchFiles(pathSpec.filePattern);
         }
     }
     if ((settings.maxDepth != -1 && walk.depth == settings.maxDepth) || walk.depth == WALK_LEVELS - 1) {

@@ -28,7 +28,7 @@ TEST_P(Templates, ParseTemplate_SplitsAtMarksAndDetectsFileCommands)
 {
     const TemplateCase& c = GetParam();
     fake::reset();
-    std::strcpy(filePattern, c.pattern);
+    std::strcpy(pathSpec.filePattern, c.pattern);
     static std::string arg;
     arg = c.arg;
     ASSERT_EQ(fake::runCore([] { parseTemplate(arg.c_str()); }), -1);
@@ -83,7 +83,7 @@ class EveryName : public ::testing::TestWithParam<EveryCase> {};
 TEST_P(EveryName, DetectFileCommand_AsksForEveryPatternThatMatchesAllNames)
 {
     fake::reset();
-    std::strcpy(filePattern, GetParam().pattern);
+    std::strcpy(pathSpec.filePattern, GetParam().pattern);
     ASSERT_EQ(fake::runCore([] { parseTemplate("/c:del!"); }), -1);
     EXPECT_EQ(settings.deleteEvery, GetParam().deleteEvery) << GetParam().pattern;
     EXPECT_EQ(settings.deleteAll, GetParam().deleteAll) << GetParam().pattern;
@@ -115,7 +115,7 @@ TEST_P(RefusedTemplates, ParseTemplate_RefusesWhatItWouldCut)
     buildMessageFileName("C:\\TOOLS\\TRAX.EXE");
     ASSERT_EQ(fake::runCore([] { loadMessages(); }), -1);
     fake::setCommandLineMax(GetParam().limit);
-    std::strcpy(filePattern, "*.*");
+    std::strcpy(pathSpec.filePattern, "*.*");
     static std::string arg;
     arg = GetParam().arg;
     EXPECT_EQ(fake::runCore([] { parseTemplate(arg.c_str()); }), GetParam().code) << arg;

@@ -142,7 +142,7 @@ class MessageFileNames : public ::testing::TestWithParam<NameCase> {};
 TEST_P(MessageFileNames, BuildMessageFileName_ReplacesTheLastComponentsExtension)
 {
     buildMessageFileName(GetParam().program);
-    EXPECT_STREQ(messageFileName, GetParam().messages);
+    EXPECT_STREQ(home.messageFile, GetParam().messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(

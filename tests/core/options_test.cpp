@@ -109,9 +109,9 @@ TEST(Options, ParseOptions_EveryRowReachesItsField)
     EXPECT_STREQ(settings.listName, "LIST.TXT");
     EXPECT_EQ(settings.statusMode, 1);
     EXPECT_EQ(settings.appendMode, 1);
-    EXPECT_EQ(std::string(DriveMask, 6), "001010");
-    EXPECT_STREQ(startDir, "\\TEXT");
-    EXPECT_STREQ(filePattern, "*.DOC");
+    EXPECT_EQ(std::string(pathSpec.driveMask, 6), "001010");
+    EXPECT_STREQ(pathSpec.startDir, "\\TEXT");
+    EXPECT_STREQ(pathSpec.filePattern, "*.DOC");
 }
 
 TEST(Options, ParseOptions_StartValues)
@@ -121,8 +121,8 @@ TEST(Options, ParseOptions_StartValues)
     EXPECT_EQ(settings.outputMode, OUTPUT_LISTING);
     EXPECT_EQ(settings.sysMode, SYS_NONE);
     EXPECT_EQ(settings.percentLimit, 0);
-    EXPECT_EQ(homeDrive, 3);
-    EXPECT_STREQ(homeDir, "C:\\WORK");
+    EXPECT_EQ(home.drive, 3);
+    EXPECT_STREQ(home.dir, "C:\\WORK");
 }
 
 struct ValueCase {
@@ -180,12 +180,12 @@ TEST(Options, ParseOptions_CommentIsCutTo77Characters)
 TEST(Options, ParseOptions_TreeAndDiskTakeTheWholeSpecAsStart)
 {
     ASSERT_EQ(parse({"C:\\UTIL\\*.*", "/tree"}), -1);
-    EXPECT_STREQ(startDir, "\\UTIL");
-    EXPECT_STREQ(filePattern, "*.*");
+    EXPECT_STREQ(pathSpec.startDir, "\\UTIL");
+    EXPECT_STREQ(pathSpec.filePattern, "*.*");
     ASSERT_EQ(parse({"C:\\*.*", "/disk"}), -1);
-    EXPECT_STREQ(startDir, "\\");
+    EXPECT_STREQ(pathSpec.startDir, "\\");
     ASSERT_EQ(parse({"C:\\UTIL\\OLD", "/tree"}), -1);
-    EXPECT_STREQ(startDir, "\\UTIL\\OLD");
+    EXPECT_STREQ(pathSpec.startDir, "\\UTIL\\OLD");
 }
 
 TEST(Options, ParseOptions_PrinterNTestsOnlyPortN)
@@ -243,7 +243,7 @@ TEST(Options, ParseOptions_DeleteAllAsksWithTheDriveAndDirectory)
     EXPECT_EQ(fake::output(), "E05 C:\\TEMP E06\a");
     EXPECT_EQ(parse({"c:\\temp\\*.*", "/c:del!"}, "yes\n"), -1);
     EXPECT_EQ(settings.deleteAll, 1);
-    EXPECT_STREQ(startDir, "\\TEMP");
+    EXPECT_STREQ(pathSpec.startDir, "\\TEMP");
 }
 
 TEST(Options, ParseOptions_DeleteAllNamesEveryDriveItWillEmpty)

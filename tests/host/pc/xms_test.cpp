@@ -418,7 +418,7 @@ TEST_F(Xms, ExtendedMemoryTest_FindsNothingWrongWithTheDriver)
 {
     std::string msgDir = std::string(TRAX_TEST_DATA) + "/../../msg";
     hosttest::mapDrives("C=" + t.path() + ";M=" + msgDir);
-    snprintf(messageFileName, sizeof messageFileName, "M:\\TRAX.MSG");
+    snprintf(home.messageFile, sizeof home.messageFile, "M:\\TRAX.MSG");
     const std::string head = "\nExtended memory (XMS) driver test\n"
                              "  XMS version:   300\n"
                              "  Driver revision:   35f\n";
