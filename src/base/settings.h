@@ -1,5 +1,9 @@
 /*
 ** settings.h - the run-wide switches and values read from the command line.
+**
+** They are set while the command line is read and stay as they are for the
+** rest of the run; what changes during a run lives in the state of the
+** module that changes it (the walk, the path spec of a list line, ...).
 */
 #ifndef TRAX_SETTINGS_H
 #define TRAX_SETTINGS_H
@@ -25,7 +29,6 @@ enum SysMode {
 
 struct Settings {
     int16_t longList;         /* /l, /lpt: long listing lines with size and date */
-    int16_t charClass;        /* the file pattern holds a [..] character class */
     int16_t commandPartCount; /* /c: number of parts of the command template */
     int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
     int16_t deleteCommand;    /* /c: the template is a del command */

@@ -183,12 +183,12 @@ static void walkListFile()
             walk.lineCount++;
         }
         if (lineDeletesAll) {
-            settings.deleteAll = 1;
+            walk.removesEmptied = 1;
         }
         walkDrives();
         if (lineDeletesAll) {
             removeStartDir();
-            settings.deleteAll = 0;
+            walk.removesEmptied = 0;
             walk.removePending = 0;
         }
         if (runAborted()) {
@@ -234,6 +234,7 @@ int16_t traxMain(int16_t argc, char** argv)
     parseOptions(argc, argv);
     openStreams();
     writeRunHeader((int16_t)(argc - 1), argv + 1);
+    walk.removesEmptied = settings.deleteAll;
     if (settings.sysMode != SYS_ONLY && !consoleState.outputLost) {
         if (settings.listInput) {
             walkListFile();

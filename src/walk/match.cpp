@@ -172,7 +172,7 @@ static void handleFile(const FindRecord* found)
 
 static void handleEntry(const FindRecord* entry)
 {
-    if (!settings.charClass) {
+    if (!pathSpec.charClass) {
         handleFile(entry);
         return;
     }

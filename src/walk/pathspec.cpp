@@ -15,10 +15,7 @@ PathSpec pathSpec;
 
 void resetPathSpec()
 {
-    memset(pathSpec.driveMask, 0, sizeof pathSpec.driveMask);
-    pathSpec.startDir[0] = 0;
-    pathSpec.filePattern[0] = 0;
-    memset(pathSpec.driveStart, 0, sizeof pathSpec.driveStart);
+    memset(&pathSpec, 0, sizeof pathSpec);
     pathSpec.namedDrive = -1;
 }
 
@@ -161,14 +158,14 @@ int16_t removesDirectories(const char* pattern)
 
 int16_t matchesEveryFile(const char* pattern)
 {
-    return (int16_t)(removesDirectories(pattern) || (!settings.charClass && matchesEveryName(pattern)));
+    return (int16_t)(removesDirectories(pattern) || (!pathSpec.charClass && matchesEveryName(pattern)));
 }
 
 /* Turns the last [..] of filePattern into one '?'.  A '[' without a ']'
 ** after it is no class: the pattern stays as it is. */
 static void takeClass()
 {
-    settings.charClass = 0;
+    pathSpec.charClass = 0;
     char* open = strrchr(pathSpec.filePattern, '[');
     if (open == 0) {
         return;
@@ -177,7 +174,7 @@ static void takeClass()
     if (close == 0) {
         return;
     }
-    settings.charClass = 1;
+    pathSpec.charClass = 1;
     upperText(pathSpec.filePattern);
     pathSpec.classChars[0] = open[1];
     pathSpec.classChars[1] = open[1] == 0 ? 0 : open[2];
@@ -216,7 +213,7 @@ int16_t parsePathSpec(char* spec)
 
 int16_t specNamesDevice()
 {
-    if (settings.charClass || holdsChar(pathSpec.filePattern, '*') || holdsChar(pathSpec.filePattern, '?') ||
+    if (pathSpec.charClass || holdsChar(pathSpec.filePattern, '*') || holdsChar(pathSpec.filePattern, '?') ||
         deviceNameKind(pathSpec.filePattern) == DEVICE_NAME_NONE) {
         return 0;
     }

@@ -17,6 +17,7 @@ struct PathSpec {
     char driveMask[DRIVES];        /* '1' selected; '0' or 0 not selected */
     char startDir[DOS_PATH_SIZE];  /* where the walk starts on every drive */
     char filePattern[PATTERN_MAX]; /* the pattern of the directory search */
+    int16_t charClass;             /* the file pattern holds a [..] character class */
     char classChars[2];            /* the first two characters of the class */
     int16_t classPos;              /* where the class stood in filePattern */
     /* The current directory of each drive as the run first found it,

@@ -164,7 +164,7 @@ static void walkStep(char drive)
 {
     WalkFrame* frame = &walk.stack[walk.depth];
     int32_t n = frame->nextSubdir;
-    int16_t removing = (int16_t)(settings.deleteAll && walk.removePending);
+    int16_t removing = (int16_t)(walk.removesEmptied && walk.removePending);
     walk.subdirBase = removing && n > 0 ? n - 1 : n;
     frame->subdirCount = readSubdirs("*.*");
     int32_t count = frame->subdirCount;
@@ -200,7 +200,7 @@ static void walkTree(char drive)
     do {
         walkStep(drive);
     } while ((walk.stack[0].nextSubdir != walk.stack[0].subdirCount ||
-              (settings.deleteAll && walk.removePending)) &&
+              (walk.removesEmptied && walk.removePending)) &&
              !runAborted());
 }
 
@@ -208,7 +208,7 @@ int16_t goUp()
 {
     int16_t result = changeDir("..");
     currentDir(walk.curDir);
-    if (settings.deleteAll) {
+    if (walk.removesEmptied) {
         walk.removePending = 1;
     }
     walk.depth--;

@@ -57,7 +57,7 @@ TEST_P(Specs, ParsePathSpec_SplitsDriveDirectoryPatternAndClass)
     for (int i = 0; i < DRIVES; i++)
         if (pathSpec.driveMask[i] == '1') marked += char('A' + i);
     EXPECT_EQ(marked, c.drives);
-    EXPECT_EQ(settings.charClass, c.charClass);
+    EXPECT_EQ(pathSpec.charClass, c.charClass);
     if (c.charClass) {
         EXPECT_EQ(std::string(pathSpec.classChars, 2), c.classChars);
         EXPECT_EQ(pathSpec.classPos, c.classPos);
