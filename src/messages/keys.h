@@ -1,7 +1,8 @@
 /*
-** keys.h - the entries of the message file's m and e sections, named by
-** what they say.  The numbers are the entries' keys (m00, e15, ...), the
-** same in every message file; the comment gives the English text.
+** keys.h - the entries of the message file's sections, named by what they
+** say.  The numbers are the entries' keys (m00, e15, s02, ...), the same in
+** every message file; the comment gives the English text.  The m and e
+** sections are the catalog's; the system report reads the others itself.
 */
 #ifndef TRAX_KEYS_H
 #define TRAX_KEYS_H
@@ -63,6 +64,85 @@ enum MessageE : int16_t {
     E_LINE_SKIPPED = 32,        /* List line skipped: */
     E_KEEP_DIRECTORIES = 33,    /* (the directories stay)? (Yes/No) */
     E_NO_TEXT_BYTE = 34         /* holds a byte no path holds (00h or FFh) */
+};
+
+/* The v section: the master environment line of the system report. */
+enum MessageV : int16_t {
+    V_MASTER_ENVIRONMENT = 0,  /* Master environment: */
+    V_TEXTS = 1
+};
+
+/* The s section: the machine settings of the system report. */
+enum MessageS : int16_t {
+    S_MACHINE_SETTINGS = 0,     /* Machine settings */
+    S_CURRENT_DRIVE = 1,        /* Current drive: */
+    S_FREE_SPACE = 2,           /* Free space on it: */
+    S_LOGICAL_DRIVES = 3,       /* Logical drives: */
+    S_BIOS_MEMORY = 4,          /* Memory (BIOS): */
+    S_FREE_CONVENTIONAL = 5,    /* Free conventional memory: */
+    S_DISKETTES_INSTALLED = 6,  /* Diskette drives installed: */
+    S_DISKETTE_BOOT = 7,        /* Boot from diskette possible: */
+    S_DISKETTE_COUNT = 8,       /* Number of diskette drives: */
+    S_COPROCESSOR = 9,          /* Maths coprocessor: */
+    S_NO_DMA = 10,              /* DMA controller absent: */
+    S_VIDEO_MODE = 11,          /* Initial video mode: */
+    S_GAME_PORT = 12,           /* Game port: */
+    S_SERIAL_PRINTER = 13,      /* Serial printer: */
+    S_SERIAL_PORTS = 14,        /* Serial ports: */
+    S_PARALLEL_PORTS = 15,      /* Parallel printer ports: */
+    S_TEXTS = 16
+};
+
+/* The d section: the initial video modes of the equipment word. */
+enum MessageD : int16_t {
+    D_EGA_VGA = 0,    /* EGA/VGA */
+    D_COLOUR_40 = 1,  /* Colour 40x25 */
+    D_COLOUR_80 = 2,  /* Colour 80x25 */
+    D_MONO_80 = 3,    /* Mono 80x25 */
+    D_TEXTS = 4
+};
+
+/* The p section: the expanded-memory report. */
+enum MessageP : int16_t {
+    P_MANAGER = 0,        /* Expanded memory manager: */
+    P_STATUS_GOOD = 1,    /* status good */
+    P_STATUS_BAD = 2,     /* status BAD */
+    P_TOTAL_MEMORY = 3,   /* Total expanded memory: */
+    P_FREE_MEMORY = 4,    /* Free expanded memory: */
+    P_TOTAL_PAGES = 5,    /* Total pages: */
+    P_FREE_PAGES = 6,     /* Free pages: */
+    P_PAGE_FRAME = 7,     /* Page frame address: */
+    P_NO_MANAGER = 8,     /* No expanded memory manager installed. */
+    P_NO_PAGE_FRAME = 9,  /* The expanded memory manager has no page frame. */
+    P_VERSION = 10,       /* EMS version: */
+    P_TEXTS = 11
+};
+
+/* The x section: the extended-memory driver test. */
+enum MessageX : int16_t {
+    X_TEST = 0,                      /* Extended memory (XMS) driver test */
+    X_VERSION = 1,                   /* XMS version: */
+    X_REVISION = 2,                  /* Driver revision: */
+    X_FIRST_PHASE = 3,               /* Allocated in the first phase: */
+    X_SMALLEST_HMA = 4,              /* Smallest HMA request granted: */
+    X_NO_DRIVER = 5,                 /* No extended memory driver installed. */
+    X_A20_ENABLED = 6,               /* A20 line enabled. */
+    X_A20_DISABLED = 7,              /* A20 line disabled. */
+    X_A20_QUERY_FAILED = 8,          /* A20 query failed */
+    X_SECOND_HMA = 9,                /* A second HMA request was granted as well. */
+    X_FREE_FAILED = 10,              /* Freeing a block failed */
+    X_ZERO_BLOCK_FAILED = 11,        /* Allocating a block of 0 KB failed */
+    X_FREE_LOCKED_ODD = 12,          /* Freeing a locked block failed with an unexpected code */
+    X_LOCKED_FREED = 13,             /* A locked block could be freed. */
+    X_MOVE_IN_FAILED = 14,           /* Move into a block failed */
+    X_MOVE_OUT_LOCKED_FAILED = 15,   /* Move out of a locked block failed */
+    X_UNLOCK_FAILED = 16,            /* Unlocking a block failed */
+    X_MOVE_OUT_UNLOCKED_FAILED = 17, /* Move out of an unlocked block failed */
+    X_ODD_MOVE_NOT_REFUSED = 18,     /* A move of odd length was not refused */
+    X_FREE_UNLOCKED_FAILED = 19,     /* Freeing an unlocked block failed */
+    X_FREED_HANDLE_NOT_REFUSED = 20, /* A move from a freed handle was not refused */
+    X_NO_BLOCK = 21,                 /* No extended memory block could be allocated; the test ends. */
+    X_TEXTS = 22
 };
 
 #endif

@@ -88,29 +88,29 @@ static void emsVersion()
 ** the manager gives shows whole. */
 void expandedMemoryReport()
 {
-    static char pText[11][TEXT_WIDTH];
-    readSection('p', &pText[0][0], TEXT_WIDTH, 11, mText(M_CANNOT_READ_FILE));
+    static char pText[P_TEXTS][TEXT_WIDTH];
+    readSection('p', &pText[0][0], TEXT_WIDTH, P_TEXTS, mText(M_CANNOT_READ_FILE));
     if (!emsPresent()) {
-        consolePrint("\n%s\n\n", pText[8]);
+        consolePrint("\n%s\n\n", pText[P_NO_MANAGER]);
         return;
     }
-    consolePrint("\n%s", pText[0]);
+    consolePrint("\n%s", pText[P_MANAGER]);
     if (!emsStatusOk()) {
-        consolePrint("%s\n\n", pText[2]);
+        consolePrint("%s\n\n", pText[P_STATUS_BAD]);
         errorExit(8);
     }
-    consolePrint("%s\n\n", pText[1]);
-    consolePrint("  %s  %5ld KB\n", pText[3], (long)emsTotalPages() * 16);
-    consolePrint("  %s  %5ld KB\n\n", pText[4], (long)emsFreePages() * 16);
+    consolePrint("%s\n\n", pText[P_STATUS_GOOD]);
+    consolePrint("  %s  %5ld KB\n", pText[P_TOTAL_MEMORY], (long)emsTotalPages() * 16);
+    consolePrint("  %s  %5ld KB\n\n", pText[P_FREE_MEMORY], (long)emsFreePages() * 16);
     emsVersion();
     /* The fraction is one BCD digit: version 3.2 shows as 3.20. */
-    consolePrint("  %s  %2d.%02d\n", pText[10], emsMajor, emsMinor * 10);
-    consolePrint("  %s    %3ld\n", pText[5], (long)emsTotalPages());
-    consolePrint("  %s    %3ld\n", pText[6], (long)emsFreePages());
+    consolePrint("  %s  %2d.%02d\n", pText[P_VERSION], emsMajor, emsMinor * 10);
+    consolePrint("  %s    %3ld\n", pText[P_TOTAL_PAGES], (long)emsTotalPages());
+    consolePrint("  %s    %3ld\n", pText[P_FREE_PAGES], (long)emsFreePages());
     uint32_t frame = emsPageFrame();
     if (frame == 0) {
-        consolePrint("  %s\n", pText[9]);
+        consolePrint("  %s\n", pText[P_NO_PAGE_FRAME]);
         errorExit(8);
     }
-    consolePrint("  %s  %lX\n\n", pText[7], (unsigned long)frame);
+    consolePrint("  %s  %lX\n\n", pText[P_PAGE_FRAME], (unsigned long)frame);
 }

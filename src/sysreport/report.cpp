@@ -37,18 +37,18 @@ uint16_t primaryShell()
 
 void masterEnvironmentBytes()
 {
-    static char vText[1][TEXT_WIDTH];
-    readSection('v', &vText[0][0], TEXT_WIDTH, 1, mText(M_CANNOT_READ_FILE));
+    static char vText[V_TEXTS][TEXT_WIDTH];
+    readSection('v', &vText[0][0], TEXT_WIDTH, V_TEXTS, mText(M_CANNOT_READ_FILE));
     uint16_t shell = primaryShell();
     if (shell == 0) {
-        consolePrint("\n  %s  %4s Bytes\n", vText[0], "?");
+        consolePrint("\n  %s  %4s Bytes\n", vText[V_MASTER_ENVIRONMENT], "?");
         return;
     }
     /* A block of up to FFFFh paragraphs: its bytes take 32 bits.  A block
     ** of the largest size may stand for more than it can say: "+". */
     uint16_t paragraphs = memoryBlockParagraphs(processEnvironment(shell));
     uint32_t bytes = (uint32_t)paragraphs * 16u;
-    consolePrint("\n  %s  %4lu%s Bytes\n", vText[0], (unsigned long)bytes,
+    consolePrint("\n  %s  %4lu%s Bytes\n", vText[V_MASTER_ENVIRONMENT], (unsigned long)bytes,
                  paragraphs == 0xFFFFu ? "+" : "");
 }
 
