@@ -31,13 +31,15 @@ struct DeleteAnswer {
     int16_t yes;
 };
 static const int16_t ANSWERS_KEPT = 4;
-static DeleteAnswer answers[ANSWERS_KEPT];
-static int16_t nextAnswer;
+struct DeleteAnswers {
+    DeleteAnswer kept[ANSWERS_KEPT];
+    int16_t next; /* the slot the next answer takes */
+};
+static DeleteAnswers deleteAnswers;
 
 void resetDeleteAnswers()
 {
-    memset(answers, 0, sizeof answers);
-    nextAnswer = 0;
+    memset(&deleteAnswers, 0, sizeof deleteAnswers);
 }
 
 /* Length rules of a row: the argument is exactly the word, the word and a
@@ -226,9 +228,9 @@ static int16_t questionDirs(char* out, int16_t size)
 static const DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
 {
     for (int16_t i = 0; i < ANSWERS_KEPT; i++) {
-        if (answers[i].dirs[0] != 0 && answers[i].removesDirs == removesDirs &&
-            strcmp(answers[i].dirs, dirs) == 0) {
-            return &answers[i];
+        if (deleteAnswers.kept[i].dirs[0] != 0 && deleteAnswers.kept[i].removesDirs == removesDirs &&
+            strcmp(deleteAnswers.kept[i].dirs, dirs) == 0) {
+            return &deleteAnswers.kept[i];
         }
     }
     return 0;
@@ -252,8 +254,8 @@ int16_t askDeleteAll(int16_t removesDirs)
     consolePrint(" %s\a", eText(removesDirs ? E_REMOVE_DIRECTORIES : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();
     if (fits && !runAborted()) {
-        DeleteAnswer* kept = &answers[nextAnswer];
-        nextAnswer = (int16_t)((nextAnswer + 1) % ANSWERS_KEPT);
+        DeleteAnswer* kept = &deleteAnswers.kept[deleteAnswers.next];
+        deleteAnswers.next = (int16_t)((deleteAnswers.next + 1) % ANSWERS_KEPT);
         copyText(kept->dirs, dirs, (int16_t)sizeof kept->dirs);
         kept->removesDirs = removesDirs;
         kept->yes = yes;

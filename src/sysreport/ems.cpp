@@ -8,17 +8,22 @@
 #include "base/home.h"
 #include "sysreport/report.h"
 
-static int16_t totalKnown;
-static int32_t totalPages;
-static int16_t emsMajor;
-static int16_t emsMinor;
+/* What the report learnt of the manager: the page total once asked for,
+** and the version. */
+struct EmsState {
+    int16_t totalKnown;
+    int32_t totalPages;
+    int16_t major;
+    int16_t minor;
+};
+static EmsState ems;
 
 void resetExpandedMemory()
 {
-    totalKnown = 0;
-    totalPages = 0;
-    emsMajor = 0;
-    emsMinor = 0;
+    ems.totalKnown = 0;
+    ems.totalPages = 0;
+    ems.major = 0;
+    ems.minor = 0;
 }
 
 static int16_t emsPresent()
@@ -60,27 +65,27 @@ static int32_t emsFreePages()
     if (r.carry) {
         return -1;
     }
-    if (!totalKnown) {
-        totalPages = (int32_t)r.dx;
-        totalKnown = 1;
+    if (!ems.totalKnown) {
+        ems.totalPages = (int32_t)r.dx;
+        ems.totalKnown = 1;
     }
     return (int32_t)r.bx;
 }
 
 static int32_t emsTotalPages()
 {
-    if (!totalKnown && emsFreePages() == -1) {
+    if (!ems.totalKnown && emsFreePages() == -1) {
         return -1;
     }
-    return totalPages;
+    return ems.totalPages;
 }
 
 static void emsVersion()
 {
     CpuRegs r = emsFunction(0x46);
     if ((r.ax >> 8) == 0) {
-        emsMajor = (int16_t)((r.ax & 0xFF) >> 4);
-        emsMinor = (int16_t)(r.ax & 0x0F);
+        ems.major = (int16_t)((r.ax & 0xFF) >> 4);
+        ems.minor = (int16_t)(r.ax & 0x0F);
     }
 }
 
@@ -104,7 +109,7 @@ void expandedMemoryReport()
     consolePrint("  %s  %5ld KB\n\n", pText[P_FREE_MEMORY], (long)emsFreePages() * 16);
     emsVersion();
     /* The fraction is one BCD digit: version 3.2 shows as 3.20. */
-    consolePrint("  %s  %2d.%02d\n", pText[P_VERSION], emsMajor, emsMinor * 10);
+    consolePrint("  %s  %2d.%02d\n", pText[P_VERSION], ems.major, ems.minor * 10);
     consolePrint("  %s    %3ld\n", pText[P_TOTAL_PAGES], (long)emsTotalPages());
     consolePrint("  %s    %3ld\n", pText[P_FREE_PAGES], (long)emsFreePages());
     uint32_t frame = emsPageFrame();
