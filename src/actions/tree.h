@@ -9,7 +9,7 @@
 /* Tree mode: the line of the start directory on `drive`. */
 void printTreeStart(char drive);
 
-/* One tree line for the directory just entered: `path` as in curDir,
+/* One tree line for the directory just entered: `path` as in walk.curDir,
 ** `count` subdirectories in its parent, `index` its place among them,
 ** `level` its depth below the start directory. */
 void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level);

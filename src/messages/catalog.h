@@ -44,10 +44,10 @@ inline const char* eText(MessageE key) { return catalog.eText[key]; }
 /* Text shown, with the file name, when the message file is missing. */
 extern const char* const MISSING_MESSAGE_FILE;
 
-/* messageFileName as messages show it to the user (userPathName). */
+/* home.messageFile as messages show it to the user (userPathName). */
 const char* shownMessageFileName();
 
-/* Reads messageFileName into the catalog; ends the run with 11 when the
+/* Reads home.messageFile into the catalog; ends the run with 11 when the
 ** file cannot be opened. */
 void loadMessages();
 

@@ -54,7 +54,7 @@ void resetConsoleState();
 /* Aborts the run for output that was lost. */
 void abortForLostOutput();
 
-/* Reads a waiting key into lastKey; never waits.  Lost console output
+/* Reads a waiting key into consoleState.lastKey; never waits.  Lost console output
 ** aborts the run. */
 void pollKey();
 

@@ -75,7 +75,7 @@ void resetPathSpec();
 ** parsePathSpec left it. */
 void setTreeStart(const char* spec);
 
-/* Reads a /d: argument into DriveMask and firstDrive. */
+/* Reads a /d: argument into pathSpec.driveMask and firstDrive. */
 void parseDriveSwitch(const char* arg);
 
 /* Marks each drive from firstDrive to `last` that can be made current. */

@@ -87,9 +87,9 @@ void wipeSpinner();
 ** gone from then on (the caller's line covers it). */
 int16_t takeSpinnerFrame();
 
-/* Reads the subdirectory names of `pattern` into SubdirTable, from index
-** subdirBase on.  Returns how many there are;
-** readSubdirsError is then 0, or the DOS error of a directory that could
+/* Reads the subdirectory names of `pattern` into walk.subdirs, from index
+** walk.subdirBase on.  Returns how many there are;
+** walk.readSubdirsError is then 0, or the DOS error of a directory that could
 ** not be searched (8: no memory left). */
 int32_t readSubdirs(const char* pattern);
 
