@@ -8,8 +8,6 @@
 
 #include "messages/keys.h"
 
-const int16_t M_TEXTS = 31;
-const int16_t E_TEXTS = 35;
 const int16_t TEXT_WIDTH = 80;
 
 /* Lines of the message file are read at most this many characters at a time,

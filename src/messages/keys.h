@@ -24,7 +24,8 @@ enum MessageM : int16_t {
     M_TOO_MANY_OPEN_FILES = 10,  /* Too many open files, not walked: */
     M_NOT_ENOUGH_MEMORY = 11,    /* Not enough memory, not walked: */
     M_NAME_CLAIMED_TWICE = 19,   /* Name claimed by more than one file: it names none */
-    M_DEVICE_NAME = 30           /* The name is a device's, not a file's */
+    M_DEVICE_NAME = 30,          /* The name is a device's, not a file's */
+    M_TEXTS = 31
 };
 
 /* The e section: prompts, questions, and the words of listings and reports. */
@@ -63,7 +64,8 @@ enum MessageE : int16_t {
     E_COLON_PLACE = 31,         /* A colon belongs only after the drive letter at the start of a path spec */
     E_LINE_SKIPPED = 32,        /* List line skipped: */
     E_KEEP_DIRECTORIES = 33,    /* (the directories stay)? (Yes/No) */
-    E_NO_TEXT_BYTE = 34         /* holds a byte no path holds (00h or FFh) */
+    E_NO_TEXT_BYTE = 34,        /* holds a byte no path holds (00h or FFh) */
+    E_TEXTS = 35
 };
 
 /* The v section: the master environment line of the system report. */
