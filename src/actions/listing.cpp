@@ -23,7 +23,7 @@ void dispatchMatch(const FileRecord* file)
             listFile(file);
         }
     }
-    if ((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) && passesFilters()) {
+    if ((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) && file->passes) {
         executeCommand(file);
     }
     if (settings.pauseMode && walk.lineCount >= PAGE_LINES) {
@@ -56,7 +56,7 @@ static void writeLine(TextStream* s, const FileRecord* f, const char* separator)
 
 void listFile(const FileRecord* file)
 {
-    if (!passesFilters()) {
+    if (!file->passes) {
         return;
     }
     const char* separator = lastChar(walk.curDir) == '\\' ? "" : "\\";

@@ -135,7 +135,8 @@ int16_t makeFileRecord(const FindRecord* entry)
     return 1;
 }
 
-int16_t passesFilters()
+/* 1 when the current file is to be listed and handed to the command. */
+static int16_t passesFilters()
 {
     return (int16_t)((!settings.attrFilter && !settings.dateFilter) ||
                      (settings.attrFilter && settings.attrWanted <= matched.attrMatches) ||
@@ -165,6 +166,7 @@ static void handleFile(const FindRecord* found)
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
         matched.file.found = entry;
+        matched.file.passes = passesFilters();
         walkEvents->fileMatched(&matched.file);
         matched.file.found = 0;
     }

@@ -14,6 +14,7 @@ struct FileRecord {
     char fileDate[10]; /* the date as formatDate writes it */
     uint64_t fileSize; /* bytes */
     char fileName[13]; /* NAME.EXT */
+    int16_t passes;    /* 1 when it passes the filters: listed and handed to the command */
     /* The search's record of it, as the look that decides about it left
     ** it; 0 once it is no longer handed on. */
     const FindRecord* found;
@@ -37,9 +38,6 @@ void matchFiles(const char* pattern);
 /* Filters and counts one entry and fills the record of the file handed on; 0 for a directory,
 ** the volume label, or in a run with a command one of the run's own files. */
 int16_t makeFileRecord(const FindRecord* entry);
-
-/* 1 when the current file is to be listed and handed to the command. */
-int16_t passesFilters();
 
 /* The DOS date word as text: 24.12.93 (German) or 12-24-93 (English). */
 char* formatDate(uint16_t date, char* buf);
