@@ -8,7 +8,7 @@
 #include "fuzz_machine.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
+#include "base/home.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const Section SECTIONS[] = {
 const Section* section;
 std::vector<char>* table;
 
-void readOne() { readSection(section->letter, table->data(), section->width, section->count, mText(9)); }
+void readOne() { readSection(section->letter, table->data(), section->width, section->count, mText(M_CANNOT_READ_FILE)); }
 
 void help() { showHelp(1); }
 

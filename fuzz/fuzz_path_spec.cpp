@@ -9,7 +9,7 @@
 
 #include "fake_platform.h"
 #include "fuzz_machine.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "walk/pathspec.h"
 
 namespace {
@@ -26,18 +26,18 @@ void parsePath()
 {
     recordHome();
     parsePathSpec(pathArg.data());
-    terminatedWithin(startDir, sizeof startDir);
-    terminatedWithin(filePattern, sizeof filePattern);
+    terminatedWithin(pathSpec.startDir, sizeof pathSpec.startDir);
+    terminatedWithin(pathSpec.filePattern, sizeof pathSpec.filePattern);
     setTreeStart(pathArg.data());
-    terminatedWithin(startDir, sizeof startDir);
-    terminatedWithin(filePattern, sizeof filePattern);
+    terminatedWithin(pathSpec.startDir, sizeof pathSpec.startDir);
+    terminatedWithin(pathSpec.filePattern, sizeof pathSpec.filePattern);
 }
 
 void parseDrives() { parseDriveSwitch(driveArg.data()); }
 
 void checkMask()
 {
-    for (char mark : DriveMask)
+    for (char mark : pathSpec.driveMask)
         if (mark != 0 && mark != '0' && mark != '1') __builtin_trap();
 }
 

@@ -9,7 +9,7 @@
 #include "actions/command.h"
 #include "fake_platform.h"
 #include "fuzz_machine.h"
-#include "run/settings.h"
+#include "base/settings.h"
 
 namespace {
 

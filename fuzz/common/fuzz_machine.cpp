@@ -5,7 +5,7 @@
 #include "fake_platform.h"
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
 
 namespace fuzzmachine {

@@ -12,9 +12,9 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "actions/streams.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
@@ -56,9 +56,9 @@ TRAX_NORETURN static void refuseTemplate(int16_t tooLong, const char* arg)
 
 void parseTemplate(const char* arg)
 {
-    settings.outputMode = settings.outputMode == 1 ? 3 : 2;
+    settings.outputMode = settings.outputMode == OUTPUT_FILE ? OUTPUT_BATCH : OUTPUT_COMMAND;
     if (!holdsChar(arg + 3, '!')) {
-        consolePrint("%s\n\a", mText(3));
+        consolePrint("%s\n\a", mText(M_TEMPLATE_WITHOUT_MARK));
         showHelp(3);
     }
     size_t length = strlen(arg);
@@ -170,8 +170,8 @@ void detectFileCommand()
         if (runsDelete(text)) {
             settings.fileCommand = 1;
             settings.deleteCommand = 1;
-            settings.deleteAll = removesDirectories(filePattern);
-            settings.deleteEvery = matchesEveryFile(filePattern);
+            settings.deleteAll = removesDirectories(pathSpec.filePattern);
+            settings.deleteEvery = matchesEveryFile(pathSpec.filePattern);
         } else if (runsCopyOrRename(text)) {
             settings.fileCommand = 1;
         }
@@ -196,7 +196,7 @@ static const char* const TOO_LONG = "Command line too long, not run:";
 ** file then acts on that file and no other. */
 static void appendPathText(char* line, int16_t size, const char* text)
 {
-    if (settings.outputMode != 3) {
+    if (settings.outputMode != OUTPUT_BATCH) {
         appendText(line, text, size);
         return;
     }
@@ -215,7 +215,7 @@ static void appendPathText(char* line, int16_t size, const char* text)
 static void appendPath(char* line, int16_t size, const char* name)
 {
     if (lastChar(line) != '\\') {
-        appendPathText(line, size, curDir);
+        appendPathText(line, size, walk.curDir);
     }
     if (lastChar(line) != '\\') {
         appendText(line, "\\", size);
@@ -223,16 +223,15 @@ static void appendPath(char* line, int16_t size, const char* name)
     appendPathText(line, size, name);
 }
 
-/* Builds the command of the current file; 0 when it does not fit. */
-static int16_t buildCommandLine(char* line, int16_t size)
+/* Builds the command of file `name`; 0 when it does not fit. */
+static int16_t buildCommandLine(const char* name, char* line, int16_t size)
 {
     /* Room for three paths and three parts: nothing is cut on the way, so
     ** a line too long for the interpreter is seen as such. */
     char full[3 * DOS_PATH_SIZE + TEMPLATE_PARTS * TEMPLATE_PART_SIZE];
-    const char* name = fileRecord.fileName;
     copyText(full, CommandTemplate[0], (int16_t)sizeof full);
-    appendPathText(full, (int16_t)sizeof full, curDir);
-    if (lastChar(curDir) != '\\') {
+    appendPathText(full, (int16_t)sizeof full, walk.curDir);
+    if (lastChar(walk.curDir) != '\\') {
         appendText(full, "\\", (int16_t)sizeof full);
     }
     appendPathText(full, (int16_t)sizeof full, name);
@@ -256,37 +255,37 @@ static int16_t buildCommandLine(char* line, int16_t size)
 static void logCommand(const char* commandLine, int16_t failed)
 {
     if (failed) {
-        streamPrint(logFile, "%s  [%s]\n", commandLine, catalog.errorWord);
+        streamPrint(streams.log, "%s  [%s]\n", commandLine, catalog.errorWord);
     } else {
-        streamPrint(logFile, "%s\n", commandLine);
+        streamPrint(streams.log, "%s\n", commandLine);
     }
-    if (streamFlush(logFile) != 0) {
+    if (streamFlush(streams.log) != 0) {
         abortForLostOutput();
     }
 }
 
-/* The current file was counted when it was matched; it is not handled. */
-static void withdrawFile()
+/* The file was counted when it was matched; it is not handled. */
+static void withdrawFile(const FileRecord* file)
 {
-    fileCount--;
-    totalBytes -= fileRecord.fileSize;
+    walk.fileCount--;
+    walk.totalBytes -= file->fileSize;
 }
 
-void executeCommand()
+void executeCommand(const FileRecord* file)
 {
     char commandLine[COMMAND_BUFFER];
-    if (!buildCommandLine(commandLine, (int16_t)(commandLimit() + 1))) {
+    if (!buildCommandLine(file->fileName, commandLine, (int16_t)(commandLimit() + 1))) {
         /* Nothing of it is run or written: the file is not counted, and
         ** the run, which did not do what it was asked, ends with 9. */
         char path[DOS_PATH_SIZE + 16]; /* the directory and an 8.3 name, whole */
-        joinPath(path, (int16_t)sizeof path, curDir, fileRecord.fileName);
+        joinPath(path, (int16_t)sizeof path, walk.curDir, file->fileName);
         consolePrint("%s %s\n\a", TOO_LONG, path);
-        withdrawFile();
+        withdrawFile(file);
         noteRunFailure();
         return;
     }
-    if (settings.outputMode == 3) {
-        streamPrint(outFile, "%s\n", commandLine);
+    if (settings.outputMode == OUTPUT_BATCH) {
+        streamPrint(streams.out, "%s\n", commandLine);
         return;
     }
     if (settings.fileCommand) {
@@ -297,21 +296,21 @@ void executeCommand()
     ** console runs nothing: the file is no longer counted, so the totals
     ** and the log's trailer count what was run, and the run ends. */
     if (!consoleWorks(1)) {
-        withdrawFile();
+        withdrawFile(file);
         return;
     }
     /* A template that is one DEL of the file deletes the very entry the
     ** search handed out, as the interpreter would, without handing it a
     ** line to read again; where the platform cannot (an interpreter of
     ** its own is set), the line goes to the interpreter. */
-    if (!settings.plainDelete || handedOut == 0 || deleteFoundFile(handedOut) != 0) {
+    if (!settings.plainDelete || file->found == 0 || deleteFoundFile(file->found) != 0) {
         runCommand(commandLine);
     }
     int16_t failed = commandFailed();
     if (failed) {
         noteRunFailure();
     }
-    if (settings.fileCommand && logFile != 0) {
+    if (settings.fileCommand && streams.log != 0) {
         logCommand(commandLine, failed);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "walk/match.h"
 
 const int16_t TEMPLATE_PARTS = 3;
 /* A part holds the whole template, a blank added and its zero. */
@@ -23,8 +24,8 @@ void parseTemplate(const char* arg);
 /* An empty template (for a run in process). */
 void resetCommandTemplate();
 
-/* Builds the command of the current file and runs or writes it. */
-void executeCommand();
+/* Builds the command of a matched file and runs or writes it. */
+void executeCommand(const FileRecord* file);
 
 /* Sets fileCommand, deleteCommand, deleteEvery and deleteAll from the
 ** template's parts. */

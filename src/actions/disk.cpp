@@ -12,7 +12,8 @@
 #include "actions/streams.h"
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
 static const int16_t BAR_WIDTH = 37;
@@ -54,16 +55,11 @@ void usageBar(const DiskFigures* f, char* bar)
     bar[BAR_WIDTH] = 0;
 }
 
-/* The label as shown: its first dot taken out. */
-static void shownLabel(char* label)
+/* The label as shown: upper case, its first dot taken out. */
+static void shownLabel(int16_t drive, char* label)
 {
-    label[0] = 0;
-    subdirBase = 0;
-    readSubdirs("\\*.*");
-    if (!labelFound) {
-        return;
-    }
-    strcpy(label, volumeLabel);
+    volumeLabel(drive, label);
+    upperText(label);
     char* dot = strchr(label, '.');
     if (dot != 0) {
         memmove(dot, dot + 1, strlen(dot + 1) + 1);
@@ -73,8 +69,8 @@ static void shownLabel(char* label)
 /* Writes to the output file when one is open, else to the console. */
 #define DISK_PRINT(...)                          \
     do {                                         \
-        if (outFile != 0) {                      \
-            streamPrint(outFile, __VA_ARGS__);   \
+        if (streams.out != 0) {                      \
+            streamPrint(streams.out, __VA_ARGS__);   \
         } else {                                 \
             consolePrint(__VA_ARGS__);           \
         }                                        \
@@ -84,22 +80,22 @@ void reportDisk(int16_t drive)
 {
     wipeSpinner();
     char label[NAME_SIZE];
-    shownLabel(label);
+    shownLabel(drive, label);
     char letter = (char)('A' + drive - 1);
     DiskSpace space;
     if (diskFree(drive, &space) != 0) {
         /* The figures are unknown: the line says so instead of guessing. */
-        DISK_PRINT("\n%s %c: %10s KB %s %10s KB  (Label: %-11s)", eText(15), letter, "?",
-                   eText(16), "?", label);
+        DISK_PRINT("\n%s %c: %10s KB %s %10s KB  (Label: %-11s)", eText(E_DRIVE), letter, "?",
+                   eText(E_FREE_OF), "?", label);
     } else {
         DiskFigures f = diskFigures(&space);
         if (settings.graphic) {
             char bar[BAR_WIDTH + 1];
             usageBar(&f, bar);
-            DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(15), letter, bar, label);
+            DISK_PRINT("\n%s %c: %s (Label: %-11s)", eText(E_DRIVE), letter, bar, label);
         } else {
-            DISK_PRINT("\n%s %c: %10llu KB %s %10llu KB  (Label: %-11s)", eText(15), letter,
-                       (unsigned long long)(f.free / 1024), eText(16),
+            DISK_PRINT("\n%s %c: %10llu KB %s %10llu KB  (Label: %-11s)", eText(E_DRIVE), letter,
+                       (unsigned long long)(f.free / 1024), eText(E_FREE_OF),
                        (unsigned long long)(f.total / 1024), label);
         }
         uint16_t limit = (uint16_t)settings.percentLimit;

@@ -7,11 +7,11 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "messages/input.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "walk/walk.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 /* Status bits: 01h time-out, 08h I/O error, 10h selected, 20h out of paper,
 ** 80h not busy. */
@@ -35,7 +35,7 @@ void choosePrinter(int16_t first, int16_t limit, int16_t ask)
         settings.printerPort = limit;
         return;
     }
-    consolePrint("%s%d)?: ", eText(10), limit);
+    consolePrint("%s%d)?: ", eText(E_PRINTER_PORT), limit);
     char reply[TEXT_WIDTH];
     int32_t n = 0;
     if (!readWord(reply, (int16_t)sizeof reply) || !readInteger(reply, &n)) {
@@ -77,7 +77,7 @@ static void writePageHead(TextStream* printer, int16_t page, const char* path)
     if (settings.commentGiven) {
         streamPrint(printer, "%s\n", settings.commentText);
     }
-    streamPrint(printer, "%s: %d - %s %s\n\n", eText(27), page, eText(17), path);
+    streamPrint(printer, "%s: %d - %s %s\n\n", eText(E_PAGE), page, eText(E_FILE), path);
     streamPrint(printer, "-----------------------------------------------------------------------------\n");
 }
 
@@ -101,35 +101,35 @@ static void printLines(TextStream* file, TextStream* printer, const char* path)
 void printFile(const char* name)
 {
     char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, curDir, name);
-    consolePrint("\n%s %s %s ", eText(17), path, eText(19));
+    joinPath(path, (int16_t)sizeof path, walk.curDir, name);
+    consolePrint("\n%s %s %s ", eText(E_FILE), path, eText(E_PRINT_QUESTION));
     if (!askYesNo()) {
         consolePrint("\n");
         return;
     }
     char device[8];
     formatText(device, (int16_t)sizeof device, "LPT%d", settings.printerPort);
-    printOut = streamOpen(device, "wt");
-    if (printOut == 0) {
-        consolePrint("SYS0007: %s (LPT%d)\n\a", mText(8), settings.printerPort);
+    streams.printer = streamOpen(device, "wt");
+    if (streams.printer == 0) {
+        consolePrint("SYS0007: %s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         errorExit(7);
     }
     TextStream* file = streamOpen(path, "rt");
     if (file == 0) {
-        consolePrint("SYS0006: %s (%s)\n\a", mText(5), path);
+        consolePrint("SYS0006: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), path);
         errorExit(6);
     }
-    consolePrint("%s  %s ...", eText(18), path);
-    printLines(file, printOut, path);
+    consolePrint("%s  %s ...", eText(E_PRINTING), path);
+    printLines(file, streams.printer, path);
     streamClose(file);
-    streamPrint(printOut, "<EOF>");
-    streamPrint(printOut, "\f\n");
+    streamPrint(streams.printer, "<EOF>");
+    streamPrint(streams.printer, "\f\n");
     /* A printout that did not reach the printer (a full disk, a failing
     ** print queue) is the printer's failure, never [ok]. */
-    int16_t lost = streamClose(printOut);
-    printOut = 0;
+    int16_t lost = streamClose(streams.printer);
+    streams.printer = 0;
     if (lost != 0) {
-        consolePrint("\nSYS0007: %s (LPT%d)\n\a", mText(8), settings.printerPort);
+        consolePrint("\nSYS0007: %s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         errorExit(7);
     }
     consolePrint("[ok]\n");

@@ -18,7 +18,7 @@ void choosePrinter(int16_t first, int16_t limit, int16_t ask);
 /* The /lpt switch: /lptx asks, /lptN takes port N. */
 void readPrinterSwitch(const char* arg);
 
-/* Prints file `name` of curDir on the chosen printer, after asking. */
+/* Prints file `name` of walk.curDir on the chosen printer, after asking. */
 void printFile(const char* name);
 
 #endif

@@ -10,9 +10,9 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
 /* A directory the DOS rules keep (gone: path not found; not empty: access
@@ -28,8 +28,8 @@ static void noteRemovalFailure(int16_t error)
 
 static void logRemoval(const char* path, int16_t removed)
 {
-    if (logFile != 0) {
-        streamPrint(logFile, "remove %s  [%s]\n", path,
+    if (streams.log != 0) {
+        streamPrint(streams.log, "remove %s  [%s]\n", path,
                     removed ? catalog.okWord : catalog.errorWord);
     }
 }
@@ -39,11 +39,11 @@ int16_t removeSubdir(const char* name)
     /* A run that writes its commands into a batch file changes nothing
     ** itself, not even an empty directory: the directory stays, and the
     ** walk goes past it. */
-    if (settings.outputMode == 3) {
+    if (settings.outputMode == OUTPUT_BATCH) {
         return 1;
     }
     char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, curDir, name);
+    joinPath(path, (int16_t)sizeof path, walk.curDir, name);
     int16_t result = removeDir(path);
     noteRemovalFailure(result);
     consolePrint("remove %s\n", path);
@@ -57,16 +57,16 @@ int16_t removeSubdir(const char* name)
 ** directory was not there to walk: no directory of that walk is known. */
 void removeStartDir()
 {
-    if (lastKey == KEY_ESC || !startWalked || settings.outputMode == 3) {
+    if (runAborted() || !walk.startWalked || settings.outputMode == OUTPUT_BATCH) {
         return;
     }
     int16_t removed = 0;
-    int16_t isRoot = (int16_t)(lastChar(curDir) == '\\');
+    int16_t isRoot = (int16_t)(lastChar(walk.curDir) == '\\');
     if (!isRoot && changeDir("..") == 0) {
-        int16_t result = removeDir(curDir);
+        int16_t result = removeDir(walk.curDir);
         noteRemovalFailure(result);
         removed = (int16_t)(result == 0);
-        consolePrint("remove %s\n", curDir);
+        consolePrint("remove %s\n", walk.curDir);
     }
-    logRemoval(curDir, removed);
+    logRemoval(walk.curDir, removed);
 }

@@ -11,41 +11,19 @@
 
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/walk.h"
 
-TextStream* outFile;
-TextStream* logFile;
-TextStream* listIn;
-TextStream* printOut;
+RunStreams streams;
 
 const char* const LOG_FILE_NAME = "\\TRAX.LOG";
 
-/* The log stream that openStreams opened, whatever logFile points at later. */
-static TextStream* logOpened;
-
-/* The files a run may touch before its walk: the output file, its
-** backup, the log, its backup, the list file.  Each is resolved to its full
-** DOS path before anything is moved or opened. */
-enum { RUN_OUTPUT, RUN_OUTPUT_BACKUP, RUN_LOG, RUN_LOG_BACKUP, RUN_LIST, RUN_NAMES };
-
-struct RunName {
-    const char* shown;           /* the name as given, for messages; 0: not used */
-    char path[DOS_PATH_SIZE];    /* the name with '/' as '\\', as it is opened */
-    char full[DOS_PATH_SIZE];    /* the full DOS path */
-};
-
-static RunName runNames[RUN_NAMES];
-
-/* The output and list file names with '/' as '\\'. */
-static char outPath[DOS_PATH_SIZE];
-static char listPath[DOS_PATH_SIZE];
-
-/* The output file is a device (NUL, CON, a printer): written to, never
-** moved to a backup, never deleted. */
-static int16_t outputIsDevice;
+void resetStreams()
+{
+    memset(&streams, 0, sizeof streams);
+}
 
 void fullDosPath(const char* name, char* out, int16_t size)
 {
@@ -79,13 +57,6 @@ void fullDosPath(const char* name, char* out, int16_t size)
     upperText(out);
 }
 
-int16_t isRunFile(const char* dir, const char* name)
-{
-    char path[DOS_PATH_SIZE];
-    joinPath(path, (int16_t)sizeof path, dir, name);
-    return runFileNamed(path);
-}
-
 void backupName(const char* name, char* out, int16_t size)
 {
     copyText(out, name, size);
@@ -93,7 +64,7 @@ void backupName(const char* name, char* out, int16_t size)
 }
 
 /* Ends the run with SYS0001 and message `text` before anything changed. */
-TRAX_NORETURN static void refuseStream(int16_t text, const char* name)
+TRAX_NORETURN static void refuseStream(MessageM text, const char* name)
 {
     consolePrint("\nSYS0001: %s (%s)\n\a", mText(text), name);
     errorExit(1);
@@ -103,12 +74,12 @@ TRAX_NORETURN static void refuseStream(int16_t text, const char* name)
 ** when the run replaces it. */
 static void nameRunFile(int16_t which, const char* name, const char* path, int16_t withBackup)
 {
-    RunName* n = &runNames[which];
+    RunName* n = &streams.names[which];
     n->shown = name;
     copyText(n->path, path, DOS_PATH_SIZE);
     fullDosPath(path, n->full, DOS_PATH_SIZE);
     if (withBackup) {
-        RunName* b = &runNames[which + 1];
+        RunName* b = &streams.names[which + 1];
         backupName(path, b->path, DOS_PATH_SIZE);
         b->shown = b->path;
         fullDosPath(b->path, b->full, DOS_PATH_SIZE);
@@ -128,27 +99,27 @@ static int16_t oneEntry(const RunName* a, const RunName* b)
 ** through a second name of the file. */
 static void checkReplaced(int16_t which)
 {
-    const RunName* n = &runNames[which];
+    const RunName* n = &streams.names[which];
     uint8_t attr = 0;
     if (getAttributes(n->path, &attr) != 0) {
         return;
     }
     if (attr & (ATTR_DIRECTORY | ATTR_VOLUME)) {
-        refuseStream(7, n->shown);
+        refuseStream(M_NO_BACKUP_NAME, n->shown);
     }
     if (settings.appendMode) {
         if (fileLinks(n->path) > 1) {
-            refuseStream(5, n->shown);
+            refuseStream(M_CANNOT_OPEN_FILE, n->shown);
         }
         return;
     }
-    const RunName* b = &runNames[which + 1];
+    const RunName* b = &streams.names[which + 1];
     if (getAttributes(b->path, &attr) != 0) {
         return;
     }
     if ((attr & (ATTR_DIRECTORY | ATTR_VOLUME | ATTR_HIDDEN | ATTR_SYSTEM)) ||
         fileLinks(b->path) == 0 || runFileNamed(b->path)) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
 }
 
@@ -157,16 +128,16 @@ static void checkReplaced(int16_t which)
 ** new file under it would stand beside them as their twin. */
 static void refuseHeldName(int16_t which)
 {
-    const RunName* n = &runNames[which];
+    const RunName* n = &streams.names[which];
     char holders[DOS_PATH_SIZE];
     if (n->shown == 0 || !nameHolders(n->path, holders, (int16_t)sizeof holders)) {
         return;
     }
     if (which == RUN_LIST) {
-        consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+        consolePrint("SYS0010: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), n->shown, holders);
         errorExit(10);
     }
-    consolePrint("\nSYS0001: %s (%s: %s)\n\a", mText(19), n->shown, holders);
+    consolePrint("\nSYS0001: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), n->shown, holders);
     errorExit(1);
 }
 
@@ -176,35 +147,35 @@ static void refuseHeldName(int16_t which)
 ** without harm. */
 static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
 {
-    memset(runNames, 0, sizeof runNames);
+    memset(streams.names, 0, sizeof streams.names);
     int16_t backups = (int16_t)!settings.appendMode;
-    if (wantOutput && !outputIsDevice) {
-        nameRunFile(RUN_OUTPUT, settings.outName, outPath, backups);
-        if (runNames[RUN_OUTPUT].full[3] == 0) {
-            refuseStream(7, settings.outName); /* a drive's root */
+    if (wantOutput && !streams.outputIsDevice) {
+        nameRunFile(RUN_OUTPUT, settings.outName, streams.outPath, backups);
+        if (streams.names[RUN_OUTPUT].full[3] == 0) {
+            refuseStream(M_NO_BACKUP_NAME, settings.outName); /* a drive's root */
         }
     }
     if (wantLog) {
         nameRunFile(RUN_LOG, LOG_FILE_NAME, LOG_FILE_NAME, backups);
     }
-    if (wantList && deviceNameKind(listPath) == DEVICE_NAME_NONE) {
-        nameRunFile(RUN_LIST, settings.listName, listPath, 0);
+    if (wantList && deviceNameKind(streams.listPath) == DEVICE_NAME_NONE) {
+        nameRunFile(RUN_LIST, settings.listName, streams.listPath, 0);
     }
     for (int16_t i = 0; i < RUN_NAMES; i++) {
         refuseHeldName(i);
     }
     for (int16_t i = 0; i < RUN_NAMES; i++) {
         for (int16_t j = (int16_t)(i + 1); j < RUN_NAMES; j++) {
-            if (runNames[i].shown != 0 && runNames[j].shown != 0 &&
-                oneEntry(&runNames[i], &runNames[j])) {
-                refuseStream(7, runNames[i].shown);
+            if (streams.names[i].shown != 0 && streams.names[j].shown != 0 &&
+                oneEntry(&streams.names[i], &streams.names[j])) {
+                refuseStream(M_NO_BACKUP_NAME, streams.names[i].shown);
             }
         }
     }
-    if (runNames[RUN_OUTPUT].shown != 0) {
+    if (streams.names[RUN_OUTPUT].shown != 0) {
         checkReplaced(RUN_OUTPUT);
     }
-    if (runNames[RUN_LOG].shown != 0) {
+    if (streams.names[RUN_LOG].shown != 0) {
         checkReplaced(RUN_LOG);
     }
 }
@@ -213,16 +184,16 @@ static void checkRunFiles(int16_t wantOutput, int16_t wantLog, int16_t wantList)
 ** old backup, checked before, is deleted as it is. */
 static void moveToBackup(int16_t which)
 {
-    const RunName* n = &runNames[which];
-    const RunName* b = &runNames[which + 1];
+    const RunName* n = &streams.names[which];
+    const RunName* b = &streams.names[which + 1];
     if (exists(n->path) != 0) {
         return;
     }
     if (exists(b->path) == 0 && discardFile(b->path) != 0) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
     if (renameFile(n->path, b->path) != 0) {
-        refuseStream(7, b->shown);
+        refuseStream(M_NO_BACKUP_NAME, b->shown);
     }
     /* The old file, now the backup, is the run's own too: no command of the
     ** run, nor a line of the batch file it writes, may name it. */
@@ -231,14 +202,14 @@ static void moveToBackup(int16_t which)
 
 static TextStream* openOrFail(int16_t which, const char* mode)
 {
-    const char* name = runNames[which].path;
-    const char* shown = runNames[which].shown;
+    const char* name = streams.names[which].path;
+    const char* shown = streams.names[which].shown;
     if (!settings.appendMode) {
         moveToBackup(which);
         if (exists(name) == 0) {
             /* The name still reaches a file after its own moved away: that
             ** one is another file, and is never replaced. */
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), shown);
             errorExit(1);
         }
     }
@@ -246,9 +217,9 @@ static TextStream* openOrFail(int16_t which, const char* mode)
     if (s == 0) {
         char holders[DOS_PATH_SIZE];
         if (nameHolders(name, holders, (int16_t)sizeof holders)) {
-            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(19), shown, holders);
+            consolePrint("SYS0001: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), shown, holders);
         } else {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), shown);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), shown);
         }
         errorExit(1);
     }
@@ -279,47 +250,47 @@ void writeOut(TextStream* s, const char* text)
 void openStreams()
 {
     const char* mode = settings.appendMode ? "at" : "wt";
-    int16_t wantOutput = (int16_t)(settings.outputMode == 1 || settings.outputMode == 3);
-    int16_t wantLog = (int16_t)(settings.fileCommand && settings.outputMode > 0);
+    int16_t wantOutput = (int16_t)(settings.outputMode == OUTPUT_FILE || settings.outputMode == OUTPUT_BATCH);
+    int16_t wantLog = (int16_t)(settings.fileCommand && settings.outputMode != OUTPUT_LISTING);
     int16_t wantList = settings.listInput;
     releaseRunFiles();
-    backslashes(outPath, settings.outName);
-    backslashes(listPath, settings.listName);
-    outputIsDevice = 0;
+    backslashes(streams.outPath, settings.outName);
+    backslashes(streams.listPath, settings.listName);
+    streams.outputIsDevice = 0;
     if (wantOutput) {
-        int16_t device = deviceNameKind(outPath);
+        int16_t device = deviceNameKind(streams.outPath);
         if (device == DEVICE_NAME_OTHER) {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(30), settings.outName);
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_DEVICE_NAME), settings.outName);
             errorExit(1);
         }
-        outputIsDevice = (int16_t)(device == DEVICE_NAME_WRITABLE);
+        streams.outputIsDevice = (int16_t)(device == DEVICE_NAME_WRITABLE);
     }
     checkRunFiles(wantOutput, wantLog, wantList);
     if (wantList) {
-        listIn = streamOpen(listPath, "rt");
-        if (listIn == 0) {
+        streams.list = streamOpen(streams.listPath, "rt");
+        if (streams.list == 0) {
             char holders[DOS_PATH_SIZE];
             if (nameHolders(settings.listName, holders, (int16_t)sizeof holders)) {
-                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(19), settings.listName, holders);
+                consolePrint("SYS0010: %s (%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), settings.listName, holders);
             } else {
-                consolePrint("SYS0010: %s (%s)\n\a", mText(9), settings.listName);
+                consolePrint("SYS0010: %s (%s)\n\a", mText(M_CANNOT_READ_FILE), settings.listName);
             }
             errorExit(10);
         }
-        holdRunFile(listPath, listIn);
+        holdRunFile(streams.listPath, streams.list);
     }
-    if (wantOutput && outputIsDevice) {
-        outFile = streamOpen(outPath, mode);
-        if (outFile == 0) {
-            consolePrint("SYS0001: %s (%s)\n\a", mText(5), settings.outName);
+    if (wantOutput && streams.outputIsDevice) {
+        streams.out = streamOpen(streams.outPath, mode);
+        if (streams.out == 0) {
+            consolePrint("SYS0001: %s (%s)\n\a", mText(M_CANNOT_OPEN_FILE), settings.outName);
             errorExit(1);
         }
     } else if (wantOutput) {
-        outFile = openOrFail(RUN_OUTPUT, mode);
+        streams.out = openOrFail(RUN_OUTPUT, mode);
     }
     if (wantLog) {
-        logOpened = openOrFail(RUN_LOG, mode);
-        logFile = logOpened;
+        streams.logOpened = openOrFail(RUN_LOG, mode);
+        streams.log = streams.logOpened;
     }
 }
 
@@ -340,29 +311,29 @@ void writeStampLine(TextStream* s)
 void writeRunHeader(int16_t argc, char** args)
 {
     int16_t viewMode = (int16_t)(settings.treeMode || settings.diskMode || settings.statusMode);
-    if (settings.outputMode == 0 || !(settings.fileCommand || viewMode)) {
+    if (settings.outputMode == OUTPUT_LISTING || !(settings.fileCommand || viewMode)) {
         return;
     }
-    if (viewMode && outFile != 0) {
-        logFile = outFile;
+    if (viewMode && streams.out != 0) {
+        streams.log = streams.out;
     }
-    if (logFile == 0) {
+    if (streams.log == 0) {
         return;
     }
-    writeStampLine(logFile);
-    streamPrint(logFile, "%s ", eText(13));
+    writeStampLine(streams.log);
+    streamPrint(streams.log, "%s ", eText(E_COMMAND_LINE));
     for (int16_t i = 0; i < argc; i++) {
-        streamPrint(logFile, "%s ", args[i]);
+        streamPrint(streams.log, "%s ", args[i]);
     }
-    streamPrint(logFile, "\n%s %s\n", eText(14), homeDir);
+    streamPrint(streams.log, "\n%s %s\n", eText(E_DIRECTORY), home.dir);
     if (settings.commentGiven && settings.statusMode) {
-        streamPrint(logFile, "%s\n", settings.commentText);
+        streamPrint(streams.log, "%s\n", settings.commentText);
     }
-    streamPrint(logFile, "\n\n");
+    streamPrint(streams.log, "\n\n");
     /* The log of a run that changes files reaches its file before the first
     ** change: a log that cannot take its header stops the run before any
     ** file is touched, never after the first one is gone unrecorded. */
-    if (settings.fileCommand && streamFlush(logFile) != 0) {
+    if (settings.fileCommand && streamFlush(streams.log) != 0) {
         abortForLostOutput();
     }
 }
@@ -372,37 +343,37 @@ void writeRunHeader(int16_t argc, char** args)
 int16_t closeStreams()
 {
     int16_t result = 0;
-    if (outFile != 0) {
-        if (streamClose(outFile) != 0) {
+    if (streams.out != 0) {
+        if (streamClose(streams.out) != 0) {
             result = -1;
         }
-        outFile = 0;
+        streams.out = 0;
         /* Only the file this run wrote goes, whatever now answers to its
         ** name; a device stays. */
-        if (fileCount == 0 && !settings.treeMode && !settings.diskMode &&
-            !settings.appendMode && !outputIsDevice && runFileNamed(outPath)) {
+        if (walk.fileCount == 0 && !settings.treeMode && !settings.diskMode &&
+            !settings.appendMode && !streams.outputIsDevice && runFileNamed(streams.outPath)) {
             releaseRunFiles();
-            deleteFile(outPath);
+            deleteFile(streams.outPath);
         }
     }
-    if (logOpened != 0) {
-        if (logFile == logOpened) {
-            if (fileCount > 0) {
-                streamPrint(logOpened, "\n");
+    if (streams.logOpened != 0) {
+        if (streams.log == streams.logOpened) {
+            if (walk.fileCount > 0) {
+                streamPrint(streams.logOpened, "\n");
             }
-            streamPrint(logOpened, "%lu %s\n", (unsigned long)fileCount, eText(11));
+            streamPrint(streams.logOpened, "%lu %s\n", (unsigned long)walk.fileCount, eText(E_FILES));
         }
-        if (streamClose(logOpened) != 0) {
+        if (streamClose(streams.logOpened) != 0) {
             result = -1;
         }
-        logOpened = 0;
+        streams.logOpened = 0;
     }
-    logFile = 0;
-    if (listIn != 0) {
-        if (streamClose(listIn) != 0) {
+    streams.log = 0;
+    if (streams.list != 0) {
+        if (streamClose(streams.list) != 0) {
             result = -1;
         }
-        listIn = 0;
+        streams.list = 0;
     }
     releaseRunFiles();
     return result;
@@ -410,13 +381,13 @@ int16_t closeStreams()
 
 void closeAllStreams()
 {
-    TextStream** streams[] = {&outFile, &logOpened, &listIn, &printOut};
-    for (TextStream** s : streams) {
+    TextStream** open[] = {&streams.out, &streams.logOpened, &streams.list, &streams.printer};
+    for (TextStream** s : open) {
         if (*s != 0) {
             streamClose(*s);
             *s = 0;
         }
     }
-    logFile = 0;
+    streams.log = 0;
     releaseRunFiles();
 }

@@ -8,10 +8,33 @@
 
 #include "platform/platform.h"
 
-extern TextStream* outFile;  /* /f: output file, or 0 */
-extern TextStream* logFile;  /* log of file commands; in tree, disk and status mode the output file */
-extern TextStream* listIn;   /* /list: list of path specs, or 0 */
-extern TextStream* printOut; /* the printer while a file is printed, or 0 */
+/* The files a run may touch before its walk: the output file, its
+** backup, the log, its backup, the list file.  Each is resolved to its full
+** DOS path before anything is moved or opened. */
+enum { RUN_OUTPUT, RUN_OUTPUT_BACKUP, RUN_LOG, RUN_LOG_BACKUP, RUN_LIST, RUN_NAMES };
+
+struct RunName {
+    const char* shown;           /* the name as given, for messages; 0: not used */
+    char path[DOS_PATH_SIZE];    /* the name with '/' as '\\', as it is opened */
+    char full[DOS_PATH_SIZE];    /* the full DOS path */
+};
+
+/* The streams of a run, and the names of its files. */
+struct RunStreams {
+    TextStream* out;       /* /f: output file, or 0 */
+    TextStream* log;       /* log of file commands; in tree, disk and status mode the output file */
+    TextStream* list;      /* /list: list of path specs, or 0 */
+    TextStream* printer;   /* the printer while a file is printed, or 0 */
+    TextStream* logOpened; /* the log stream openStreams opened, whatever log points at later */
+    RunName names[RUN_NAMES];
+    char outPath[DOS_PATH_SIZE];  /* the output file's name with '/' as '\\' */
+    char listPath[DOS_PATH_SIZE]; /* the list file's name with '/' as '\\' */
+    /* The output file is a device (NUL, CON, a printer): written to, never
+    ** moved to a backup, never deleted. */
+    int16_t outputIsDevice;
+};
+
+extern RunStreams streams;
 
 /* The log file in the root of the drive current at start. */
 extern const char* const LOG_FILE_NAME;
@@ -35,10 +58,6 @@ void writeStampLine(TextStream* s);
 /* The log header: stamp line, the command line, the start directory. */
 void writeRunHeader(int16_t argc, char** args);
 
-/* 1 when the file `name` in directory `dir` (a full path) is one of the
-** run's own files (its output, log, log backup or list file), by identity. */
-int16_t isRunFile(const char* dir, const char* name);
-
 /* The full DOS path of `name` (drive, backslash, directories, upper case,
 ** no "." or ".."), against the current drive and directories. */
 void fullDosPath(const char* name, char* out, int16_t size);
@@ -49,5 +68,8 @@ int16_t closeStreams();
 
 /* Closes whatever is still open, without trailers (the early exit). */
 void closeAllStreams();
+
+/* No stream open, no file named (for a run in process). */
+void resetStreams();
 
 #endif

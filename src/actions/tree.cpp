@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "actions/streams.h"
+#include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
@@ -69,23 +70,23 @@ static void writeTreeLine(const char* text)
 {
     char line[TREE_LINE_SIZE + 32];
     if (settings.longList) {
-        formatText(line, (int16_t)sizeof line, "%11llu  %5lu  %s\n", (unsigned long long)dirBytes,
-                   (unsigned long)dirFiles, text);
-        dirBytes = 0;
-        dirFiles = 0;
+        formatText(line, (int16_t)sizeof line, "%11llu  %5lu  %s\n", (unsigned long long)walk.dirBytes,
+                   (unsigned long)walk.dirFiles, text);
+        walk.dirBytes = 0;
+        walk.dirFiles = 0;
     } else {
         formatText(line, (int16_t)sizeof line, "%s\n", text);
     }
-    writeOut(outFile, line);
+    writeOut(streams.out, line);
 }
 
 void printTreeStart(char drive)
 {
     if (settings.longList) {
-        matchFiles(filePattern);
+        matchFiles(pathSpec.filePattern);
     }
     char start[DOS_PATH_SIZE];
-    copyText(start, startDir, (int16_t)sizeof start);
+    copyText(start, pathSpec.startDir, (int16_t)sizeof start);
     upperText(start);
     char line[DOS_PATH_SIZE + 2];
     formatText(line, (int16_t)sizeof line, "%c:%s", drive, start);
@@ -94,8 +95,8 @@ void printTreeStart(char drive)
 
 void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level)
 {
-    fileCount++;
-    lineCount++;
+    walk.fileCount++;
+    walk.lineCount++;
     char line[TREE_LINE_SIZE];
     if (settings.graphic) {
         graphicLine(path, count, index, level, line);
@@ -103,8 +104,42 @@ void printTreeLine(const char* path, int32_t count, int32_t index, int16_t level
         copyText(line, path, TREE_LINE_SIZE);
     }
     writeTreeLine(line);
-    if (settings.pauseMode && settings.outputMode == 0 && lineCount >= PAGE_LINES) {
+    if (settings.pauseMode && settings.outputMode == OUTPUT_LISTING && walk.lineCount >= PAGE_LINES) {
         pausePrompt(5, 0);
-        lineCount = 0;
+        walk.lineCount = 0;
+    }
+}
+
+void printDriveSummary(char drive)
+{
+    if (streams.out != 0) {
+        streamPrint(streams.out, "\n%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount,
+                    eText(E_DIRECTORIES));
+        consolePrint("%s %c: %3lu %s\n", eText(E_DRIVE), drive, (unsigned long)walk.fileCount, eText(E_DIRECTORIES));
+        if (settings.longList) {
+            streamPrint(streams.out, "        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                        (unsigned long long)walk.totalBytes);
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                         (unsigned long long)walk.totalBytes);
+            streamPrint(streams.out, "\n");
+            consolePrint("\n");
+        }
+    } else {
+        /* The blanks cover the spinner's frame, when one stands. */
+        consolePrint("%s\n%s %c: %3lu %s\n", takeSpinnerFrame() ? "      " : "", eText(E_DRIVE), drive,
+                     (unsigned long)walk.fileCount, eText(E_DIRECTORIES));
+        if (settings.longList) {
+            consolePrint("        %5lu %s %llu Bytes", (unsigned long)walk.treeFiles, eText(E_FILES),
+                         (unsigned long long)walk.totalBytes);
+            consolePrint("\n");
+        }
+    }
+    if (!settings.driveInfo) {
+        writeOut(streams.out, "\n\n");
+    }
+    walk.fileCount = 0;
+    if (settings.longList) {
+        walk.treeFiles = 0;
+        walk.totalBytes = 0;
     }
 }

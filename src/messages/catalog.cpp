@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/text.h"
 
 MessageCatalog catalog;
 
@@ -103,13 +103,13 @@ static void readCatalogLine(const char* line)
 const char* shownMessageFileName()
 {
     static char shown[DOS_PATH_SIZE];
-    userPathName(messageFileName, shown, (int16_t)sizeof shown);
+    userPathName(home.messageFile, shown, (int16_t)sizeof shown);
     return shown;
 }
 
 void loadMessages()
 {
-    TextStream* file = streamOpen(messageFileName, "rt");
+    TextStream* file = streamOpen(home.messageFile, "rt");
     if (file == 0) {
         consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, shownMessageFileName());
         endProcess(11);
@@ -128,7 +128,7 @@ void loadMessages()
 void readSection(char letter, char* table, int16_t width, int16_t count,
                  const char* failText)
 {
-    TextStream* file = streamOpen(messageFileName, "rt");
+    TextStream* file = streamOpen(home.messageFile, "rt");
     if (file == 0) {
         consolePrint("%s (%s)\n\a", failText, shownMessageFileName());
         errorExit(11);

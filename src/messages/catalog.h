@@ -6,22 +6,13 @@
 
 #include <cstdint>
 
-const int16_t M_TEXTS = 31;
-const int16_t E_TEXTS = 35;
+#include "messages/keys.h"
+
 const int16_t TEXT_WIDTH = 80;
 
 /* Lines of the message file are read at most this many characters at a time,
 ** the line end included. */
 const int16_t MESSAGE_LINE_MAX = 78;
-
-/* Entries of the e table named where they are used. */
-const int16_t E_TEMPLATE_TOO_LONG = 28;    /* a /c: template longer than its limit */
-const int16_t E_TEMPLATE_AFTER_PARTS = 29; /* text after a template's third part */
-const int16_t E_LINE_TOO_LONG = 30;        /* why a list line is skipped: its length */
-const int16_t E_COLON_PLACE = 31;          /* a colon elsewhere than after a leading drive letter */
-const int16_t E_LINE_SKIPPED = 32;         /* a list line skipped, before its number */
-const int16_t E_KEEP_DIRECTORIES = 33;     /* end of the question before deleting all files, when the directories stay */
-const int16_t E_NO_TEXT_BYTE = 34;         /* why a list line is skipped: a byte no path holds */
 
 const int16_t LANGUAGE_GERMANY = 0;
 const int16_t LANGUAGE_ENGLISH = 1;
@@ -44,17 +35,17 @@ extern const char* const BANNER;
 /* An empty catalog (for a run in process). */
 void resetCatalog();
 
-/* Shorthands for the two numbered tables. */
-inline const char* mText(int16_t key) { return catalog.mText[key]; }
-inline const char* eText(int16_t key) { return catalog.eText[key]; }
+/* The texts of the two tables, by their names (keys.h). */
+inline const char* mText(MessageM key) { return catalog.mText[key]; }
+inline const char* eText(MessageE key) { return catalog.eText[key]; }
 
 /* Text shown, with the file name, when the message file is missing. */
 extern const char* const MISSING_MESSAGE_FILE;
 
-/* messageFileName as messages show it to the user (userPathName). */
+/* home.messageFile as messages show it to the user (userPathName). */
 const char* shownMessageFileName();
 
-/* Reads messageFileName into the catalog; ends the run with 11 when the
+/* Reads home.messageFile into the catalog; ends the run with 11 when the
 ** file cannot be opened. */
 void loadMessages();
 

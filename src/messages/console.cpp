@@ -3,18 +3,28 @@
 */
 #include "messages/console.h"
 
+#include <cstring>
+
 #include "messages/catalog.h"
 #include "messages/input.h"
-#include "run/home.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/text.h"
 
-int16_t lastKey;
-int16_t outputLost;
+ConsoleState consoleState;
 
 void resetConsoleState()
 {
-    lastKey = 0;
-    outputLost = 0;
+    memset(&consoleState, 0, sizeof consoleState);
+}
+
+int16_t runAborted()
+{
+    return (int16_t)(consoleState.lastKey == KEY_ESC);
+}
+
+void abortRun()
+{
+    consoleState.lastKey = KEY_ESC;
 }
 
 /* The pause prompt's line is wiped with this many blanks. */
@@ -32,23 +42,23 @@ int16_t askYesNo()
     int16_t yes = (int16_t)(word[0] != 0 &&
                             lowerChar(word[0]) == lowerChar(catalog.yesWord[0]));
     if (word[0] == 'q' || word[0] == 'Q') {
-        lastKey = KEY_ESC;
+        abortRun();
     }
     return yes;
 }
 
 static void showKeyHelp(int16_t pagerHelp)
 {
-    consolePrint("\n%s\n", eText(1));
+    consolePrint("\n%s\n", eText(E_PAUSE_KEYS));
     if (pagerHelp) {
-        consolePrint("%s\n", eText(2));
+        consolePrint("%s\n", eText(E_PAUSE_HELP_LINES));
     }
-    consolePrint("%s\n", eText(3));
+    consolePrint("%s\n", eText(E_PAUSE_QUIT));
 }
 
 int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp)
 {
-    consolePrint("%s", eText(0));
+    consolePrint("%s", eText(E_MORE_PROMPT));
     int16_t key;
     for (;;) {
         key = readKey();
@@ -68,7 +78,7 @@ int16_t pausePrompt(int16_t exitCode, int16_t pagerHelp)
 
 void showHelp(int16_t exitCode)
 {
-    TextStream* file = streamOpen(messageFileName, "rt");
+    TextStream* file = streamOpen(home.messageFile, "rt");
     if (file == 0) {
         consolePrint("SYS0011: %s (%s)\n\a", MISSING_MESSAGE_FILE, shownMessageFileName());
         endProcess(11);
@@ -97,8 +107,8 @@ void showHelp(int16_t exitCode)
 
 void abortForLostOutput()
 {
-    outputLost = 1;
-    lastKey = KEY_ESC;
+    consoleState.outputLost = 1;
+    abortRun();
 }
 
 int16_t consoleWorks(int16_t flush)
@@ -119,8 +129,8 @@ void pollKey()
     }
     if (keyPressed()) {
         int16_t key = readKey();
-        if (lastKey != KEY_ESC) {
-            lastKey = key;
+        if (!runAborted()) {
+            consoleState.lastKey = key;
         }
     }
 }

@@ -1,7 +1,7 @@
 /*
 ** platform.h - the one door between trax's core and the machine.
 **
-** The core (run, messages, walk, actions, sysreport) reaches DOS, the BIOS,
+** The core (run, actions, sysreport, walk, messages, base) reaches DOS, the BIOS,
 ** files, the console and the keyboard only through the operations declared
 ** here.  Each platform (host/ for Linux, dos/ for real-mode DOS) implements
 ** all of them and nothing in the core knows which one it got.
@@ -147,6 +147,11 @@ int16_t lookAgain(FindRecord* rec);
 ** `label` (13 bytes; may be null) gets the volume label when the search
 ** meets it, else an empty text. */
 int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16_t room, char* label);
+
+/* The volume label of drive `drive` (1 = A:) as a search of its root for
+** every attribute meets it, "WORK.DSK" style, into `label` (13 bytes); an
+** empty text when the drive has none or its root cannot be searched. */
+void volumeLabel(int16_t drive, char* label);
 
 /* =============================================== 3. Drives and directories */
 

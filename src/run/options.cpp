@@ -6,6 +6,8 @@
 ** first row whose word begins the argument (without regard to case) and
 ** whose length rule holds acts on it.
 */
+#include "run/options.h"
+
 #include <cstring>
 
 #include "actions/command.h"
@@ -13,13 +15,11 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
-
-Settings settings;
 
 /* The questions before deleting all files that this run answered: the directories a
 ** question named, whether it said the emptied directories go too, and the
@@ -31,15 +31,15 @@ struct DeleteAnswer {
     int16_t yes;
 };
 static const int16_t ANSWERS_KEPT = 4;
-static DeleteAnswer answers[ANSWERS_KEPT];
-static int16_t nextAnswer;
+struct DeleteAnswers {
+    DeleteAnswer kept[ANSWERS_KEPT];
+    int16_t next; /* the slot the next answer takes */
+};
+static DeleteAnswers deleteAnswers;
 
-void resetSettings()
+void resetDeleteAnswers()
 {
-    memset(&settings, 0, sizeof settings);
-    settings.maxDepth = -1;
-    memset(answers, 0, sizeof answers);
-    nextAnswer = 0;
+    memset(&deleteAnswers, 0, sizeof deleteAnswers);
 }
 
 /* Length rules of a row: the argument is exactly the word, the word and a
@@ -67,7 +67,7 @@ static const char* pathSpecArg;
 /* Ends the run for an argument that is no valid switch. */
 TRAX_NORETURN static void badArgument(const OptionArg* a, int16_t exitCode)
 {
-    consolePrint("%s (Pos.%d: %s)\n\a", mText(1), a->position, a->arg);
+    consolePrint("%s (Pos.%d: %s)\n\a", mText(M_INVALID_ARGUMENT), a->position, a->arg);
     showHelp(exitCode);
 }
 
@@ -88,7 +88,7 @@ static void setLong(const OptionArg*) { settings.longList = 1; }
 
 static void setOutput(const OptionArg* a)
 {
-    settings.outputMode = settings.outputMode == 2 ? 3 : 1;
+    settings.outputMode = settings.outputMode == OUTPUT_COMMAND ? OUTPUT_BATCH : OUTPUT_FILE;
     copyText(settings.outName, a->value, (int16_t)sizeof settings.outName);
 }
 
@@ -129,7 +129,7 @@ static void setComment(const OptionArg* a)
     copyText(settings.commentText, a->value, (int16_t)sizeof settings.commentText);
 }
 
-static void setSys(const OptionArg* a) { settings.sysMode = a->argc == 3 ? 2 : 1; }
+static void setSys(const OptionArg* a) { settings.sysMode = a->argc == 3 ? SYS_ONLY : SYS_AFTER_WALK; }
 static void setPause(const OptionArg*) { settings.pauseMode = 1; }
 
 static void setList(const OptionArg* a)
@@ -207,7 +207,7 @@ static int16_t questionDirs(char* out, int16_t size)
         out[0] = 0;
     }
     for (int16_t i = settings.firstDrive; i < DRIVES; i++) {
-        if (DriveMask[i] != '1') {
+        if (pathSpec.driveMask[i] != '1') {
             continue;
         }
         char dir[DOS_PATH_SIZE];
@@ -228,9 +228,9 @@ static int16_t questionDirs(char* out, int16_t size)
 static const DeleteAnswer* answerFor(const char* dirs, int16_t removesDirs)
 {
     for (int16_t i = 0; i < ANSWERS_KEPT; i++) {
-        if (answers[i].dirs[0] != 0 && answers[i].removesDirs == removesDirs &&
-            strcmp(answers[i].dirs, dirs) == 0) {
-            return &answers[i];
+        if (deleteAnswers.kept[i].dirs[0] != 0 && deleteAnswers.kept[i].removesDirs == removesDirs &&
+            strcmp(deleteAnswers.kept[i].dirs, dirs) == 0) {
+            return &deleteAnswers.kept[i];
         }
     }
     return 0;
@@ -246,16 +246,16 @@ int16_t rememberedAnswer(int16_t removesDirs)
 
 int16_t askDeleteAll(int16_t removesDirs)
 {
-    upperText(startDir);
+    upperText(pathSpec.startDir);
     char dirs[DOS_PATH_SIZE];
     int16_t fits = questionDirs(dirs, (int16_t)sizeof dirs);
-    consolePrint("%s", eText(5));
+    consolePrint("%s", eText(E_DELETE_ALL_IN));
     questionDirs(0, 0);
-    consolePrint(" %s\a", eText(removesDirs ? 6 : E_KEEP_DIRECTORIES));
+    consolePrint(" %s\a", eText(removesDirs ? E_REMOVE_DIRECTORIES : E_KEEP_DIRECTORIES));
     int16_t yes = askYesNo();
-    if (fits && lastKey != KEY_ESC) {
-        DeleteAnswer* kept = &answers[nextAnswer];
-        nextAnswer = (int16_t)((nextAnswer + 1) % ANSWERS_KEPT);
+    if (fits && !runAborted()) {
+        DeleteAnswer* kept = &deleteAnswers.kept[deleteAnswers.next];
+        deleteAnswers.next = (int16_t)((deleteAnswers.next + 1) % ANSWERS_KEPT);
         copyText(kept->dirs, dirs, (int16_t)sizeof kept->dirs);
         kept->removesDirs = removesDirs;
         kept->yes = yes;
@@ -267,11 +267,11 @@ static void checkSettings()
 {
     if (settings.graphic && !settings.treeMode && !settings.diskMode &&
         !settings.driveInfo) {
-        consolePrint("%s (/TREE, /DISK, /I)\n\a", mText(2));
+        consolePrint("%s (/TREE, /DISK, /I)\n\a", mText(M_GRAPHIC_NEEDS_VIEW));
         showHelp(1);
     }
     if (settings.printerWanted && !settings.printerReady) {
-        consolePrint("%s (LPT%d)\n\a", mText(8), settings.printerPort);
+        consolePrint("%s (LPT%d)\n\a", mText(M_PRINTER_NOT_READY), settings.printerPort);
         showHelp(1);
     }
     if (settings.deleteEvery && !askDeleteAll(settings.deleteAll)) {
@@ -282,7 +282,7 @@ static void checkSettings()
 void parseOptions(int16_t argc, char** argv)
 {
     if (argc < 2) {
-        consolePrint("%s\n\a", mText(0));
+        consolePrint("%s\n\a", mText(M_NO_PATH_SPEC));
         showHelp(1);
     }
     recordHome();
@@ -291,7 +291,7 @@ void parseOptions(int16_t argc, char** argv)
         showHelp(0);
     }
     if (holdsChar(argv[1], '/')) {
-        consolePrint("%s\n\a", mText(4));
+        consolePrint("%s\n\a", mText(M_SWITCH_AS_PATH_SPEC));
         showHelp(2);
     }
     if (strlen(argv[1]) > (size_t)COMMAND_LINE_MAX) {

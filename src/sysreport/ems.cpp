@@ -5,20 +5,25 @@
 */
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
-static int16_t totalKnown;
-static int32_t totalPages;
-static int16_t emsMajor;
-static int16_t emsMinor;
+/* What the report learnt of the manager: the page total once asked for,
+** and the version. */
+struct EmsState {
+    int16_t totalKnown;
+    int32_t totalPages;
+    int16_t major;
+    int16_t minor;
+};
+static EmsState ems;
 
 void resetExpandedMemory()
 {
-    totalKnown = 0;
-    totalPages = 0;
-    emsMajor = 0;
-    emsMinor = 0;
+    ems.totalKnown = 0;
+    ems.totalPages = 0;
+    ems.major = 0;
+    ems.minor = 0;
 }
 
 static int16_t emsPresent()
@@ -60,27 +65,27 @@ static int32_t emsFreePages()
     if (r.carry) {
         return -1;
     }
-    if (!totalKnown) {
-        totalPages = (int32_t)r.dx;
-        totalKnown = 1;
+    if (!ems.totalKnown) {
+        ems.totalPages = (int32_t)r.dx;
+        ems.totalKnown = 1;
     }
     return (int32_t)r.bx;
 }
 
 static int32_t emsTotalPages()
 {
-    if (!totalKnown && emsFreePages() == -1) {
+    if (!ems.totalKnown && emsFreePages() == -1) {
         return -1;
     }
-    return totalPages;
+    return ems.totalPages;
 }
 
 static void emsVersion()
 {
     CpuRegs r = emsFunction(0x46);
     if ((r.ax >> 8) == 0) {
-        emsMajor = (int16_t)((r.ax & 0xFF) >> 4);
-        emsMinor = (int16_t)(r.ax & 0x0F);
+        ems.major = (int16_t)((r.ax & 0xFF) >> 4);
+        ems.minor = (int16_t)(r.ax & 0x0F);
     }
 }
 
@@ -88,29 +93,29 @@ static void emsVersion()
 ** the manager gives shows whole. */
 void expandedMemoryReport()
 {
-    static char pText[11][TEXT_WIDTH];
-    readSection('p', &pText[0][0], TEXT_WIDTH, 11, mText(9));
+    static char pText[P_TEXTS][TEXT_WIDTH];
+    readSection('p', &pText[0][0], TEXT_WIDTH, P_TEXTS, mText(M_CANNOT_READ_FILE));
     if (!emsPresent()) {
-        consolePrint("\n%s\n\n", pText[8]);
+        consolePrint("\n%s\n\n", pText[P_NO_MANAGER]);
         return;
     }
-    consolePrint("\n%s", pText[0]);
+    consolePrint("\n%s", pText[P_MANAGER]);
     if (!emsStatusOk()) {
-        consolePrint("%s\n\n", pText[2]);
+        consolePrint("%s\n\n", pText[P_STATUS_BAD]);
         errorExit(8);
     }
-    consolePrint("%s\n\n", pText[1]);
-    consolePrint("  %s  %5ld KB\n", pText[3], (long)emsTotalPages() * 16);
-    consolePrint("  %s  %5ld KB\n\n", pText[4], (long)emsFreePages() * 16);
+    consolePrint("%s\n\n", pText[P_STATUS_GOOD]);
+    consolePrint("  %s  %5ld KB\n", pText[P_TOTAL_MEMORY], (long)emsTotalPages() * 16);
+    consolePrint("  %s  %5ld KB\n\n", pText[P_FREE_MEMORY], (long)emsFreePages() * 16);
     emsVersion();
     /* The fraction is one BCD digit: version 3.2 shows as 3.20. */
-    consolePrint("  %s  %2d.%02d\n", pText[10], emsMajor, emsMinor * 10);
-    consolePrint("  %s    %3ld\n", pText[5], (long)emsTotalPages());
-    consolePrint("  %s    %3ld\n", pText[6], (long)emsFreePages());
+    consolePrint("  %s  %2d.%02d\n", pText[P_VERSION], ems.major, ems.minor * 10);
+    consolePrint("  %s    %3ld\n", pText[P_TOTAL_PAGES], (long)emsTotalPages());
+    consolePrint("  %s    %3ld\n", pText[P_FREE_PAGES], (long)emsFreePages());
     uint32_t frame = emsPageFrame();
     if (frame == 0) {
-        consolePrint("  %s\n", pText[9]);
+        consolePrint("  %s\n", pText[P_NO_PAGE_FRAME]);
         errorExit(8);
     }
-    consolePrint("  %s  %lX\n\n", pText[7], (unsigned long)frame);
+    consolePrint("  %s  %lX\n\n", pText[P_PAGE_FRAME], (unsigned long)frame);
 }

@@ -10,7 +10,7 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "base/settings.h"
 
 /* The environment listing pauses after this many screen lines. */
 static const int16_t ENV_PAGE_LINES = 18;
@@ -37,18 +37,18 @@ uint16_t primaryShell()
 
 void masterEnvironmentBytes()
 {
-    static char vText[1][TEXT_WIDTH];
-    readSection('v', &vText[0][0], TEXT_WIDTH, 1, mText(9));
+    static char vText[V_TEXTS][TEXT_WIDTH];
+    readSection('v', &vText[0][0], TEXT_WIDTH, V_TEXTS, mText(M_CANNOT_READ_FILE));
     uint16_t shell = primaryShell();
     if (shell == 0) {
-        consolePrint("\n  %s  %4s Bytes\n", vText[0], "?");
+        consolePrint("\n  %s  %4s Bytes\n", vText[V_MASTER_ENVIRONMENT], "?");
         return;
     }
     /* A block of up to FFFFh paragraphs: its bytes take 32 bits.  A block
     ** of the largest size may stand for more than it can say: "+". */
     uint16_t paragraphs = memoryBlockParagraphs(processEnvironment(shell));
     uint32_t bytes = (uint32_t)paragraphs * 16u;
-    consolePrint("\n  %s  %4lu%s Bytes\n", vText[0], (unsigned long)bytes,
+    consolePrint("\n  %s  %4lu%s Bytes\n", vText[V_MASTER_ENVIRONMENT], (unsigned long)bytes,
                  paragraphs == 0xFFFFu ? "+" : "");
 }
 
@@ -80,15 +80,15 @@ void systemReport()
     if (settings.driveInfo || (settings.diskMode && !settings.treeMode)) {
         consolePrint("\n");
     }
-    consolePrint("\n%s\n\n", eText(20));
+    consolePrint("\n%s\n\n", eText(E_SYSTEM_REPORT));
     DosVersion version;
     dosVersion(&version);
-    consolePrint("  %s  %d.%d\n", eText(21), version.major, version.minor);
-    consolePrint("  %s  %s\n\n", eText(23), eText(24));
+    consolePrint("  %s  %d.%d\n", eText(E_DOS_VERSION), version.major, version.minor);
+    consolePrint("  %s  %s\n\n", eText(E_MODE), eText(E_MODE_DOS));
     consolePrint("Environment\n\n");
     uint32_t usedBytes = listEnvironment();
     masterEnvironmentBytes();
-    consolePrint("  %s  %4lu Bytes\n\n", eText(26), (unsigned long)usedBytes);
+    consolePrint("  %s  %4lu Bytes\n\n", eText(E_ENVIRONMENT), (unsigned long)usedBytes);
     pausePrompt(5, 0);
     machineSettingsReport();
     pausePrompt(5, 0);

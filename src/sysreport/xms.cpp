@@ -12,7 +12,7 @@
 
 #include "messages/catalog.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
 /* What every driver call gives back: the value on success, the driver's
@@ -37,7 +37,7 @@ static uint16_t blockTable[BLOCK_SLOTS];
 static uint16_t writeBuffer[BUFFER_WORDS];
 static uint16_t expectBuffer[BUFFER_WORDS];
 static uint16_t readBuffer[BUFFER_WORDS + BUFFER_SLACK_WORDS];
-static char xText[22][TEXT_WIDTH];
+static char xText[X_TEXTS][TEXT_WIDTH];
 
 /* ========================================================== driver calls */
 
@@ -192,7 +192,7 @@ static uint16_t patternOf(uint16_t handle)
 
 TRAX_NORETURN static void endTest()
 {
-    consolePrint("\n  %s\n", xText[21]);
+    consolePrint("\n  %s\n", xText[X_NO_BLOCK]);
     errorExit(0);
 }
 
@@ -210,9 +210,9 @@ static void smallestHma()
         reportResult("  Could not Get HMA", r);
         return;
     }
-    consolePrint("  %s  %4d KB\n", xText[4], (int)hmaSize);
+    consolePrint("  %s  %4d KB\n", xText[X_SMALLEST_HMA], (int)hmaSize);
     if (xmsRequestHma((uint16_t)hmaSize) == 0) {
-        consolePrint("  %s\n\n", xText[9]);
+        consolePrint("  %s\n\n", xText[X_SECOND_HMA]);
     }
     r = xmsReleaseHma();
     if (r != 0) {
@@ -255,11 +255,11 @@ static void a20Report()
 {
     XmsResult r = xmsQueryA20();
     if ((r & 0xFFFF) == 1 && ((uint32_t)r >> 16) == 0) {
-        consolePrint("%s", xText[6]);
+        consolePrint("%s", xText[X_A20_ENABLED]);
     } else if (r == 0) {
-        consolePrint("%s", xText[7]);
+        consolePrint("%s", xText[X_A20_DISABLED]);
     } else {
-        reportResult(xText[8], r);
+        reportResult(xText[X_A20_QUERY_FAILED], r);
     }
 }
 
@@ -267,13 +267,13 @@ static void reuseHandle()
 {
     XmsResult r = xmsFree(blockTable[0]);
     if (r != 0) {
-        reportResult(xText[10], r);
+        reportResult(xText[X_FREE_FAILED], r);
     }
     XmsResult h = xmsAllocate(0);
     if (h >= 0) {
         blockTable[0] = (uint16_t)h;
     } else {
-        reportResult(xText[11], h);
+        reportResult(xText[X_ZERO_BLOCK_FAILED], h);
     }
 }
 
@@ -282,7 +282,7 @@ static void freeFirstPhase(int16_t blockCount)
     for (int16_t k = 0; k < blockCount && blockTable[k] != 0; k++) {
         XmsResult r = xmsFree(blockTable[k]);
         if (r != 0) {
-            reportResult(xText[10], r);
+            reportResult(xText[X_FREE_FAILED], r);
         }
     }
 }
@@ -309,11 +309,11 @@ static int16_t lockAndWrite(int16_t blockCount, int16_t blockKB)
         }
         r = xmsFree(handle);
         if (r == 0) {
-            consolePrint("%s\n", xText[13]);
+            consolePrint("%s\n", xText[X_LOCKED_FREED]);
             break;
         }
         if (errorCode(r) != XMS_LOCKED) {
-            reportResult(xText[12], r);
+            reportResult(xText[X_FREE_LOCKED_ODD], r);
         }
         fillPattern(writeBuffer, patternOf(handle), BUFFER_WORDS);
         setLength((uint32_t)blockKB * 1024);
@@ -321,7 +321,7 @@ static int16_t lockAndWrite(int16_t blockCount, int16_t blockKB)
         setDest(handle, 0);
         r = xmsMove();
         if (r != 0) {
-            reportResult(xText[14], r);
+            reportResult(xText[X_MOVE_IN_FAILED], r);
         }
     }
     return j;
@@ -348,10 +348,10 @@ static void lockedReadBack(int16_t blockCount, int16_t blockKB)
 {
     for (int16_t k = (int16_t)(blockCount - 1); k >= 0; k--) {
         uint16_t handle = blockTable[k];
-        readBack(handle, blockKB, xText[15], 0);
+        readBack(handle, blockKB, xText[X_MOVE_OUT_LOCKED_FAILED], 0);
         XmsResult r = xmsUnlock(handle);
         if (r != 0) {
-            reportResult(xText[16], r);
+            reportResult(xText[X_UNLOCK_FAILED], r);
         }
     }
 }
@@ -369,9 +369,9 @@ static void unlockedReadBack(int16_t blockCount, int16_t blockKB)
 {
     for (int16_t k = 0; k < blockCount; k++) {
         uint16_t handle = blockTable[k];
-        readBack(handle, blockKB, xText[17], 1);
+        readBack(handle, blockKB, xText[X_MOVE_OUT_UNLOCKED_FAILED], 1);
         setLength(1);
-        expectRefusal(xText[18], XMS_BAD_LENGTH);
+        expectRefusal(xText[X_ODD_MOVE_NOT_REFUSED], XMS_BAD_LENGTH);
         setLength((uint32_t)blockKB * 1024 + 2);
         xmsMove();
         setLength((uint32_t)blockKB * 1024 - 2);
@@ -379,9 +379,9 @@ static void unlockedReadBack(int16_t blockCount, int16_t blockKB)
         xmsMove();
         XmsResult r = xmsFree(handle);
         if (r != 0) {
-            reportResult(xText[19], r);
+            reportResult(xText[X_FREE_UNLOCKED_FAILED], r);
         }
-        expectRefusal(xText[20], XMS_BAD_SOURCE_HANDLE);
+        expectRefusal(xText[X_FREED_HANDLE_NOT_REFUSED], XMS_BAD_SOURCE_HANDLE);
     }
 }
 
@@ -399,20 +399,20 @@ static void conventionalEndMoves()
 
 void extendedMemoryTest()
 {
-    readSection('x', &xText[0][0], TEXT_WIDTH, 22, mText(9));
+    readSection('x', &xText[0][0], TEXT_WIDTH, X_TEXTS, mText(M_CANNOT_READ_FILE));
     if (!xmsPresent()) {
-        consolePrint("\n%s\n\n", xText[5]);
+        consolePrint("\n%s\n\n", xText[X_NO_DRIVER]);
         return;
     }
-    consolePrint("\n%s\n", xText[0]);
+    consolePrint("\n%s\n", xText[X_TEST]);
     XmsResult version = xmsVersion();
-    consolePrint("  %s  %4X\n", xText[1], (unsigned)(version & 0xFFFF));
-    consolePrint("  %s  %4x\n", xText[2], (unsigned)((uint32_t)version >> 16));
+    consolePrint("  %s  %4X\n", xText[X_VERSION], (unsigned)(version & 0xFFFF));
+    consolePrint("  %s  %4x\n", xText[X_REVISION], (unsigned)((uint32_t)version >> 16));
     smallestHma();
     memset(blockTable, 0, sizeof blockTable);
     int32_t totalKB = 0;
     int16_t blockCount = allocateAll(&totalKB);
-    consolePrint("  %s  %4ld KB\n", xText[3], (long)totalKB);
+    consolePrint("  %s  %4ld KB\n", xText[X_FIRST_PHASE], (long)totalKB);
     a20Report();
     reuseHandle();
     freeFirstPhase(blockCount);

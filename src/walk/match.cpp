@@ -9,19 +9,32 @@
 
 #include <cstring>
 
-#include "actions/listing.h"
-#include "actions/streams.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/pathspec.h"
 #include "walk/walk.h"
 
-FileRecord fileRecord;
-int16_t attrMatches;
-int16_t dateMatch;
-const FindRecord* handedOut;
+/* The file being handed on, and what the filters found of it. */
+struct MatchState {
+    FileRecord file;
+    int16_t attrMatches; /* wanted attributes the current file has */
+    int16_t dateMatch;   /* 1 when the current file's date is the /t: date */
+};
+static MatchState matched;
+
+void resetMatchState()
+{
+    memset(&matched, 0, sizeof matched);
+}
+
+int16_t isRunFile(const char* dir, const char* name)
+{
+    char path[DOS_PATH_SIZE];
+    joinPath(path, (int16_t)sizeof path, dir, name);
+    return runFileNamed(path);
+}
 
 /* "mm-dd-yy" (English) or "dd.mm.yy", each field at least two digits. */
 char* formatDate(uint16_t date, char* buf)
@@ -63,14 +76,15 @@ static int16_t isCounted()
 {
     int16_t attr = settings.attrFilter;
     int16_t date = settings.dateFilter;
-    return (int16_t)((!attr && !date) || (date && !attr && dateMatch == 1) ||
-                     (attr && !date && attrMatches > 0) ||
-                     (attr && date && attrMatches > 0 && dateMatch == 1));
+    return (int16_t)((!attr && !date) || (date && !attr && matched.dateMatch == 1) ||
+                     (attr && !date && matched.attrMatches > 0) ||
+                     (attr && date && matched.attrMatches > 0 && matched.dateMatch == 1));
 }
 
 int16_t commandRun()
 {
-    return (int16_t)(settings.outputMode >= 2 && !settings.treeMode);
+    return (int16_t)((settings.outputMode == OUTPUT_COMMAND || settings.outputMode == OUTPUT_BATCH) &&
+                     !settings.treeMode);
 }
 
 int16_t makeFileRecord(const FindRecord* entry)
@@ -81,13 +95,13 @@ int16_t makeFileRecord(const FindRecord* entry)
     /* A run with a command never hands it the files it holds itself (log,
     ** output, list file): a delete-all over their directory leaves them,
     ** and the log, whole.  They are no match of that run at all. */
-    if (commandRun() && isRunFile(curDir, entry->name)) {
+    if (commandRun() && isRunFile(walk.curDir, entry->name)) {
         return 0;
     }
     char date[10];
     formatDate(entry->date, date);
     if (settings.dateFilter) {
-        dateMatch = equalsNoCase(date, settings.dateText);
+        matched.dateMatch = equalsNoCase(date, settings.dateText);
     }
     char attrText[8] = "";
     if (settings.attrFilter) {
@@ -95,37 +109,38 @@ int16_t makeFileRecord(const FindRecord* entry)
         if (!commandRun()) {
             getAttributes(entry->name, &attr);
         }
-        attrMatches = countWanted(attr);
-        if (settings.attrWanted <= attrMatches) {
+        matched.attrMatches = countWanted(attr);
+        if (settings.attrWanted <= matched.attrMatches) {
             attributeText(attr, attrText);
         }
     }
     if (settings.treeMode) {
-        dirFiles++;
-        treeFiles++;
-        dirBytes = addCapped(dirBytes, entry->size);
-        totalBytes = addCapped(totalBytes, entry->size);
+        walk.dirFiles++;
+        walk.treeFiles++;
+        walk.dirBytes = addCapped(walk.dirBytes, entry->size);
+        walk.totalBytes = addCapped(walk.totalBytes, entry->size);
     } else if (isCounted()) {
-        fileCount++;
-        lineCount++;
-        totalBytes = addCapped(totalBytes, entry->size);
+        walk.fileCount++;
+        walk.lineCount++;
+        walk.totalBytes = addCapped(walk.totalBytes, entry->size);
     } else if (settings.attrFilter && settings.dateFilter) {
-        attrMatches = 0;
-        dateMatch = 0;
+        matched.attrMatches = 0;
+        matched.dateMatch = 0;
         attrText[0] = 0;
     }
-    copyText(fileRecord.attrText, attrText, (int16_t)sizeof fileRecord.attrText);
-    copyText(fileRecord.fileDate, date, (int16_t)sizeof fileRecord.fileDate);
-    fileRecord.fileSize = entry->size;
-    copyText(fileRecord.fileName, entry->name, (int16_t)sizeof fileRecord.fileName);
+    copyText(matched.file.attrText, attrText, (int16_t)sizeof matched.file.attrText);
+    copyText(matched.file.fileDate, date, (int16_t)sizeof matched.file.fileDate);
+    matched.file.fileSize = entry->size;
+    copyText(matched.file.fileName, entry->name, (int16_t)sizeof matched.file.fileName);
     return 1;
 }
 
-int16_t passesFilters()
+/* 1 when the current file is to be listed and handed to the command. */
+static int16_t passesFilters()
 {
     return (int16_t)((!settings.attrFilter && !settings.dateFilter) ||
-                     (settings.attrFilter && settings.attrWanted <= attrMatches) ||
-                     (settings.dateFilter && dateMatch > 0));
+                     (settings.attrFilter && settings.attrWanted <= matched.attrMatches) ||
+                     (settings.dateFilter && matched.dateMatch > 0));
 }
 
 /* In a run with a command, what the search found of a file only chose it:
@@ -141,8 +156,8 @@ static void handleFile(const FindRecord* found)
         int16_t error = lookAgain(&now);
         if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY) {
             char path[DOS_PATH_SIZE];
-            joinPath(path, (int16_t)sizeof path, curDir, found->name);
-            reportNotWalked(path, error);
+            joinPath(path, (int16_t)sizeof path, walk.curDir, found->name);
+            walkEvents->notWalked(path, error);
         }
         if (error != 0) {
             return;
@@ -150,21 +165,22 @@ static void handleFile(const FindRecord* found)
         entry = &now;
     }
     if (makeFileRecord(entry) && !settings.treeMode) {
-        handedOut = entry;
-        dispatchMatch();
-        handedOut = 0;
+        matched.file.found = entry;
+        matched.file.passes = passesFilters();
+        walkEvents->fileMatched(&matched.file);
+        matched.file.found = 0;
     }
 }
 
 static void handleEntry(const FindRecord* entry)
 {
-    if (!settings.charClass) {
+    if (!pathSpec.charClass) {
         handleFile(entry);
         return;
     }
     int16_t length = (int16_t)strlen(entry->name);
     for (int16_t k = 0; k < 2; k++) {
-        if (length > classPos && entry->name[classPos] == classChars[k]) {
+        if (length > pathSpec.classPos && entry->name[pathSpec.classPos] == pathSpec.classChars[k]) {
             handleFile(entry);
         }
     }
@@ -183,7 +199,7 @@ static void reportHeldName(const char* pattern)
     char path[DOS_PATH_SIZE];
     currentDir(dir);
     joinPath(path, (int16_t)sizeof path, dir, pattern);
-    consolePrint("%s (%s: %s)\n", mText(19), path, holders);
+    consolePrint("%s (%s: %s)\n", mText(M_NAME_CLAIMED_TWICE), path, holders);
 }
 
 /* Only files are ever matched, so the search finds no directories.  The
@@ -201,7 +217,7 @@ void matchFiles(const char* pattern)
     }
     handleEntry(&entry);
     while (findNext(&entry) == 0) {
-        if (lastKey == KEY_ESC) {
+        if (runAborted()) {
             return;
         }
         pollKey();

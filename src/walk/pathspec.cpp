@@ -8,31 +8,16 @@
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
-char DriveMask[DRIVES];
-char startDir[DOS_PATH_SIZE];
-char filePattern[PATTERN_MAX];
-
-/* The current directory of each drive as the run first found it, "X:\..."
-** ("" until taken): a spec relative to a drive is relative to this, however
-** far an earlier walk of the run moved the drive. */
-static char driveStart[DRIVES][CURRENT_DIR_SIZE];
-
-/* The drive the last spec named by its letter and colon, -1 for none. */
-static int16_t namedDrive;
+PathSpec pathSpec;
 
 void resetPathSpec()
 {
-    memset(DriveMask, 0, sizeof DriveMask);
-    startDir[0] = 0;
-    filePattern[0] = 0;
-    memset(driveStart, 0, sizeof driveStart);
-    namedDrive = -1;
+    memset(&pathSpec, 0, sizeof pathSpec);
+    pathSpec.namedDrive = -1;
 }
-char classChars[2];
-int16_t classPos;
 
 static int16_t isLetter(char c)
 {
@@ -41,7 +26,7 @@ static int16_t isLetter(char c)
 
 const char* driveStartDir(int16_t index)
 {
-    char* dir = driveStart[index];
+    char* dir = pathSpec.driveStart[index];
     if (dir[0] != 0) {
         return dir;
     }
@@ -63,8 +48,8 @@ const char* driveStartDir(int16_t index)
 ** other drive such a walk starts in that drive's own current directory. */
 static int16_t startsOnOtherDrive(int16_t index)
 {
-    return (int16_t)(startDir[0] != 0 && startDir[1] == ':' &&
-                     upperChar(startDir[0]) - 'A' != index);
+    return (int16_t)(pathSpec.startDir[0] != 0 && pathSpec.startDir[1] == ':' &&
+                     upperChar(pathSpec.startDir[0]) - 'A' != index);
 }
 
 void resolvedStartDir(int16_t index, char* out, int16_t size)
@@ -75,9 +60,9 @@ void resolvedStartDir(int16_t index, char* out, int16_t size)
         return;
     }
     char drive[3] = {(char)('A' + index), ':', 0};
-    const char* rest = startDir;
-    if (startDir[0] != 0 && startDir[1] == ':') {
-        rest = startDir + 2;
+    const char* rest = pathSpec.startDir;
+    if (pathSpec.startDir[0] != 0 && pathSpec.startDir[1] == ':') {
+        rest = pathSpec.startDir + 2;
     }
     copyText(out, drive, size);
     if (rest[0] != '\\') {
@@ -96,10 +81,10 @@ int16_t enterStartDir(int16_t index)
     if (startsOnOtherDrive(index)) {
         return base[0] != 0 ? changeDir(base) : (int16_t)3;
     }
-    if (startDir[0] != '\\' && startDir[1] != ':' && base[0] != 0 && changeDir(base) != 0) {
+    if (pathSpec.startDir[0] != '\\' && pathSpec.startDir[1] != ':' && base[0] != 0 && changeDir(base) != 0) {
         return 1;
     }
-    return changeDir(startDir);
+    return changeDir(pathSpec.startDir);
 }
 
 /* Marks the drive a spec names and drops its letter and colon; a spec
@@ -108,17 +93,17 @@ int16_t enterStartDir(int16_t index)
 ** list line such as "del C:\X" names no drive "d"). */
 static int16_t takeDrive(char* spec)
 {
-    namedDrive = -1;
+    pathSpec.namedDrive = -1;
     char* colon = strchr(spec, ':');
     if (colon == 0) {
-        DriveMask[currentDrive() - 1] = '1';
+        pathSpec.driveMask[currentDrive() - 1] = '1';
         return 1;
     }
     if (colon != spec + 1 || !isLetter(spec[0]) || strchr(colon + 1, ':') != 0) {
         return 0;
     }
-    namedDrive = (int16_t)(upperChar(spec[0]) - 'A');
-    DriveMask[namedDrive] = '1';
+    pathSpec.namedDrive = (int16_t)(upperChar(spec[0]) - 'A');
+    pathSpec.driveMask[pathSpec.namedDrive] = '1';
     memmove(spec, colon + 1, strlen(colon + 1) + 1);
     return 1;
 }
@@ -127,12 +112,12 @@ static int16_t takeDrive(char* spec)
 ** current directory, else the directory current when the run began. */
 static void startWithoutDirectory()
 {
-    if (namedDrive < 0) {
-        copyText(startDir, homeDir, (int16_t)sizeof startDir);
+    if (pathSpec.namedDrive < 0) {
+        copyText(pathSpec.startDir, home.dir, (int16_t)sizeof pathSpec.startDir);
         return;
     }
-    const char* base = driveStartDir(namedDrive);
-    copyText(startDir, base[0] != 0 ? base + 2 : "\\", (int16_t)sizeof startDir);
+    const char* base = driveStartDir(pathSpec.namedDrive);
+    copyText(pathSpec.startDir, base[0] != 0 ? base + 2 : "\\", (int16_t)sizeof pathSpec.startDir);
 }
 
 int16_t matchesEveryName(const char* pattern)
@@ -173,15 +158,15 @@ int16_t removesDirectories(const char* pattern)
 
 int16_t matchesEveryFile(const char* pattern)
 {
-    return (int16_t)(removesDirectories(pattern) || (!settings.charClass && matchesEveryName(pattern)));
+    return (int16_t)(removesDirectories(pattern) || (!pathSpec.charClass && matchesEveryName(pattern)));
 }
 
 /* Turns the last [..] of filePattern into one '?'.  A '[' without a ']'
 ** after it is no class: the pattern stays as it is. */
 static void takeClass()
 {
-    settings.charClass = 0;
-    char* open = strrchr(filePattern, '[');
+    pathSpec.charClass = 0;
+    char* open = strrchr(pathSpec.filePattern, '[');
     if (open == 0) {
         return;
     }
@@ -189,11 +174,11 @@ static void takeClass()
     if (close == 0) {
         return;
     }
-    settings.charClass = 1;
-    upperText(filePattern);
-    classChars[0] = open[1];
-    classChars[1] = open[1] == 0 ? 0 : open[2];
-    classPos = (int16_t)(open - filePattern);
+    pathSpec.charClass = 1;
+    upperText(pathSpec.filePattern);
+    pathSpec.classChars[0] = open[1];
+    pathSpec.classChars[1] = open[1] == 0 ? 0 : open[2];
+    pathSpec.classPos = (int16_t)(open - pathSpec.filePattern);
     *open = '?';
     memmove(open + 1, close + 1, strlen(close + 1) + 1);
 }
@@ -212,14 +197,14 @@ int16_t parsePathSpec(char* spec)
     char* slash = strrchr(text, '\\');
     if (slash == 0) {
         startWithoutDirectory();
-        copyText(filePattern, text, (int16_t)sizeof filePattern);
+        copyText(pathSpec.filePattern, text, (int16_t)sizeof pathSpec.filePattern);
     } else {
-        copyText(filePattern, slash + 1, (int16_t)sizeof filePattern);
+        copyText(pathSpec.filePattern, slash + 1, (int16_t)sizeof pathSpec.filePattern);
         if (slash == text) {
-            copyText(startDir, "\\", (int16_t)sizeof startDir);
+            copyText(pathSpec.startDir, "\\", (int16_t)sizeof pathSpec.startDir);
         } else {
             *slash = 0;
-            copyText(startDir, text, (int16_t)sizeof startDir);
+            copyText(pathSpec.startDir, text, (int16_t)sizeof pathSpec.startDir);
         }
     }
     takeClass();
@@ -228,37 +213,37 @@ int16_t parsePathSpec(char* spec)
 
 int16_t specNamesDevice()
 {
-    if (settings.charClass || holdsChar(filePattern, '*') || holdsChar(filePattern, '?') ||
-        deviceNameKind(filePattern) == DEVICE_NAME_NONE) {
+    if (pathSpec.charClass || holdsChar(pathSpec.filePattern, '*') || holdsChar(pathSpec.filePattern, '?') ||
+        deviceNameKind(pathSpec.filePattern) == DEVICE_NAME_NONE) {
         return 0;
     }
-    consolePrint("%s (%s%s%s)\n\a", mText(30), startDir, lastChar(startDir) == '\\' ? "" : "\\",
-                 filePattern);
+    consolePrint("%s (%s%s%s)\n\a", mText(M_DEVICE_NAME), pathSpec.startDir, lastChar(pathSpec.startDir) == '\\' ? "" : "\\",
+                 pathSpec.filePattern);
     return 1;
 }
 
 void setTreeStart(const char* spec)
 {
     /* "D:" (and "D:*.*") name the current directory of D:. */
-    if (spec[0] == 0 || (namedDrive >= 0 && strcmp(spec, "*.*") == 0)) {
+    if (spec[0] == 0 || (pathSpec.namedDrive >= 0 && strcmp(spec, "*.*") == 0)) {
         startWithoutDirectory();
     } else {
-        copyText(startDir, spec, (int16_t)sizeof startDir);
+        copyText(pathSpec.startDir, spec, (int16_t)sizeof pathSpec.startDir);
     }
-    char* all = strstr(startDir, "\\*.*");
-    if (all == startDir) {
-        copyText(startDir, "\\", (int16_t)sizeof startDir);
+    char* all = strstr(pathSpec.startDir, "\\*.*");
+    if (all == pathSpec.startDir) {
+        copyText(pathSpec.startDir, "\\", (int16_t)sizeof pathSpec.startDir);
     } else if (all != 0) {
         *all = 0;
     }
-    copyText(filePattern, "*.*", (int16_t)sizeof filePattern);
+    copyText(pathSpec.filePattern, "*.*", (int16_t)sizeof pathSpec.filePattern);
 }
 
 void probeDrives(int16_t last)
 {
     int16_t remembered = currentDrive();
     for (int16_t i = settings.firstDrive; i <= last; i++) {
-        DriveMask[i] = setDrive((int16_t)(i + 1)) == 0 ? '1' : '0';
+        pathSpec.driveMask[i] = setDrive((int16_t)(i + 1)) == 0 ? '1' : '0';
     }
     setDrive(remembered);
 }
@@ -276,7 +261,7 @@ static void takeRange(const char* dots, int16_t index)
     int16_t last = (int16_t)(upperChar(end) - 'A');
     probeDrives(last);
     for (int16_t i = (int16_t)(last + 1); i < DRIVES; i++) {
-        DriveMask[i] = '0';
+        pathSpec.driveMask[i] = '0';
     }
 }
 
@@ -284,7 +269,7 @@ void parseDriveSwitch(const char* arg)
 {
     const char* text = arg + 3;
     if (text[0] == '?') {
-        consolePrint("%s", eText(7));
+        consolePrint("%s", eText(E_INCLUDE_DISKETTES));
         settings.firstDrive = askYesNo() ? 0 : 2;
         probeDrives(DRIVES - 1);
         return;
@@ -296,10 +281,10 @@ void parseDriveSwitch(const char* arg)
             return;
         }
         if (cursor[0] != 0 && upperChar(cursor[0]) == 'A' + i) {
-            DriveMask[i] = '1';
+            pathSpec.driveMask[i] = '1';
             cursor++;
         } else {
-            DriveMask[i] = '0';
+            pathSpec.driveMask[i] = '0';
         }
     }
 }

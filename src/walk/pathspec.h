@@ -7,16 +7,27 @@
 
 #include <cstdint>
 
-#include "run/home.h"
+#include "base/home.h"
 
 const int16_t DRIVES = 26;
 const int16_t PATTERN_MAX = 128;
 
-extern char DriveMask[DRIVES];       /* '1' selected; '0' or 0 not selected */
-extern char startDir[DOS_PATH_SIZE];  /* where the walk starts on every drive */
-extern char filePattern[PATTERN_MAX];/* the pattern of the directory search */
-extern char classChars[2];           /* the first two characters of the class */
-extern int16_t classPos;             /* where the class stood in filePattern */
+/* The path spec and the drives it selects. */
+struct PathSpec {
+    char driveMask[DRIVES];        /* '1' selected; '0' or 0 not selected */
+    char startDir[DOS_PATH_SIZE];  /* where the walk starts on every drive */
+    char filePattern[PATTERN_MAX]; /* the pattern of the directory search */
+    int16_t charClass;             /* the file pattern holds a [..] character class */
+    char classChars[2];            /* the first two characters of the class */
+    int16_t classPos;              /* where the class stood in filePattern */
+    /* The current directory of each drive as the run first found it,
+    ** "X:\\..." ("" until taken): a spec relative to a drive is relative to
+    ** this, however far an earlier walk of the run moved the drive. */
+    char driveStart[DRIVES][CURRENT_DIR_SIZE];
+    int16_t namedDrive;            /* the drive the last spec named by its letter and colon, -1 for none */
+};
+
+extern PathSpec pathSpec;
 
 /* Splits a path spec (argument 1 or a list-file line) into startDir,
 ** filePattern and the class, marks its drive, and cuts a leading drive
@@ -64,7 +75,7 @@ void resetPathSpec();
 ** parsePathSpec left it. */
 void setTreeStart(const char* spec);
 
-/* Reads a /d: argument into DriveMask and firstDrive. */
+/* Reads a /d: argument into pathSpec.driveMask and firstDrive. */
 void parseDriveSwitch(const char* arg);
 
 /* Marks each drive from firstDrive to `last` that can be made current. */

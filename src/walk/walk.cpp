@@ -5,85 +5,54 @@
 ** directory changed down and up the tree.  One table of subdirectory names
 ** serves every level; it is read again at every step of the walk.
 **
-** Sections: drive loop, one drive's tree, reading subdirectories, summary.
+** Sections: drive loop, one drive's tree, reading subdirectories.
 */
 #include "walk/walk.h"
 
 #include <cstring>
 
-#include "actions/disk.h"
-#include "actions/removal.h"
-#include "actions/streams.h"
-#include "actions/tree.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
 #include "platform/platform.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "walk/match.h"
 #include "walk/pathspec.h"
 
-WalkFrame walkStack[WALK_LEVELS];
-int16_t depth;
-char SubdirTable[SUBDIR_SLOTS][NAME_SIZE];
-int32_t subdirBase;
-char curDir[DOS_PATH_SIZE];
-char volumeLabel[NAME_SIZE];
-int16_t labelFound;
-int16_t removePending;
-int16_t startWalked;
-int16_t readSubdirsError;
-
-uint32_t fileCount;
-uint64_t totalBytes;
-int16_t lineCount;
-uint32_t treeFiles;
-uint32_t dirFiles;
-uint64_t dirBytes;
+const WalkEvents* walkEvents;
+WalkState walk;
 
 /* The spinner turns on the console line after each step of the walk, only
 ** where a person watches: into a file or a pipe it would be noise. */
 static const char* const spinnerChars[4] = {"/", "\xC4", "\\", "|"};
-static int16_t spinnerIndex;
-static int16_t frameStands; /* 1 while a frame was drawn and not yet wiped */
 
 static void drawSpinner(char drive)
 {
     if (consoleIsTerminal()) {
-        consolePrint("%c:[%s]\r", drive, spinnerChars[spinnerIndex]);
-        spinnerIndex = (int16_t)((spinnerIndex + 1) & 3);
-        frameStands = 1;
+        consolePrint("%c:[%s]\r", drive, spinnerChars[walk.spinnerIndex]);
+        walk.spinnerIndex = (int16_t)((walk.spinnerIndex + 1) & 3);
+        walk.frameStands = 1;
     }
 }
 
 void wipeSpinner()
 {
-    if (frameStands) {
+    if (walk.frameStands) {
         consolePrint("      \r");
-        frameStands = 0;
+        walk.frameStands = 0;
     }
+}
+
+int16_t takeSpinnerFrame()
+{
+    int16_t stood = walk.frameStands;
+    walk.frameStands = 0;
+    return stood;
 }
 
 void resetWalkState()
 {
-    memset(walkStack, 0, sizeof walkStack);
-    depth = 0;
-    subdirBase = 0;
-    curDir[0] = 0;
-    volumeLabel[0] = 0;
-    labelFound = 0;
-    removePending = 0;
-    startWalked = 0;
-    readSubdirsError = 0;
-    spinnerIndex = 0;
-    frameStands = 0;
-    fileCount = 0;
-    totalBytes = 0;
-    lineCount = 0;
-    treeFiles = 0;
-    dirFiles = 0;
-    dirBytes = 0;
-    resetTreeMarks();
+    memset(&walk, 0, sizeof walk);
 }
 
 /* ============================================================ drive loop */
@@ -96,7 +65,7 @@ static int16_t enterDisketteDrive(int16_t index)
         if (settings.driveInfo || (settings.diskMode && !settings.treeMode)) {
             consolePrint("\n");
         }
-        consolePrint("%s %c: %s", eText(8), 'A' + index, eText(9));
+        consolePrint("%s %c: %s", eText(E_SEARCH_DRIVE), 'A' + index, eText(E_YES_NO));
         return (int16_t)(askYesNo() && setDrive((int16_t)(index + 1)) == 0);
     }
     if (drives == 0 && index == 0) {
@@ -107,7 +76,7 @@ static int16_t enterDisketteDrive(int16_t index)
 
 static int16_t enterDrive(int16_t index)
 {
-    if (DriveMask[index] != '1') {
+    if (pathSpec.driveMask[index] != '1') {
         return 0;
     }
     if (index >= 2) {
@@ -117,69 +86,50 @@ static int16_t enterDrive(int16_t index)
 }
 
 static void walkTree(char drive);
-static void printDriveSummary(char drive);
 
 void walkDrives()
 {
     /* A run aborted before the walk (q at a question) walks nothing. */
-    for (int16_t i = settings.firstDrive; i < DRIVES && lastKey != KEY_ESC; i++) {
-        memset(walkStack, 0, sizeof walkStack);
-        depth = 0;
+    for (int16_t i = settings.firstDrive; i < DRIVES && !runAborted(); i++) {
+        memset(walk.stack, 0, sizeof walk.stack);
+        walk.depth = 0;
         char drive = (char)('A' + i);
         if (!enterDrive(i)) {
             continue;
         }
         int16_t missing = (int16_t)(enterStartDir(i) != 0);
-        startWalked = (int16_t)(!missing && !settings.diskMode);
+        walk.startWalked = (int16_t)(!missing && !settings.diskMode);
         if (missing && !settings.diskMode) {
             char holders[DOS_PATH_SIZE];
-            if (nameHolders(startDir, holders, (int16_t)sizeof holders)) {
-                consolePrint("%s (%c:%s: %s)\n\a", mText(19), drive, startDir, holders);
+            if (nameHolders(pathSpec.startDir, holders, (int16_t)sizeof holders)) {
+                consolePrint("%s (%c:%s: %s)\n\a", mText(M_NAME_CLAIMED_TWICE), drive, pathSpec.startDir, holders);
             } else {
-                consolePrint("%s (%c:%s)\n\a", mText(6), drive, startDir);
+                consolePrint("%s (%c:%s)\n\a", mText(M_START_DIR_NOT_FOUND), drive, pathSpec.startDir);
             }
         }
         if (!missing && !settings.diskMode) {
             walkTree(drive);
         }
-        if (lastKey == KEY_ESC) {
+        if (runAborted()) {
             break;
         }
-        if (settings.treeMode && !settings.diskMode) {
-            printDriveSummary(drive);
-        }
-        if (settings.driveInfo || settings.diskMode) {
-            reportDisk((int16_t)(i + 1));
-        }
+        walkEvents->driveEnded(drive);
     }
     wipeSpinner();
 }
 
 /* ===================================================== one drive's tree */
 
-void reportNotWalked(const char* path, int16_t error)
-{
-    if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY) {
-        consolePrint("%s %s\n\a", mText(error == DOS_TOO_MANY_FILES ? 10 : 11), path);
-        noteRunFailure();
-    } else if (commandRun()) {
-        consolePrint("skip %s  [%s]\n", path, catalog.errorWord);
-    }
-    if (commandRun() && logFile != 0) {
-        streamPrint(logFile, "skip %s  [%s]\n", path, catalog.errorWord);
-    }
-}
-
 /* The subdirectory just left in a deleteAll walk is the first name of the
 ** table.  A subdirectory that stays (its removal failed) is passed over:
 ** the walk moves beyond it instead of entering it again. */
 static void removeLeftSubdir(WalkFrame* frame)
 {
-    if (removeSubdir(SubdirTable[0]) == 0) {
+    if (walkEvents->dirLeft(walk.subdirs[0]) == 0) {
         frame->nextSubdir--;
         frame->subdirCount--;
     }
-    removePending = 0;
+    walk.removePending = 0;
 }
 
 /* Enters entry n of the subdirectories.  One that cannot be entered is
@@ -188,35 +138,34 @@ static void removeLeftSubdir(WalkFrame* frame)
 static void goDown(WalkFrame* frame, int32_t n, int32_t count)
 {
     char name[NAME_SIZE];
-    copyText(name, SubdirTable[n - subdirBase], (int16_t)sizeof name);
+    copyText(name, walk.subdirs[n - walk.subdirBase], (int16_t)sizeof name);
     int16_t error = changeDir(name);
     if (error != 0) {
         if (error == DOS_TOO_MANY_FILES || error == DOS_NO_MEMORY || exists(name) == 0) {
             char path[DOS_PATH_SIZE];
-            joinPath(path, (int16_t)sizeof path, curDir, name);
-            reportNotWalked(path, error);
+            joinPath(path, (int16_t)sizeof path, walk.curDir, name);
+            walkEvents->notWalked(path, error);
             frame->nextSubdir++;
         }
         return;
     }
-    depth++;
-    currentDir(curDir);
-    if (settings.treeMode) {
-        if (settings.longList) {
-            matchFiles(filePattern);
-        }
-        printTreeLine(curDir, count, n, depth);
+    walk.depth++;
+    currentDir(walk.curDir);
+    /* The tree's /l counts the files of each directory as it is entered. */
+    if (settings.treeMode && settings.longList) {
+        matchFiles(pathSpec.filePattern);
     }
-    walkStack[depth].nextSubdir = 0;
-    walkStack[depth].filesDone = 0;
+    walkEvents->dirEntered(walk.curDir, count, n, walk.depth);
+    walk.stack[walk.depth].nextSubdir = 0;
+    walk.stack[walk.depth].filesDone = 0;
 }
 
 static void walkStep(char drive)
 {
-    WalkFrame* frame = &walkStack[depth];
+    WalkFrame* frame = &walk.stack[walk.depth];
     int32_t n = frame->nextSubdir;
-    int16_t removing = (int16_t)(settings.deleteAll && removePending);
-    subdirBase = removing && n > 0 ? n - 1 : n;
+    int16_t removing = (int16_t)(walk.removesEmptied && walk.removePending);
+    walk.subdirBase = removing && n > 0 ? n - 1 : n;
     frame->subdirCount = readSubdirs("*.*");
     int32_t count = frame->subdirCount;
     if (removing) {
@@ -224,18 +173,18 @@ static void walkStep(char drive)
     }
     if (!frame->filesDone) {
         frame->filesDone = 1;
-        if (readSubdirsError != 0) {
-            reportNotWalked(curDir, readSubdirsError); /* its files cannot be searched either */
+        if (walk.readSubdirsError != 0) {
+            walkEvents->notWalked(walk.curDir, walk.readSubdirsError); /* its files cannot be searched either */
         } else if (!settings.treeMode) {
-            matchFiles(filePattern);
+            matchFiles(pathSpec.filePattern);
         }
     }
-    if ((settings.maxDepth != -1 && depth == settings.maxDepth) || depth == WALK_LEVELS - 1) {
+    if ((settings.maxDepth != -1 && walk.depth == settings.maxDepth) || walk.depth == WALK_LEVELS - 1) {
         frame->subdirCount = frame->nextSubdir;
     }
     if (frame->subdirCount > frame->nextSubdir) {
         goDown(frame, n, count);
-    } else if (depth > 0) {
+    } else if (walk.depth > 0) {
         goUp();
     }
     drawSpinner(drive);
@@ -244,28 +193,26 @@ static void walkStep(char drive)
 
 static void walkTree(char drive)
 {
-    currentDir(curDir);
-    if (settings.treeMode) {
-        printTreeStart(drive);
-    }
+    currentDir(walk.curDir);
+    walkEvents->driveBegun(drive);
     /* A deleteAll walk goes on while a removal is pending; a subdirectory
     ** whose removal failed counts as done, so the walk always ends. */
     do {
         walkStep(drive);
-    } while ((walkStack[0].nextSubdir != walkStack[0].subdirCount ||
-              (settings.deleteAll && removePending)) &&
-             lastKey != KEY_ESC);
+    } while ((walk.stack[0].nextSubdir != walk.stack[0].subdirCount ||
+              (walk.removesEmptied && walk.removePending)) &&
+             !runAborted());
 }
 
 int16_t goUp()
 {
     int16_t result = changeDir("..");
-    currentDir(curDir);
-    if (settings.deleteAll) {
-        removePending = 1;
+    currentDir(walk.curDir);
+    if (walk.removesEmptied) {
+        walk.removePending = 1;
     }
-    depth--;
-    walkStack[depth].nextSubdir++;
+    walk.depth--;
+    walk.stack[walk.depth].nextSubdir++;
     return result;
 }
 
@@ -273,56 +220,13 @@ int16_t goUp()
 
 int32_t readSubdirs(const char* pattern)
 {
-    memset(SubdirTable, 0, SUBDIR_STEP_NAMES * sizeof SubdirTable[0]);
-    char label[NAME_SIZE];
+    memset(walk.subdirs, 0, SUBDIR_STEP_NAMES * sizeof walk.subdirs[0]);
     /* A step uses the name at subdirBase and the one after it (the
     ** subdirectory just left, then the next): only those are read. */
-    int32_t count = findSubdirs(pattern, subdirBase, SubdirTable, SUBDIR_STEP_NAMES, label);
-    readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? DOS_PATH_NOT_FOUND : -count);
-    labelFound = (int16_t)(label[0] != 0);
-    if (labelFound) {
-        copyText(volumeLabel, label, (int16_t)sizeof volumeLabel);
-        upperText(volumeLabel);
-    }
-    for (int16_t i = 0; i < SUBDIR_STEP_NAMES && SubdirTable[i][0] != 0; i++) {
-        upperText(SubdirTable[i]);
+    int32_t count = findSubdirs(pattern, walk.subdirBase, walk.subdirs, SUBDIR_STEP_NAMES, 0);
+    walk.readSubdirsError = (int16_t)(count >= 0 ? 0 : count == -1 ? DOS_PATH_NOT_FOUND : -count);
+    for (int16_t i = 0; i < SUBDIR_STEP_NAMES && walk.subdirs[i][0] != 0; i++) {
+        upperText(walk.subdirs[i]);
     }
     return count < 0 ? 0 : count;
-}
-
-/* =============================================================== summary */
-
-static void printDriveSummary(char drive)
-{
-    if (outFile != 0) {
-        streamPrint(outFile, "\n%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount,
-                    eText(12));
-        consolePrint("%s %c: %3lu %s\n", eText(15), drive, (unsigned long)fileCount, eText(12));
-        if (settings.longList) {
-            streamPrint(outFile, "        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                        (unsigned long long)totalBytes);
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                         (unsigned long long)totalBytes);
-            streamPrint(outFile, "\n");
-            consolePrint("\n");
-        }
-    } else {
-        /* The blanks cover the spinner's frame, when one stands. */
-        consolePrint("%s\n%s %c: %3lu %s\n", frameStands ? "      " : "", eText(15), drive,
-                     (unsigned long)fileCount, eText(12));
-        frameStands = 0;
-        if (settings.longList) {
-            consolePrint("        %5lu %s %llu Bytes", (unsigned long)treeFiles, eText(11),
-                         (unsigned long long)totalBytes);
-            consolePrint("\n");
-        }
-    }
-    if (!settings.driveInfo) {
-        writeOut(outFile, "\n\n");
-    }
-    fileCount = 0;
-    if (settings.longList) {
-        treeFiles = 0;
-        totalBytes = 0;
-    }
 }

@@ -6,9 +6,9 @@
 #include "actions/command.h"
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
-#include "run/settings.h"
+#include "base/settings.h"
 #include "walk/pathspec.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST_P(Templates, ParseTemplate_SplitsAtMarksAndDetectsFileCommands)
 {
     const TemplateCase& c = GetParam();
     fake::reset();
-    std::strcpy(filePattern, c.pattern);
+    std::strcpy(pathSpec.filePattern, c.pattern);
     static std::string arg;
     arg = c.arg;
     ASSERT_EQ(fake::runCore([] { parseTemplate(arg.c_str()); }), -1);
@@ -39,7 +39,7 @@ TEST_P(Templates, ParseTemplate_SplitsAtMarksAndDetectsFileCommands)
     EXPECT_EQ(settings.commandPartCount, c.count) << c.arg;
     EXPECT_EQ(settings.fileCommand, c.fileCommand) << c.arg;
     EXPECT_EQ(settings.deleteAll, c.deleteAll) << c.arg;
-    EXPECT_EQ(settings.outputMode, 2);
+    EXPECT_EQ(settings.outputMode, OUTPUT_COMMAND);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +83,7 @@ class EveryName : public ::testing::TestWithParam<EveryCase> {};
 TEST_P(EveryName, DetectFileCommand_AsksForEveryPatternThatMatchesAllNames)
 {
     fake::reset();
-    std::strcpy(filePattern, GetParam().pattern);
+    std::strcpy(pathSpec.filePattern, GetParam().pattern);
     ASSERT_EQ(fake::runCore([] { parseTemplate("/c:del!"); }), -1);
     EXPECT_EQ(settings.deleteEvery, GetParam().deleteEvery) << GetParam().pattern;
     EXPECT_EQ(settings.deleteAll, GetParam().deleteAll) << GetParam().pattern;
@@ -115,7 +115,7 @@ TEST_P(RefusedTemplates, ParseTemplate_RefusesWhatItWouldCut)
     buildMessageFileName("C:\\TOOLS\\TRAX.EXE");
     ASSERT_EQ(fake::runCore([] { loadMessages(); }), -1);
     fake::setCommandLineMax(GetParam().limit);
-    std::strcpy(filePattern, "*.*");
+    std::strcpy(pathSpec.filePattern, "*.*");
     static std::string arg;
     arg = GetParam().arg;
     EXPECT_EQ(fake::runCore([] { parseTemplate(arg.c_str()); }), GetParam().code) << arg;

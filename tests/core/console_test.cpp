@@ -4,7 +4,7 @@
 #include "fake_platform.h"
 #include "messages/catalog.h"
 #include "messages/console.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST_P(Answers, AskYesNo_ComparesTheFirstCharacterWithTheYesWord)
     static int16_t answer;
     ASSERT_EQ(fake::runCore([] { answer = askYesNo(); }), -1);
     EXPECT_EQ(answer, GetParam().yes) << GetParam().typed;
-    EXPECT_EQ(lastKey == KEY_ESC, GetParam().aborts != 0) << GetParam().typed;
+    EXPECT_EQ(consoleState.lastKey == KEY_ESC, GetParam().aborts != 0) << GetParam().typed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,17 +178,17 @@ TEST(Console, PollKey_KeepsTheLastKeyAndNeverWaits)
 {
     setUp();
     ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
-    EXPECT_EQ(lastKey, 0);
+    EXPECT_EQ(consoleState.lastKey, 0);
     fake::setKeys("a\x1b");
     ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
-    EXPECT_EQ(lastKey, 'a');
+    EXPECT_EQ(consoleState.lastKey, 'a');
     ASSERT_EQ(fake::runCore([] { pollKey(); pollKey(); }), -1);
-    EXPECT_EQ(lastKey, KEY_ESC);
+    EXPECT_EQ(consoleState.lastKey, KEY_ESC);
     ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
-    EXPECT_EQ(lastKey, KEY_ESC) << "no key waiting leaves lastKey alone";
+    EXPECT_EQ(consoleState.lastKey, KEY_ESC) << "no key waiting leaves lastKey alone";
     fake::setKeys("x");
     ASSERT_EQ(fake::runCore([] { pollKey(); }), -1);
-    EXPECT_EQ(lastKey, KEY_ESC) << "a key after Esc does not take the abort back";
+    EXPECT_EQ(consoleState.lastKey, KEY_ESC) << "a key after Esc does not take the abort back";
     EXPECT_EQ(fake::keysLeft(), "") << "but it is swallowed";
 }
 

@@ -11,7 +11,7 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/text.h"
+#include "base/text.h"
 #include "testmsg.h"
 #include "walk/match.h"
 

@@ -7,7 +7,7 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "testmsg.h"
 
 namespace {
@@ -142,7 +142,7 @@ class MessageFileNames : public ::testing::TestWithParam<NameCase> {};
 TEST_P(MessageFileNames, BuildMessageFileName_ReplacesTheLastComponentsExtension)
 {
     buildMessageFileName(GetParam().program);
-    EXPECT_STREQ(messageFileName, GetParam().messages);
+    EXPECT_STREQ(home.messageFile, GetParam().messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,8 +5,9 @@
 #include "actions/command.h"
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
-#include "run/settings.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "run/options.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"
 
@@ -81,7 +82,7 @@ TEST(Options, ParseOptions_SwitchWordsIgnoreCaseValuesKeepIt)
     ASSERT_EQ(parse({"C:\\*.*", "/L", "/TREE", "/Sys", "/f:Out.Lst", "/G"}), -1);
     EXPECT_EQ(settings.longList, 1);
     EXPECT_EQ(settings.treeMode, 1);
-    EXPECT_EQ(settings.sysMode, 1);
+    EXPECT_EQ(settings.sysMode, SYS_AFTER_WALK);
     EXPECT_EQ(settings.graphic, 1);
     EXPECT_STREQ(settings.outName, "Out.Lst");
 }
@@ -108,20 +109,20 @@ TEST(Options, ParseOptions_EveryRowReachesItsField)
     EXPECT_STREQ(settings.listName, "LIST.TXT");
     EXPECT_EQ(settings.statusMode, 1);
     EXPECT_EQ(settings.appendMode, 1);
-    EXPECT_EQ(std::string(DriveMask, 6), "001010");
-    EXPECT_STREQ(startDir, "\\TEXT");
-    EXPECT_STREQ(filePattern, "*.DOC");
+    EXPECT_EQ(std::string(pathSpec.driveMask, 6), "001010");
+    EXPECT_STREQ(pathSpec.startDir, "\\TEXT");
+    EXPECT_STREQ(pathSpec.filePattern, "*.DOC");
 }
 
 TEST(Options, ParseOptions_StartValues)
 {
     ASSERT_EQ(parse({"C:\\*.*"}), -1);
     EXPECT_EQ(settings.maxDepth, -1);
-    EXPECT_EQ(settings.outputMode, 0);
-    EXPECT_EQ(settings.sysMode, 0);
+    EXPECT_EQ(settings.outputMode, OUTPUT_LISTING);
+    EXPECT_EQ(settings.sysMode, SYS_NONE);
     EXPECT_EQ(settings.percentLimit, 0);
-    EXPECT_EQ(homeDrive, 3);
-    EXPECT_STREQ(homeDir, "C:\\WORK");
+    EXPECT_EQ(home.drive, 3);
+    EXPECT_STREQ(home.dir, "C:\\WORK");
 }
 
 struct ValueCase {
@@ -143,13 +144,13 @@ TEST_P(Values, ParseOptions_SetsTheField)
 INSTANTIATE_TEST_SUITE_P(
     Options, Values,
     ::testing::Values(
-        ValueCase{{"/sys"}, &Settings::sysMode, 2},
-        ValueCase{{"/sys", "/l"}, &Settings::sysMode, 1},
-        ValueCase{{"/l", "/sys"}, &Settings::sysMode, 1},
-        ValueCase{{"/f:A", "/f:B"}, &Settings::outputMode, 1},
-        ValueCase{{"/f:A", "/c:echo !"}, &Settings::outputMode, 3},
-        ValueCase{{"/c:echo !", "/f:A"}, &Settings::outputMode, 3},
-        ValueCase{{"/c:echo !"}, &Settings::outputMode, 2},
+        ValueCase{{"/sys"}, &Settings::sysMode, SYS_ONLY},
+        ValueCase{{"/sys", "/l"}, &Settings::sysMode, SYS_AFTER_WALK},
+        ValueCase{{"/l", "/sys"}, &Settings::sysMode, SYS_AFTER_WALK},
+        ValueCase{{"/f:A", "/f:B"}, &Settings::outputMode, OUTPUT_FILE},
+        ValueCase{{"/f:A", "/c:echo !"}, &Settings::outputMode, OUTPUT_BATCH},
+        ValueCase{{"/c:echo !", "/f:A"}, &Settings::outputMode, OUTPUT_BATCH},
+        ValueCase{{"/c:echo !"}, &Settings::outputMode, OUTPUT_COMMAND},
         ValueCase{{"/e:0"}, &Settings::maxDepth, 0},
         ValueCase{{"/e:99999"}, &Settings::maxDepth, 32767},
         ValueCase{{"/g", "/i"}, &Settings::graphic, 1},
@@ -179,12 +180,12 @@ TEST(Options, ParseOptions_CommentIsCutTo77Characters)
 TEST(Options, ParseOptions_TreeAndDiskTakeTheWholeSpecAsStart)
 {
     ASSERT_EQ(parse({"C:\\UTIL\\*.*", "/tree"}), -1);
-    EXPECT_STREQ(startDir, "\\UTIL");
-    EXPECT_STREQ(filePattern, "*.*");
+    EXPECT_STREQ(pathSpec.startDir, "\\UTIL");
+    EXPECT_STREQ(pathSpec.filePattern, "*.*");
     ASSERT_EQ(parse({"C:\\*.*", "/disk"}), -1);
-    EXPECT_STREQ(startDir, "\\");
+    EXPECT_STREQ(pathSpec.startDir, "\\");
     ASSERT_EQ(parse({"C:\\UTIL\\OLD", "/tree"}), -1);
-    EXPECT_STREQ(startDir, "\\UTIL\\OLD");
+    EXPECT_STREQ(pathSpec.startDir, "\\UTIL\\OLD");
 }
 
 TEST(Options, ParseOptions_PrinterNTestsOnlyPortN)
@@ -242,7 +243,7 @@ TEST(Options, ParseOptions_DeleteAllAsksWithTheDriveAndDirectory)
     EXPECT_EQ(fake::output(), "E05 C:\\TEMP E06\a");
     EXPECT_EQ(parse({"c:\\temp\\*.*", "/c:del!"}, "yes\n"), -1);
     EXPECT_EQ(settings.deleteAll, 1);
-    EXPECT_STREQ(startDir, "\\TEMP");
+    EXPECT_STREQ(pathSpec.startDir, "\\TEMP");
 }
 
 TEST(Options, ParseOptions_DeleteAllNamesEveryDriveItWillEmpty)

@@ -5,9 +5,9 @@
 
 #include "fake_platform.h"
 #include "messages/catalog.h"
-#include "run/home.h"
-#include "run/settings.h"
-#include "run/text.h"
+#include "base/home.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "testmsg.h"
 #include "walk/pathspec.h"
 
@@ -26,7 +26,7 @@ void setUp()
 std::string marks()
 {
     std::string s;
-    for (int i = 0; i < DRIVES; i++) s += DriveMask[i] == '1' ? char('A' + i) : '.';
+    for (int i = 0; i < DRIVES; i++) s += pathSpec.driveMask[i] == '1' ? char('A' + i) : '.';
     return s;
 }
 
@@ -51,16 +51,16 @@ TEST_P(Specs, ParsePathSpec_SplitsDriveDirectoryPatternAndClass)
     std::strcpy(spec, c.spec);
     parsePathSpec(spec);
     EXPECT_STREQ(spec, c.rewritten);
-    EXPECT_STREQ(startDir, c.start);
-    EXPECT_STREQ(filePattern, c.pattern);
+    EXPECT_STREQ(pathSpec.startDir, c.start);
+    EXPECT_STREQ(pathSpec.filePattern, c.pattern);
     std::string marked;
     for (int i = 0; i < DRIVES; i++)
-        if (DriveMask[i] == '1') marked += char('A' + i);
+        if (pathSpec.driveMask[i] == '1') marked += char('A' + i);
     EXPECT_EQ(marked, c.drives);
-    EXPECT_EQ(settings.charClass, c.charClass);
+    EXPECT_EQ(pathSpec.charClass, c.charClass);
     if (c.charClass) {
-        EXPECT_EQ(std::string(classChars, 2), c.classChars);
-        EXPECT_EQ(classPos, c.classPos);
+        EXPECT_EQ(std::string(pathSpec.classChars, 2), c.classChars);
+        EXPECT_EQ(pathSpec.classPos, c.classPos);
     }
 }
 

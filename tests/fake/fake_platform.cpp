@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "run/run.h"
-#include "run/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -378,6 +378,13 @@ int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16
         }
     } while (findNext(&entry) == 0);
     return count;
+}
+
+void volumeLabel(int16_t drive, char* label)
+{
+    char root[] = "A:\\*.*";
+    root[0] = char('A' + drive - 1);
+    findSubdirs(root, 0, nullptr, 0, label);
 }
 
 int16_t changeDir(const char* path)

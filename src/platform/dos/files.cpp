@@ -128,6 +128,14 @@ int32_t findSubdirs(const char* pattern, int32_t first, char (*names)[13], int16
     return count;
 }
 
+/* The label is the entry of the volume attribute in the root's search. */
+void volumeLabel(int16_t drive, char* label)
+{
+    char root[] = "A:\\*.*";
+    root[0] = (char)('A' + drive - 1);
+    findSubdirs(root, 0, 0, 0, label);
+}
+
 /* =============================================== 3. Drives and directories */
 
 int16_t changeDir(const char* path)

@@ -14,7 +14,7 @@
 #include "support.h"
 #include "platform/host/pc/profile.h"
 #include "platform/platform.h"
-#include "run/home.h"
+#include "base/home.h"
 #include "sysreport/report.h"
 
 using hosttest::TempDir;
@@ -418,7 +418,7 @@ TEST_F(Xms, ExtendedMemoryTest_FindsNothingWrongWithTheDriver)
 {
     std::string msgDir = std::string(TRAX_TEST_DATA) + "/../../msg";
     hosttest::mapDrives("C=" + t.path() + ";M=" + msgDir);
-    snprintf(messageFileName, sizeof messageFileName, "M:\\TRAX.MSG");
+    snprintf(home.messageFile, sizeof home.messageFile, "M:\\TRAX.MSG");
     const std::string head = "\nExtended memory (XMS) driver test\n"
                              "  XMS version:   300\n"
                              "  Driver revision:   35f\n";

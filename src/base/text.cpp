@@ -1,7 +1,7 @@
 /*
 ** text.cpp - small text helpers shared by the core.
 */
-#include "run/text.h"
+#include "base/text.h"
 
 #include <cstring>
 

@@ -1,5 +1,9 @@
 /*
 ** settings.h - the run-wide switches and values read from the command line.
+**
+** They are set while the command line is read and stay as they are for the
+** rest of the run; what changes during a run lives in the state of the
+** module that changes it (the walk, the path spec of a list line, ...).
 */
 #ifndef TRAX_SETTINGS_H
 #define TRAX_SETTINGS_H
@@ -8,9 +12,23 @@
 
 #include "platform/platform.h"
 
+/* What a run makes of each matched file (outputMode). */
+enum OutputMode {
+    OUTPUT_LISTING = 0, /* neither /f: nor /c:: listed on the console */
+    OUTPUT_FILE = 1,    /* /f: alone: listed on the console and into the file */
+    OUTPUT_COMMAND = 2, /* /c: alone: the command is run */
+    OUTPUT_BATCH = 3    /* /c: and /f:: the command is written into the file */
+};
+
+/* When the system report of /sys is shown (sysMode). */
+enum SysMode {
+    SYS_NONE = 0,       /* no /sys */
+    SYS_AFTER_WALK = 1, /* /sys with other switches: after the walk */
+    SYS_ONLY = 2        /* /sys alone: the report and nothing else */
+};
+
 struct Settings {
     int16_t longList;         /* /l, /lpt: long listing lines with size and date */
-    int16_t charClass;        /* the file pattern holds a [..] character class */
     int16_t commandPartCount; /* /c: number of parts of the command template */
     int16_t fileCommand;      /* /c: the template is a del, copy or ren command */
     int16_t deleteCommand;    /* /c: the template is a del command */
@@ -25,7 +43,7 @@ struct Settings {
     int16_t driveInfo;        /* /i: a disk report line after each drive's listing */
     int16_t diskMode;         /* /disk: disk report per drive */
     int16_t commentGiven;     /* /k: a comment text was given */
-    int16_t sysMode;          /* /sys: 0 none, 1 walk then report, 2 report only */
+    int16_t sysMode;          /* /sys: a SysMode */
     int16_t pauseMode;        /* /m: the listing pauses page by page */
     int16_t listInput;        /* /list: path specs come from a list file */
     int16_t statusMode;       /* /status: no listing lines; header and totals only */
@@ -35,7 +53,7 @@ struct Settings {
     int16_t printerReady;     /* the chosen printer answered ready */
     int16_t printerPort;      /* the chosen printer port, LPT1 is 1 */
     int16_t firstDrive;       /* /d: first drive index the walk considers, 0 = A */
-    int16_t outputMode;       /* 0 neither, 1 /f: only, 2 /c: only, 3 both */
+    int16_t outputMode;       /* /f: and /c:: an OutputMode */
     int32_t percentLimit;     /* /p: percentage threshold of the disk report */
     char attrLetters[4];      /* /a: letters a, h, r, s at positions 0 to 3, else 0 */
     char dateText[10];        /* /t: the date to match, at most 9 characters */
@@ -48,19 +66,5 @@ extern Settings settings;
 
 /* Puts every field back to its start value. */
 void resetSettings();
-
-/* Asks whether all files of the walk's drives and start directory are to
-** be deleted, naming each of them as the walk will resolve it, and saying
-** whether the emptied directories go too (`removesDirs`); 1 for yes.  q
-** aborts the run. */
-int16_t askDeleteAll(int16_t removesDirs);
-
-/* The answer an earlier question of the run before deleting all files gave for the same
-** directories and the same `removesDirs`: 1 yes, 0 no, -1 none. */
-int16_t rememberedAnswer(int16_t removesDirs);
-
-/* Reads the command line into settings; returns only when it was accepted.
-** argv[0] is the program's path and is not read here. */
-void parseOptions(int16_t argc, char** argv);
 
 #endif
