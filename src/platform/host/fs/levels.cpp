@@ -28,7 +28,7 @@
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/naming.h"
-#include "platform/host/fs/readahead.h"
+#include "platform/host/fs/pool.h"
 #include "platform/host/fs/replace.h"
 #include "platform/host/fs/watch.h"
 #include "platform/host/sys.h"
@@ -229,6 +229,67 @@ LevelRef openRoot(int drive, const std::string& root)
     return level;
 }
 
+static bool sameTime(const struct timespec& a, const struct timespec& b);
+static void rebuildSubdirs(Level& level);
+
+/* The walk key of subdirectory entry `index` of `parent`: its place among
+** the subdirectories of the first listing; one trax made later comes after
+** them all. */
+static std::vector<uint32_t> childOrder(const Level& parent, uint32_t index)
+{
+    std::vector<uint32_t> order;
+    order.reserve(parent.order.size() + 1);
+    order = parent.order;
+    auto at = std::lower_bound(parent.firstSubdirs.begin(), parent.firstSubdirs.end(), index);
+    if (at != parent.firstSubdirs.end() && *at == index) {
+        order.push_back(static_cast<uint32_t>(at - parent.firstSubdirs.begin()));
+    } else {
+        order.push_back(static_cast<uint32_t>(parent.firstSubdirs.size() + index));
+    }
+    return order;
+}
+
+/* The level of what a helper read of entry `e` of `parent`, when one stat
+** of its name shows it is still that directory; null (the reading let go)
+** otherwise.  Its listing is taken only when it holds by the rule of a
+** level's own read: change time unchanged, and before the tick of the
+** read. */
+static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading& ahead)
+{
+    struct stat st;
+    if (hostsys::statAt(parent.fd, e.hostName.c_str(), &st, false) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != ahead.dev || st.st_ino != ahead.ino) {
+        hostsys::closeFd(ahead.fd);
+        return nullptr; /* another directory now, or none: the walk opens it itself */
+    }
+    LevelRef level = makeLevel(ahead.fd, st); /* the descriptor is the level's now */
+    if (!sameTime(st.st_ctim, ahead.changeTime) ||
+        !beforeTick(level->coarseTimes, ahead.changeTime, ahead.readTime)) {
+        /* Changed since, or maybe within the tick of the read: listed
+        ** afresh, from the start (the helper read it to its end). */
+        if (hostsys::seekFd(level->fd, 0, SEEK_SET) < 0) {
+            return nullptr; /* the level closes the descriptor; the walk opens it itself */
+        }
+        return level;
+    }
+    std::vector<Entry>& entries = ahead.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& x) { return x.gone; }),
+                  entries.end());
+    takeNaming(*level, std::move(entries), std::move(ahead.contested));
+    level->changeTime = ahead.changeTime;
+    level->readTime = ahead.readTime;
+    level->listed = true;
+    level->fromAhead = true;
+    rebuildSubdirs(*level);
+    level->firstSubdirs = level->subdirs;
+    for (const Entry& x : level->entries) {
+        if (x.look == Look::Seen) {
+            hostsys::lookedAt(level->fd, x.hostName.c_str(), x.kind == EntryKind::Directory);
+        }
+    }
+    return level;
+}
+
 LevelRef openChild(const LevelRef& parent, uint32_t index)
 {
     if (parent->detached || parent->fd < 0 || index >= parent->entries.size()) {
@@ -240,23 +301,31 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
         errno = ENOTDIR;
         return nullptr;
     }
-    int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
-            int saved = errno;
-            removeEntry(*parent, index); /* gone, or no directory any more */
-            errno = saved;
+    std::vector<uint32_t> order = childOrder(*parent, index);
+    LevelRef level;
+    AheadReading ahead;
+    if (takeReadAhead(order, &ahead)) {
+        level = levelFromAhead(*parent, e, ahead);
+    }
+    if (level == nullptr) {
+        int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+                int saved = errno;
+                removeEntry(*parent, index); /* gone, or no directory any more */
+                errno = saved;
+            }
+            return nullptr;
         }
-        return nullptr;
+        struct stat st;
+        if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            hostsys::closeFd(fd);
+            errno = ENOTDIR;
+            return nullptr;
+        }
+        level = makeLevel(fd, st);
     }
-    struct stat st;
-    if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        hostsys::closeFd(fd);
-        errno = ENOTDIR;
-        return nullptr;
-    }
-    LevelRef level = makeLevel(fd, st);
     level->drive = parent->drive;
     level->hostName = e.hostName;
     level->hostPath = entryHostPath(*parent, e.hostName);
@@ -264,9 +333,7 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     level->dosParts.push_back(e.dosName);
     level->dosPath = parent->dosPath + "\\" + e.dosName;
     level->parent = parent;
-    level->order = parent->order;
-    auto at = std::lower_bound(parent->subdirs.begin(), parent->subdirs.end(), index);
-    level->order.push_back(static_cast<uint32_t>(at - parent->subdirs.begin()));
+    level->order = std::move(order);
     return level;
 }
 
@@ -632,10 +699,6 @@ bool ensureListed(Level& level)
         }
     }
     struct timespec readAt = coarseNow();
-    if (!level.listed && takeReadAhead(level)) {
-        rebuildSubdirs(level);
-        return true;
-    }
     std::vector<Entry> raws;
     if (!readNames(level.fd, level.hostPath, level.listed, &raws)) {
         return false;
@@ -644,9 +707,12 @@ bool ensureListed(Level& level)
         nameAgain(level, raws);
     } else {
         nameAll(level, raws);
-        level.listed = true;
     }
     rebuildSubdirs(level);
+    if (!level.listed) {
+        level.listed = true;
+        level.firstSubdirs = level.subdirs;
+    }
     level.changeTime = st.st_ctim;
     level.readTime = readAt;
     return true;
@@ -895,7 +961,7 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
         items[k].wantValue = values;
         items[k].wantAttributes = attributes;
     }
-    lookSideBySide(level.fd, items.data(), items.size());
+    lookShared(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         takeLook(level, wanted[k], items[k]);
     }
