@@ -19,6 +19,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -156,7 +157,7 @@ Level::~Level()
     forgetWatches(*this);
     allLevels.erase(this);
     if (fd >= 0) {
-        hostsys::closeFd(fd);
+        closeLevelFd(fd);
     }
 }
 
@@ -446,15 +447,35 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
 
 static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
-/* On vfat, the file system's own short names: the names DOS gives these
-** entries, and so their first claims. */
-static void takeShortNames(int fd, std::vector<Entry>& entries)
+/* true when device `dev` (the directory open as `fd` is on it) holds a
+** vfat file system; known per device, on any thread. */
+static bool vfatDevice(int fd, dev_t dev)
 {
+    static std::mutex& lock = *new std::mutex();
+    static std::unordered_map<dev_t, bool>& known = *new std::unordered_map<dev_t, bool>(); /* never destroyed (helpers) */
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = known.find(dev);
+        if (it != known.end()) {
+            return it->second;
+        }
+    }
     const long MSDOS_MAGIC = 0x4d44;
     long type = 0;
+    if (hostsys::fsTypeFd(fd, &type) != 0) {
+        return false; /* asked again next time */
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    known.emplace(dev, type == MSDOS_MAGIC);
+    return type == MSDOS_MAGIC;
+}
+
+/* On vfat, the file system's own short names: the names DOS gives these
+** entries, and so their first claims. */
+static void takeShortNames(int fd, dev_t dev, std::vector<Entry>& entries)
+{
     std::vector<std::pair<std::string, std::string>> both;
-    if (entries.empty() || hostsys::fsTypeFd(fd, &type) != 0 || type != MSDOS_MAGIC ||
-        hostsys::readFatShortNames(fd, &both) != 0) {
+    if (entries.empty() || !vfatDevice(fd, dev) || hostsys::readFatShortNames(fd, &both) != 0) {
         return;
     }
     std::unordered_map<std::string, std::string> shortOf(both.begin(), both.end());
@@ -466,12 +487,12 @@ static void takeShortNames(int fd, std::vector<Entry>& entries)
     }
 }
 
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
+bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (!readHostNames(fd, hostPath, rewind, out)) {
         return false;
     }
-    takeShortNames(fd, *out);
+    takeShortNames(fd, dev, *out);
     return true;
 }
 
@@ -700,7 +721,7 @@ bool ensureListed(Level& level)
     }
     struct timespec readAt = coarseNow();
     std::vector<Entry> raws;
-    if (!readNames(level.fd, level.hostPath, level.listed, &raws)) {
+    if (!readNames(level.fd, level.dev, level.hostPath, level.listed, &raws)) {
         return false;
     }
     if (level.listed) {
@@ -798,7 +819,7 @@ std::vector<std::string> freshHolders(Level& level, const std::string& dosName, 
         }
     }
     std::vector<Entry> now;
-    if (level.fd < 0 || !readNames(level.fd, level.hostPath, true, &now)) {
+    if (level.fd < 0 || !readNames(level.fd, level.dev, level.hostPath, true, &now)) {
         return holders; /* O_EXCL still keeps what is there */
     }
     std::unordered_set<std::string_view> known;

@@ -141,10 +141,10 @@ struct LookItem;
 
 /* ------------------------------------------------------------ reading, on any thread */
 
-/* Reads and classifies the names of the directory open as `fd`, whose host
-** path is `hostPath` (`rewind`: from its start again).  false when it
-** cannot be read. */
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
+/* Reads and classifies the names of the directory open as `fd` (on device
+** `dev`), whose host path is `hostPath` (`rewind`: from its start again).
+** false when it cannot be read. */
+bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
 /* Gives the entries of one directory their DOS names by the rounds of
 ** naming.h and puts them in DOS-name order; an entry left without a name is

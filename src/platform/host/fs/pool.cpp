@@ -76,6 +76,8 @@ const size_t LOOK_SHARED_MIN = 256;
 const uint64_t LOOK_CHUNK = 32;
 const size_t LOOK_ROUND_MAX = 0x8000;
 
+struct Helper;
+
 struct Record {
     Key key;
     AheadReading reading;
@@ -105,6 +107,7 @@ struct Stream {
     std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
     std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `published` */
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
+    std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
     /* The producer's. */
     Block* tail = nullptr;
@@ -149,7 +152,12 @@ struct Frame {
 struct Helper {
     std::mutex lock;           /* its stack; taken by itself and by a thief */
     std::vector<Frame> stack;
-    StreamRef stream;          /* the stream of the unit it runs (its own thread only) */
+    StreamRef stream;          /* the stream of the unit it runs (under `lock`) */
+    /* Its wait for room in the budget: woken alone when the walk waits on
+    ** its stream, all together when room is made. */
+    std::mutex waitLock;
+    std::condition_variable room;
+    std::atomic<bool> waitingRoom{false};
 };
 
 /* One round of shared looks; one at a time, on the walk's thread.  The
@@ -170,7 +178,9 @@ struct Pool {
     std::condition_variable quiet; /* a helper ended a unit */
     std::vector<StreamRef> streams; /* the registry */
     std::vector<Unit> open;
-    std::vector<Helper*> helpers;
+    std::vector<Helper*> helpers;      /* (lock) */
+    Helper* helperList[THREADS_MAX] = {}; /* the same, read without the lock */
+    std::atomic<unsigned> helperCount{0}; /* published after its entry */
     unsigned idle = 0;                 /* helpers waiting for work (lock) */
     std::atomic<unsigned> idleCount{0}; /* the same, read without the lock */
     unsigned running = 0;              /* helpers running a unit (lock) */
@@ -182,9 +192,11 @@ struct Pool {
 
     std::atomic<size_t> entriesHeld{0};
     std::atomic<size_t> fdsHeld{0};
-    std::mutex budgetLock;
-    std::condition_variable budgetRoom;
     std::atomic<unsigned> budgetWaiters{0};
+
+    /* Descriptors of levels the walk let go, for a helper to close. */
+    std::vector<int> toClose;          /* (lock) */
+    std::atomic<bool> closesWaiting{false};
 
     PoolLimits limits{AHEAD_ENTRIES, 0, HAND_AFTER_DIRS, HAND_AFTER_ENTRIES};
     size_t fdLimit = 0;
@@ -202,6 +214,7 @@ Pool& pool()
 /* The walk's own side: its thread only. */
 struct WalkSide {
     StreamRef current;
+    std::vector<int> toClose; /* descriptors of levels let go, handed to the pool in batches */
     uint32_t selfDirs = 0;
     size_t selfEntries = 0;
     std::set<std::pair<dev_t, ino_t>> forgotten; /* directories trax changed */
@@ -316,20 +329,52 @@ bool roomAhead(Pool& p)
     return p.entriesHeld.load() < p.limits.aheadEntries && p.fdsHeld.load() < p.fdLimit;
 }
 
+/* A helper that waited for room goes on only when a quarter of the budget
+** is free again: the walk's every take does not wake them all for one
+** directory each. */
+bool roomAgain(Pool& p)
+{
+    size_t entries = p.limits.aheadEntries;
+    size_t fds = p.fdLimit;
+    return p.entriesHeld.load() <= entries - entries / 4 && p.fdsHeld.load() <= fds - fds / 4;
+}
+
+void wakeHelper(Helper* h)
+{
+    /* seq_cst against the helper's store of waitingRoom: either this sees
+    ** it waiting, or it sees what this changed before it waits. */
+    if (h != nullptr && h->waitingRoom.load()) {
+        std::lock_guard<std::mutex> guard(h->waitLock);
+        h->room.notify_one();
+    }
+}
+
 /* Wakes the helpers waiting for room, should any wait. */
 void wakeBudgetWaiters(Pool& p)
 {
     if (p.budgetWaiters.load() > 0) {
-        std::lock_guard<std::mutex> guard(p.budgetLock);
-        p.budgetRoom.notify_all();
+        unsigned n = p.helperCount.load(std::memory_order_acquire);
+        for (unsigned i = 0; i < n; i++) {
+            wakeHelper(p.helperList[i]);
+        }
     }
 }
 
 void giveBack(Pool& p, size_t entries, size_t fds)
 {
-    p.entriesHeld.fetch_sub(entries);
-    p.fdsHeld.fetch_sub(fds);
-    wakeBudgetWaiters(p);
+    size_t before = p.entriesHeld.fetch_sub(entries);
+    size_t fdsBefore = p.fdsHeld.fetch_sub(fds);
+    if (p.budgetWaiters.load() == 0) {
+        return;
+    }
+    /* Only the give-back that makes room again wakes the waiters. */
+    size_t entryMark = p.limits.aheadEntries - p.limits.aheadEntries / 4;
+    size_t fdMark = p.fdLimit - p.fdLimit / 4;
+    bool crossed = (before > entryMark && before - entries <= entryMark) ||
+                   (fdsBefore > fdMark && fdsBefore - fds <= fdMark);
+    if (crossed || roomAgain(p)) {
+        wakeBudgetWaiters(p);
+    }
 }
 
 void closeHeld(Pool& p, int fd)
@@ -452,7 +497,7 @@ void abandon(Pool& p, const StreamRef& s)
 {
     s->abandoned.store(true);
     p.streams.erase(std::remove(p.streams.begin(), p.streams.end(), s), p.streams.end());
-    wakeBudgetWaiters(p);
+    wakeHelper(s->producer.load());
 }
 
 /* Under the pool's lock: every stream and open unit that lies wholly
@@ -538,6 +583,27 @@ bool lookSome(Pool& p)
 
 namespace {
 
+/* Descriptors of levels the walk let go are closed by a helper, in
+** batches: a close of a directory costs the walk as much as its open. */
+const size_t CLOSE_BATCH = 64;
+
+/* A helper closes what the walk handed it to close. */
+void closeHanded(Pool& p)
+{
+    if (!p.closesWaiting.load(std::memory_order_relaxed)) {
+        return;
+    }
+    std::vector<int> fds;
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        fds.swap(p.toClose);
+        p.closesWaiting.store(false, std::memory_order_relaxed);
+    }
+    for (int fd : fds) {
+        closeHeld(p, fd);
+    }
+}
+
 /* Reads child `name` of the directory open as `parentFd` into `r`: false
 ** when it cannot be opened or read (the walk reads it itself then). */
 bool readChild(int parentFd, const std::string& name, const std::string& hostPath, AheadReading* r)
@@ -554,7 +620,7 @@ bool readChild(int parentFd, const std::string& name, const std::string& hostPat
             r->ino = st.st_ino;
             r->changeTime = st.st_ctim;
             hostsys::coarseClockNow(&r->readTime);
-            fine = readNames(fd, hostPath, false, &r->entries);
+            fine = readNames(fd, st.st_dev, hostPath, false, &r->entries);
         }
         if (fine) {
             nameEntries(r->entries, &r->contested);
@@ -600,7 +666,7 @@ bool stopped(Pool& p, const Stream& s, uint64_t generation)
 ** producer of the stream the walk waits on passes the budget: the walk
 ** gives back nothing while it waits, so a producer that waited for it
 ** would wait for ever. */
-bool roomFor(Pool& p, Stream& s, uint64_t generation)
+bool roomFor(Pool& p, Helper& h, Stream& s, uint64_t generation)
 {
     for (;;) {
         if (stopped(p, s, generation)) {
@@ -613,10 +679,12 @@ bool roomFor(Pool& p, Stream& s, uint64_t generation)
             publish(s, false); /* what is read is the walk's before this waits */
         }
         p.budgetWaiters.fetch_add(1);
+        h.waitingRoom.store(true);
         {
-            std::unique_lock<std::mutex> guard(p.budgetLock);
-            p.budgetRoom.wait(guard, [&] { return stopped(p, s, generation) || roomAhead(p) || s.walkWaiting.load(); });
+            std::unique_lock<std::mutex> guard(h.waitLock);
+            h.room.wait(guard, [&] { return stopped(p, s, generation) || roomAgain(p) || s.walkWaiting.load(); });
         }
+        h.waitingRoom.store(false);
         p.budgetWaiters.fetch_sub(1);
     }
 }
@@ -649,6 +717,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
     {
         std::lock_guard<std::mutex> guard(h.lock);
         h.stream = u.stream; /* a thief reads it under this mutex */
+        s.producer.store(&h);
         Frame f;
         f.fd = u.fd;
         f.key = std::move(u.key);
@@ -662,6 +731,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
     for (;;) {
         while (looksWaiting(p) && lookSome(p)) {
         }
+        closeHanded(p);
         if (s.walkWaiting.load() && (s.published.load(std::memory_order_relaxed) & ~FINISHED) != s.written) {
             publish(s, false);
         }
@@ -688,7 +758,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
             name = (*top.names)[c];
             hostPath = top.hostPath;
         }
-        if (!roomFor(p, s, u.generation)) {
+        if (!roomFor(p, h, s, u.generation)) {
             break;
         }
         Record& r = nextSlot(s);
@@ -838,6 +908,13 @@ void helperLoop(Helper* me)
         ** work after this look sees the count and wakes it, under the lock
         ** this holds until it waits. */
         p.idleCount.fetch_add(1);
+        if (!p.toClose.empty()) {
+            p.idleCount.fetch_sub(1);
+            guard.unlock();
+            closeHanded(p);
+            guard.lock();
+            continue;
+        }
         if (looksWaiting(p)) {
             p.idleCount.fetch_sub(1);
             guard.unlock();
@@ -881,12 +958,19 @@ bool poolRunning(Pool& p)
             Helper* h = new Helper(); /* never destroyed, as the pool */
             try {
                 std::lock_guard<std::mutex> guard(p.lock);
-                std::thread(helperLoop, h).detach();
                 p.helpers.push_back(h);
+                p.helperList[p.started] = h;
+                p.helperCount.store(p.started + 1, std::memory_order_release);
+                try {
+                    std::thread(helperLoop, h).detach();
+                } catch (const std::system_error&) {
+                    p.helpers.pop_back(); /* never started: nothing else knows it */
+                    p.helperCount.store(p.started, std::memory_order_release);
+                    throw;
+                }
                 p.started++;
             } catch (const std::system_error&) {
-                delete h;
-                break; /* no more threads: fewer helpers, or none */
+                break; /* no more threads: fewer helpers, or none (`h` is let be: a reader may still see it) */
             }
         }
     }
@@ -924,10 +1008,10 @@ namespace {
 enum class Follow { Took, Past, Finished };
 
 /* The walk waits for the next record of `s` (`seen`: the count it saw). */
-void waitOn(Pool& p, Stream& s, uint64_t seen)
+void waitOn(Stream& s, uint64_t seen)
 {
-    s.walkWaiting.store(true); /* seq_cst: see publish() */
-    wakeBudgetWaiters(p);      /* its producer may wait for room: it passes now */
+    s.walkWaiting.store(true);        /* seq_cst: see publish() */
+    wakeHelper(s.producer.load());    /* should it wait for room: it passes now */
     for (int i = 0; i < 256 && s.published.load(std::memory_order_acquire) == seen; i++) {
         cpuRelax();
     }
@@ -968,7 +1052,7 @@ Follow follow(Pool& p, Stream& s, const Key& key, Record** found)
                 return Follow::Past;
             }
         }
-        waitOn(p, s, pub);
+        waitOn(s, pub);
     }
 }
 
@@ -1126,6 +1210,27 @@ void lookShared(int dirFd, LookItem* items, size_t count)
     }
 }
 
+void closeLevelFd(int fd)
+{
+    Pool& p = pool();
+    WalkSide& w = walkSide();
+    if (!p.created || p.started == 0 || p.givenUp.load()) {
+        hostsys::closeFd(fd);
+        return;
+    }
+    w.toClose.push_back(fd);
+    p.fdsHeld.fetch_add(1);
+    if (w.toClose.size() >= CLOSE_BATCH) {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.toClose.insert(p.toClose.end(), w.toClose.begin(), w.toClose.end());
+        p.closesWaiting.store(true, std::memory_order_relaxed);
+        if (p.idle > 0) {
+            p.work.notify_one();
+        }
+        w.toClose.clear();
+    }
+}
+
 void forgetReadAhead(dev_t dev, ino_t ino)
 {
     Pool& p = pool();
@@ -1156,12 +1261,19 @@ void giveUpReadAhead()
         return;
     }
     WalkSide& w = walkSide();
+    std::vector<int> fds;
     {
         std::lock_guard<std::mutex> guard(p.lock);
         p.givenUp.store(true);
         p.generation.fetch_add(1);
         abandonAll(p);
         w.current.reset();
+        fds.swap(p.toClose);
+        fds.insert(fds.end(), w.toClose.begin(), w.toClose.end());
+        w.toClose.clear();
+    }
+    for (int fd : fds) {
+        closeHeld(p, fd); /* the descriptors are wanted now */
     }
     wakeBudgetWaiters(p);
     /* A helper reading now holds descriptors until its read ends; each

@@ -110,6 +110,10 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out);
 ** filled: the same as lookInTurn. */
 void lookShared(int dirFd, LookItem* items, size_t count);
 
+/* Closes the descriptor of a level let go: on a helper, later, while the
+** pool runs; at once otherwise (and after giveUpReadAhead). */
+void closeLevelFd(int fd);
+
 /* trax changed the directory with this identity: nothing read ahead of it
 ** is used. */
 void forgetReadAhead(dev_t dev, ino_t ino);
