@@ -250,11 +250,36 @@ static std::vector<uint32_t> childOrder(const Level& parent, uint32_t index)
     return order;
 }
 
-/* The level of what a helper read of entry `e` of `parent`, when one stat
-** of its name shows it is still that directory; null (the reading let go)
-** otherwise.  Its listing is taken only when it holds by the rule of a
-** level's own read: change time unchanged, and before the tick of the
-** read. */
+/* What a helper read of `level`'s directory becomes its first listing when
+** it is that very directory (device and inode) and holds by the rule of a
+** level's own read: its change time unchanged since, and before the tick
+** of the read. */
+static void takeAheadListing(Level& level, AheadReading& ahead)
+{
+    if (level.dev != ahead.dev || level.ino != ahead.ino || !sameTime(level.openedChange, ahead.changeTime) ||
+        !beforeTick(level.coarseTimes, ahead.changeTime, ahead.readTime)) {
+        return; /* changed since, or maybe within the tick of the read: listed afresh */
+    }
+    std::vector<Entry>& entries = ahead.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& x) { return x.gone; }),
+                  entries.end());
+    takeNaming(level, std::move(entries), std::move(ahead.contested));
+    level.changeTime = ahead.changeTime;
+    level.readTime = ahead.readTime;
+    level.listed = true;
+    level.fromAhead = true;
+    rebuildSubdirs(level);
+    level.firstSubdirs = level.subdirs;
+    for (const Entry& x : level.entries) {
+        if (x.look == Look::Seen) {
+            hostsys::lookedAt(level.fd, x.hostName.c_str(), x.kind == EntryKind::Directory);
+        }
+    }
+}
+
+/* The level of entry `e` of `parent` on the descriptor a helper opened,
+** when one stat of its name shows it is still that directory; null (the
+** descriptor closed) otherwise. */
 static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading& ahead)
 {
     struct stat st;
@@ -264,29 +289,11 @@ static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading
         return nullptr; /* another directory now, or none: the walk opens it itself */
     }
     LevelRef level = makeLevel(ahead.fd, st); /* the descriptor is the level's now */
-    if (!sameTime(st.st_ctim, ahead.changeTime) ||
-        !beforeTick(level->coarseTimes, ahead.changeTime, ahead.readTime)) {
-        /* Changed since, or maybe within the tick of the read: listed
-        ** afresh, from the start (the helper read it to its end). */
-        if (hostsys::seekFd(level->fd, 0, SEEK_SET) < 0) {
-            return nullptr; /* the level closes the descriptor; the walk opens it itself */
-        }
-        return level;
-    }
-    std::vector<Entry>& entries = ahead.entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& x) { return x.gone; }),
-                  entries.end());
-    takeNaming(*level, std::move(entries), std::move(ahead.contested));
-    level->changeTime = ahead.changeTime;
-    level->readTime = ahead.readTime;
-    level->listed = true;
-    level->fromAhead = true;
-    rebuildSubdirs(*level);
-    level->firstSubdirs = level->subdirs;
-    for (const Entry& x : level->entries) {
-        if (x.look == Look::Seen) {
-            hostsys::lookedAt(level->fd, x.hostName.c_str(), x.kind == EntryKind::Directory);
-        }
+    takeAheadListing(*level, ahead);
+    /* Not listed from it: listed afresh, from the start (the helper read it
+    ** to its end). */
+    if (!level->listed && hostsys::seekFd(level->fd, 0, SEEK_SET) < 0) {
+        return nullptr; /* the level closes the descriptor; the walk opens it itself */
     }
     return level;
 }
@@ -305,8 +312,10 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     std::vector<uint32_t> order = childOrder(*parent, index);
     LevelRef level;
     AheadReading ahead;
-    if (takeReadAhead(order, &ahead)) {
+    bool read = takeReadAhead(order, &ahead);
+    if (read && ahead.fd >= 0) {
         level = levelFromAhead(*parent, e, ahead);
+        read = false;
     }
     if (level == nullptr) {
         int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
@@ -326,6 +335,9 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
             return nullptr;
         }
         level = makeLevel(fd, st);
+        if (read) {
+            takeAheadListing(*level, ahead); /* read ahead without a descriptor: this open's identity decides */
+        }
     }
     level->drive = parent->drive;
     level->hostName = e.hostName;

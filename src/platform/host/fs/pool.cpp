@@ -82,7 +82,8 @@ struct Record {
     Key key;
     AheadReading reading;
     uint64_t generation = 0;
-    size_t cost = 0; /* entries it holds against the budget */
+    size_t cost = 0;   /* entries it holds against the budget */
+    bool held = false; /* counted against the budget (its descriptor too, when it has one) */
 };
 
 struct Block {
@@ -105,7 +106,8 @@ struct Stream {
     bool started = false; /* a helper runs its unit (pool's lock) */
 
     std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
-    std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `published` */
+    std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `signal` */
+    std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
     std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
@@ -326,7 +328,13 @@ size_t fdLimit(Pool& p)
 
 bool roomAhead(Pool& p)
 {
-    return p.entriesHeld.load() < p.limits.aheadEntries && p.fdsHeld.load() < p.fdLimit;
+    return p.entriesHeld.load() < p.limits.aheadEntries;
+}
+
+/* Room for one more record's descriptor. */
+bool descriptorRoom(Pool& p)
+{
+    return p.fdsHeld.load() < p.fdLimit;
 }
 
 /* A helper that waited for room goes on only when a quarter of the budget
@@ -335,8 +343,7 @@ bool roomAhead(Pool& p)
 bool roomAgain(Pool& p)
 {
     size_t entries = p.limits.aheadEntries;
-    size_t fds = p.fdLimit;
-    return p.entriesHeld.load() <= entries - entries / 4 && p.fdsHeld.load() <= fds - fds / 4;
+    return p.entriesHeld.load() <= entries - entries / 4;
 }
 
 void wakeHelper(Helper* h)
@@ -363,15 +370,13 @@ void wakeBudgetWaiters(Pool& p)
 void giveBack(Pool& p, size_t entries, size_t fds)
 {
     size_t before = p.entriesHeld.fetch_sub(entries);
-    size_t fdsBefore = p.fdsHeld.fetch_sub(fds);
+    p.fdsHeld.fetch_sub(fds);
     if (p.budgetWaiters.load() == 0) {
         return;
     }
     /* Only the give-back that makes room again wakes the waiters. */
     size_t entryMark = p.limits.aheadEntries - p.limits.aheadEntries / 4;
-    size_t fdMark = p.fdLimit - p.fdLimit / 4;
-    bool crossed = (before > entryMark && before - entries <= entryMark) ||
-                   (fdsBefore > fdMark && fdsBefore - fds <= fdMark);
+    bool crossed = before > entryMark && before - entries <= entryMark;
     if (crossed || roomAgain(p)) {
         wakeBudgetWaiters(p);
     }
@@ -397,10 +402,15 @@ int copyHeld(Pool& p, int fd)
 
 void dropRecord(Pool& p, Record& r)
 {
+    size_t fds = 0;
     if (r.reading.fd >= 0) {
         hostsys::closeFd(r.reading.fd);
         r.reading.fd = -1;
-        giveBack(p, r.cost, 1);
+        fds = 1;
+    }
+    if (r.held) {
+        r.held = false;
+        giveBack(p, r.cost, fds);
     }
     r.reading.entries = std::vector<Entry>();
     r.reading.contested = NameContests();
@@ -435,7 +445,8 @@ void publish(Stream& s, bool finished)
 {
     s.published.store(s.written | (finished ? FINISHED : 0));
     if (s.walkWaiting.load()) {
-        s.published.notify_one();
+        s.signal.fetch_add(1);
+        s.signal.notify_one();
     }
 }
 
@@ -763,7 +774,8 @@ void runUnit(Pool& p, Helper& h, Unit& u)
         }
         Record& r = nextSlot(s);
         try {
-            if (!readChild(parentFd, name, joinHost(hostPath, name), &r.reading)) {
+            std::string childPath = joinHost(hostPath, name);
+            if (!readChild(parentFd, name, childPath, &r.reading)) {
                 continue;
             }
             std::vector<std::string> subdirs;
@@ -772,28 +784,41 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                     subdirs.push_back(e.hostName);
                 }
             }
-            r.key = key;
+            Frame f; /* the child's own frame, when it has subdirectories */
+            if (!subdirs.empty()) {
+                f.key = key;
+                f.names = std::make_shared<const std::vector<std::string>>(std::move(subdirs));
+                f.hostPath = std::move(childPath);
+                f.end = static_cast<uint32_t>(f.names->size());
+            }
+            r.key = std::move(key);
             r.generation = u.generation;
             r.cost = r.reading.entries.size();
             p.entriesHeld.fetch_add(r.cost);
             p.fdsHeld.fetch_add(1);
-            if (!subdirs.empty()) {
-                Frame f;
+            r.held = true;
+            if (!descriptorRoom(p)) {
+                /* Past the descriptor budget the record goes without one:
+                ** the walk opens the directory itself.  The child's frame
+                ** keeps it, when there is one. */
+                f.fd = r.reading.fd;
+                r.reading.fd = -1;
+            } else if (f.names != nullptr) {
                 f.fd = copyHeld(p, r.reading.fd);
-                if (f.fd >= 0) {
-                    f.key = std::move(key);
-                    f.names = std::make_shared<const std::vector<std::string>>(std::move(subdirs));
-                    f.hostPath = joinHost(hostPath, name);
-                    f.next = 0;
-                    f.end = static_cast<uint32_t>(f.names->size());
-                    bool split = f.end >= 2;
-                    {
-                        std::lock_guard<std::mutex> guard(h.lock);
-                        h.stack.push_back(std::move(f));
-                    }
-                    if (split) {
-                        offerWork(p);
-                    }
+            }
+            if (f.names == nullptr || f.fd < 0) {
+                closeHeld(p, f.fd);
+            } else {
+                bool split = f.end >= 2;
+                try {
+                    std::lock_guard<std::mutex> guard(h.lock);
+                    h.stack.push_back(std::move(f));
+                } catch (const std::bad_alloc&) {
+                    closeHeld(p, f.fd);
+                    throw;
+                }
+                if (split) {
+                    offerWork(p);
                 }
             }
             appended(s);
@@ -1010,13 +1035,15 @@ enum class Follow { Took, Past, Finished };
 /* The walk waits for the next record of `s` (`seen`: the count it saw). */
 void waitOn(Stream& s, uint64_t seen)
 {
-    s.walkWaiting.store(true);        /* seq_cst: see publish() */
-    wakeHelper(s.producer.load());    /* should it wait for room: it passes now */
+    uint32_t signal = s.signal.load(); /* before walkWaiting: a later bump ends the wait */
+    s.walkWaiting.store(true);         /* seq_cst: see publish() */
+    wakeHelper(s.producer.load());     /* should it wait for room: it passes now */
     for (int i = 0; i < 256 && s.published.load(std::memory_order_acquire) == seen; i++) {
         cpuRelax();
     }
     while (s.published.load() == seen) {
-        s.published.wait(seen);
+        s.signal.wait(signal);
+        signal = s.signal.load();
     }
     s.walkWaiting.store(false);
 }
@@ -1098,9 +1125,11 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out)
                     dropRecord(p, *r);
                     return false;
                 }
+                size_t fds = r->reading.fd >= 0 ? 1 : 0;
                 *out = std::move(r->reading);
                 r->reading = AheadReading();
-                giveBack(p, r->cost, 1); /* the descriptor is the taker's now */
+                r->held = false;
+                giveBack(p, r->cost, fds); /* the descriptor is the taker's now */
                 return true;
             }
             if (f == Follow::Finished) {
