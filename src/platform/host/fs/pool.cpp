@@ -57,7 +57,7 @@ typedef std::vector<uint32_t> Key; /* positions from the root: walk order */
 typedef std::shared_ptr<const std::vector<std::string>> Names;
 
 /* Entries held ahead of the walk, at most. */
-const size_t AHEAD_ENTRIES = 50000;
+const size_t AHEAD_ENTRIES = 25000;
 /* The walk hands work after listing this many directories, or entries,
 ** itself. */
 const uint32_t HAND_AFTER_DIRS = 4;
