@@ -29,7 +29,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <linux/futex.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +65,9 @@ const size_t AHEAD_ENTRIES = 25000;
 ** itself. */
 const uint32_t HAND_AFTER_DIRS = 4;
 const size_t HAND_AFTER_ENTRIES = 64;
+/* Below this many descriptors held ahead (a quarter of the soft limit)
+** nothing is read ahead: the walk needs what there is. */
+const size_t FEWEST_DESCRIPTORS = 64;
 /* Threads at most by default, and the fewest usable processors for any. */
 const unsigned THREADS_DEFAULT_MAX = 8;
 const unsigned CPUS_FOR_THREADS = 4;
@@ -108,6 +114,7 @@ struct Stream {
     std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
     std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `signal` */
     std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word");
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
     std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
@@ -393,7 +400,7 @@ void closeHeld(Pool& p, int fd)
 /* A descriptor of the same directory, counted against the budget. */
 int copyHeld(Pool& p, int fd)
 {
-    int copy = hostsys::copyFd(fd);
+    int copy = hostsys::copyFd(fd, 0);
     if (copy >= 0) {
         p.fdsHeld.fetch_add(1);
     }
@@ -437,6 +444,19 @@ Stream::~Stream()
 
 namespace {
 
+/* The walk sleeps on, and a producer wakes it through, a futex word of
+** the stream's (the word changes before each wake: a wake between the
+** walk's load of it and its sleep ends the sleep at once). */
+void waitFutex(std::atomic<uint32_t>& word, uint32_t seen)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void wakeFutex(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 /* The producer makes what it wrote the walk's: the release store of the
 ** count publishes the records below it (seq_cst, against the walk's store
 ** of walkWaiting: either the walk sees the count, or this sees the walk
@@ -446,7 +466,7 @@ void publish(Stream& s, bool finished)
     s.published.store(s.written | (finished ? FINISHED : 0));
     if (s.walkWaiting.load()) {
         s.signal.fetch_add(1);
-        s.signal.notify_one();
+        wakeFutex(s.signal);
     }
 }
 
@@ -595,7 +615,8 @@ bool lookSome(Pool& p)
 namespace {
 
 /* Descriptors of levels the walk let go are closed by a helper, in
-** batches: a close of a directory costs the walk as much as its open. */
+** batches (of at most a sixteenth of the descriptor budget): a close of a
+** directory costs the walk as much as its open. */
 const size_t CLOSE_BATCH = 64;
 
 /* A helper closes what the walk handed it to close. */
@@ -971,13 +992,35 @@ void helperLoop(Helper* me)
     }
 }
 
-/* Starts the helpers the first time work is handed; false when there are
-** none. */
-bool poolRunning(Pool& p)
+/* Makes the descriptor table big enough for what the pool holds, while
+** the process has one thread: the kernel grows a table that threads share
+** only after a wait for every processor (tens of milliseconds each time,
+** every thread's open waiting meanwhile). */
+void growDescriptorTable(Pool& p, int anyFd)
+{
+    struct rlimit limit;
+    if (hostsys::getDescriptorLimit(&limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    size_t want = std::min<size_t>(static_cast<size_t>(limit.rlim_cur) - 1, p.fdLimit + 1024);
+    int probe = hostsys::copyFd(anyFd, static_cast<int>(want));
+    if (probe >= 0) {
+        hostsys::closeFd(probe);
+    }
+}
+
+/* Starts the helpers the first time work is handed (`anyFd`: an open
+** descriptor); false when there are none. */
+bool poolRunning(Pool& p, int anyFd)
 {
     if (!p.created) {
         p.created = true;
-        fdLimit(p);
+        if (fdLimit(p) < FEWEST_DESCRIPTORS && p.limits.aheadDescriptors == 0) {
+            return false; /* no helper starts */
+        }
+        if (poolThreads() > 0) {
+            growDescriptorTable(p, anyFd);
+        }
         unsigned count = poolThreads();
         for (unsigned i = 0; i < count; i++) {
             Helper* h = new Helper(); /* never destroyed, as the pool */
@@ -1042,7 +1085,7 @@ void waitOn(Stream& s, uint64_t seen)
         cpuRelax();
     }
     while (s.published.load() == seen) {
-        s.signal.wait(signal);
+        waitFutex(s.signal, signal);
         signal = s.signal.load();
     }
     s.walkWaiting.store(false);
@@ -1168,7 +1211,7 @@ void readAheadBelow(Level& level)
     if (w.selfDirs < p.limits.handAfterDirs && w.selfEntries < p.limits.handAfterEntries) {
         return; /* the walk does it sooner itself */
     }
-    if (poolThreads() == 0 || !poolRunning(p)) {
+    if (poolThreads() == 0 || !poolRunning(p, level.fd)) {
         return;
     }
     std::lock_guard<std::mutex> guard(p.lock);
@@ -1215,7 +1258,7 @@ void readAheadBelow(Level& level)
 void lookShared(int dirFd, LookItem* items, size_t count)
 {
     Pool& p = pool();
-    if (count < LOOK_SHARED_MIN || poolThreads() == 0 || p.givenUp.load() || !poolRunning(p)) {
+    if (count < LOOK_SHARED_MIN || poolThreads() == 0 || p.givenUp.load() || !poolRunning(p, dirFd)) {
         lookInTurn(dirFd, items, count);
         return;
     }
@@ -1249,7 +1292,7 @@ void closeLevelFd(int fd)
     }
     w.toClose.push_back(fd);
     p.fdsHeld.fetch_add(1);
-    if (w.toClose.size() >= CLOSE_BATCH) {
+    if (w.toClose.size() >= std::min(CLOSE_BATCH, p.fdLimit / 16)) {
         std::lock_guard<std::mutex> guard(p.lock);
         p.toClose.insert(p.toClose.end(), w.toClose.begin(), w.toClose.end());
         p.closesWaiting.store(true, std::memory_order_relaxed);

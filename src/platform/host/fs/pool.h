@@ -50,13 +50,17 @@
 ** holds LOOK_SHARED_MIN files or more (in chunks of LOOK_CHUNK); smaller
 ** batches are looked at by the walk alone.
 **
-** Budget.  At most AHEAD_ENTRIES entries and a quarter of the soft
-** RLIMIT_NOFILE descriptors are held ahead of the walk; a helper beyond
-** that waits, except the producer of the stream the walk waits on (it
-** passes the budget, else the walk and the helpers would wait on each
-** other).  When the walk runs out of descriptors or memory
-** (giveUpReadAhead) every helper gives back all it holds and nothing more
-** is read ahead.
+** Budget.  At most AHEAD_ENTRIES entries are held ahead of the walk; a
+** helper beyond that waits (until a quarter is free again), except the
+** producer of the stream the walk waits on: it passes the budget, else
+** the walk and the helpers would wait on each other.  At most a quarter of
+** the soft RLIMIT_NOFILE descriptors are held ahead: past that a record
+** goes without its descriptor and the walk opens that directory itself
+** (its identity and change time then decide whether the reading is used);
+** below 64 such descriptors nothing is read ahead.  The descriptors of the
+** levels the walk lets go are closed by the helpers, in batches.  When the
+** walk runs out of descriptors or memory (giveUpReadAhead) every helper
+** gives back all it holds and nothing more is read ahead.
 **
 ** Threads.  TRAX_THREADS is the number of helper threads trax starts
 ** (0: none); unset, one fewer than the processors this process may use
