@@ -10,15 +10,27 @@
 **   - A record owns its descriptor until the walk takes it (then the level
 **     does) or drops it; records left in a stream nobody follows are closed
 **     when the stream ends, on whichever thread lets go of it last.
+**   - The descriptors of levels the walk let go belong to the pool (and
+**     count against its budget) until a helper closes them.
 **   - The pool's lock guards the stream registry (which directories each
 **     stream covers), the open units and the helper list; a helper's own
 **     mutex guards its stack.  Lock order: the pool's lock, then a
 **     helper's mutex.  Neither is taken for a record of a stream.
 **
+** What orders what:
+**   - A stream's records: the producer writes them, then stores the count
+**     (release); the walk loads the count (acquire) and reads only below
+**     it.  Nothing else is shared between the two but whole blocks.
+**   - Sleeping: the walk stores walkWaiting and then loads the count; the
+**     producer stores the count and then loads walkWaiting (all seq_cst),
+**     so one of them sees the other and the walk never sleeps on a record
+**     already there.  A helper waiting for room does the same with
+**     waitingRoom against whoever makes room or waits on its stream.
+**
 ** Sections
 **   1. Settings and state
-**   2. Streams
-**   3. The budget
+**   2. The budget
+**   3. Streams
 **   4. Shared looks
 **   5. The helpers
 **   6. What the walk asks
@@ -313,7 +325,7 @@ int coveringIndex(const std::vector<Coverage>& streams, const std::vector<uint32
     return best;
 }
 
-/* ======================================================= 3. The budget */
+/* ======================================================= 2. The budget */
 
 namespace {
 
@@ -425,7 +437,7 @@ void dropRecord(Pool& p, Record& r)
 
 } // namespace
 
-/* ======================================================= 2. Streams */
+/* ======================================================= 3. Streams */
 
 Stream::~Stream()
 {
