@@ -193,6 +193,7 @@ TEST_F(Handles, ReadAhead_OutputIsTheSameWithoutHelperThreads)
         how.args = args;
         how.env["TRAX_DRIVES"] = "C=" + c.path();
         how.cwd = c.path();
+        how.env["TRAX_THREADS"] = "8";
         e2e::Result threaded = e2e::run(*program, how);
         how.env["TRAX_THREADS"] = "0";
         e2e::Result alone = e2e::run(*program, how);

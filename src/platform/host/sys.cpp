@@ -130,6 +130,7 @@ int truncateFd(int fd, off_t length) { return ::ftruncate(fd, length); }
 int statFd(int fd, struct stat* st) { return ::fstat(fd, st); }
 int descriptorFlags(int fd) { return ::fcntl(fd, F_GETFD); }
 int duplicateFd(int from, int to) { return ::dup2(from, to); }
+int copyFd(int fd, int lowest) { return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest); }
 int makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }
 int setFdTimes(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
 int printerPortStatus(int fd, int* reg) { return ::ioctl(fd, LPGETSTATUS, reg); }

@@ -39,6 +39,9 @@ int statFd(int fd, struct stat* st);
 /* fcntl F_GETFD: -1 with EBADF when `fd` is not open. */
 int descriptorFlags(int fd);
 int duplicateFd(int from, int to); /* dup2 */
+/* fcntl F_DUPFD_CLOEXEC: a new descriptor of the same open file, the
+** lowest free one from `lowest` on. */
+int copyFd(int fd, int lowest);
 int makePipe(int fds[2]);          /* pipe2 with O_CLOEXEC */
 int setFdTimes(int fd, const struct timespec times[2]); /* futimens */
 /* The status register of the parallel port open as `fd` (LPGETSTATUS). */

@@ -19,7 +19,7 @@
 
 #include "platform/host/fs/drivetable.h"
 #include "platform/host/fs/files.h"
-#include "platform/host/fs/readahead.h"
+#include "platform/host/fs/pool.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 

@@ -19,6 +19,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -28,7 +29,7 @@
 #include "platform/host/fs/lookahead.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/naming.h"
-#include "platform/host/fs/readahead.h"
+#include "platform/host/fs/pool.h"
 #include "platform/host/fs/replace.h"
 #include "platform/host/fs/watch.h"
 #include "platform/host/sys.h"
@@ -156,7 +157,7 @@ Level::~Level()
     forgetWatches(*this);
     allLevels.erase(this);
     if (fd >= 0) {
-        hostsys::closeFd(fd);
+        closeLevelFd(fd);
     }
 }
 
@@ -229,6 +230,74 @@ LevelRef openRoot(int drive, const std::string& root)
     return level;
 }
 
+static bool sameTime(const struct timespec& a, const struct timespec& b);
+static void rebuildSubdirs(Level& level);
+
+/* The walk key of subdirectory entry `index` of `parent`: its place among
+** the subdirectories of the first listing; one trax made later comes after
+** them all. */
+static std::vector<uint32_t> childOrder(const Level& parent, uint32_t index)
+{
+    std::vector<uint32_t> order;
+    order.reserve(parent.order.size() + 1);
+    order = parent.order;
+    auto at = std::lower_bound(parent.firstSubdirs.begin(), parent.firstSubdirs.end(), index);
+    if (at != parent.firstSubdirs.end() && *at == index) {
+        order.push_back(static_cast<uint32_t>(at - parent.firstSubdirs.begin()));
+    } else {
+        order.push_back(static_cast<uint32_t>(parent.firstSubdirs.size() + index));
+    }
+    return order;
+}
+
+/* What a helper read of `level`'s directory becomes its first listing when
+** it is that very directory (device and inode) and holds by the rule of a
+** level's own read: its change time unchanged since, and before the tick
+** of the read. */
+static void takeAheadListing(Level& level, AheadReading& ahead)
+{
+    if (level.dev != ahead.dev || level.ino != ahead.ino || !sameTime(level.openedChange, ahead.changeTime) ||
+        !beforeTick(level.coarseTimes, ahead.changeTime, ahead.readTime)) {
+        return; /* changed since, or maybe within the tick of the read: listed afresh */
+    }
+    std::vector<Entry>& entries = ahead.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& x) { return x.gone; }),
+                  entries.end());
+    takeNaming(level, std::move(entries), std::move(ahead.contested));
+    level.changeTime = ahead.changeTime;
+    level.readTime = ahead.readTime;
+    level.listed = true;
+    level.fromAhead = true;
+    rebuildSubdirs(level);
+    level.firstSubdirs = level.subdirs;
+    for (const Entry& x : level.entries) {
+        if (x.look == Look::Seen) {
+            hostsys::lookedAt(level.fd, x.hostName.c_str(), x.kind == EntryKind::Directory);
+        }
+    }
+}
+
+/* The level of entry `e` of `parent` on the descriptor a helper opened,
+** when one stat of its name shows it is still that directory; null (the
+** descriptor closed) otherwise. */
+static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading& ahead)
+{
+    struct stat st;
+    if (hostsys::statAt(parent.fd, e.hostName.c_str(), &st, false) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != ahead.dev || st.st_ino != ahead.ino) {
+        hostsys::closeFd(ahead.fd);
+        return nullptr; /* another directory now, or none: the walk opens it itself */
+    }
+    LevelRef level = makeLevel(ahead.fd, st); /* the descriptor is the level's now */
+    takeAheadListing(*level, ahead);
+    /* Not listed from it: listed afresh, from the start (the helper read it
+    ** to its end). */
+    if (!level->listed && hostsys::seekFd(level->fd, 0, SEEK_SET) < 0) {
+        return nullptr; /* the level closes the descriptor; the walk opens it itself */
+    }
+    return level;
+}
+
 LevelRef openChild(const LevelRef& parent, uint32_t index)
 {
     if (parent->detached || parent->fd < 0 || index >= parent->entries.size()) {
@@ -240,23 +309,36 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
         errno = ENOTDIR;
         return nullptr;
     }
-    int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
-            int saved = errno;
-            removeEntry(*parent, index); /* gone, or no directory any more */
-            errno = saved;
+    std::vector<uint32_t> order = childOrder(*parent, index);
+    LevelRef level;
+    AheadReading ahead;
+    bool read = takeReadAhead(order, &ahead);
+    if (read && ahead.fd >= 0) {
+        level = levelFromAhead(*parent, e, ahead);
+        read = false;
+    }
+    if (level == nullptr) {
+        int fd = hostsys::openAt(parent->fd, e.hostName.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+                int saved = errno;
+                removeEntry(*parent, index); /* gone, or no directory any more */
+                errno = saved;
+            }
+            return nullptr;
         }
-        return nullptr;
+        struct stat st;
+        if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            hostsys::closeFd(fd);
+            errno = ENOTDIR;
+            return nullptr;
+        }
+        level = makeLevel(fd, st);
+        if (read) {
+            takeAheadListing(*level, ahead); /* read ahead without a descriptor: this open's identity decides */
+        }
     }
-    struct stat st;
-    if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        hostsys::closeFd(fd);
-        errno = ENOTDIR;
-        return nullptr;
-    }
-    LevelRef level = makeLevel(fd, st);
     level->drive = parent->drive;
     level->hostName = e.hostName;
     level->hostPath = entryHostPath(*parent, e.hostName);
@@ -264,9 +346,7 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     level->dosParts.push_back(e.dosName);
     level->dosPath = parent->dosPath + "\\" + e.dosName;
     level->parent = parent;
-    level->order = parent->order;
-    auto at = std::lower_bound(parent->subdirs.begin(), parent->subdirs.end(), index);
-    level->order.push_back(static_cast<uint32_t>(at - parent->subdirs.begin()));
+    level->order = std::move(order);
     return level;
 }
 
@@ -379,15 +459,35 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
 
 static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
-/* On vfat, the file system's own short names: the names DOS gives these
-** entries, and so their first claims. */
-static void takeShortNames(int fd, std::vector<Entry>& entries)
+/* true when device `dev` (the directory open as `fd` is on it) holds a
+** vfat file system; known per device, on any thread. */
+static bool vfatDevice(int fd, dev_t dev)
 {
+    static std::mutex& lock = *new std::mutex();
+    static std::unordered_map<dev_t, bool>& known = *new std::unordered_map<dev_t, bool>(); /* never destroyed (helpers) */
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = known.find(dev);
+        if (it != known.end()) {
+            return it->second;
+        }
+    }
     const long MSDOS_MAGIC = 0x4d44;
     long type = 0;
+    if (hostsys::fsTypeFd(fd, &type) != 0) {
+        return false; /* asked again next time */
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    known.emplace(dev, type == MSDOS_MAGIC);
+    return type == MSDOS_MAGIC;
+}
+
+/* On vfat, the file system's own short names: the names DOS gives these
+** entries, and so their first claims. */
+static void takeShortNames(int fd, dev_t dev, std::vector<Entry>& entries)
+{
     std::vector<std::pair<std::string, std::string>> both;
-    if (entries.empty() || hostsys::fsTypeFd(fd, &type) != 0 || type != MSDOS_MAGIC ||
-        hostsys::readFatShortNames(fd, &both) != 0) {
+    if (entries.empty() || !vfatDevice(fd, dev) || hostsys::readFatShortNames(fd, &both) != 0) {
         return;
     }
     std::unordered_map<std::string, std::string> shortOf(both.begin(), both.end());
@@ -399,12 +499,12 @@ static void takeShortNames(int fd, std::vector<Entry>& entries)
     }
 }
 
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
+bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std::vector<Entry>* out)
 {
     if (!readHostNames(fd, hostPath, rewind, out)) {
         return false;
     }
-    takeShortNames(fd, *out);
+    takeShortNames(fd, dev, *out);
     return true;
 }
 
@@ -632,21 +732,20 @@ bool ensureListed(Level& level)
         }
     }
     struct timespec readAt = coarseNow();
-    if (!level.listed && takeReadAhead(level)) {
-        rebuildSubdirs(level);
-        return true;
-    }
     std::vector<Entry> raws;
-    if (!readNames(level.fd, level.hostPath, level.listed, &raws)) {
+    if (!readNames(level.fd, level.dev, level.hostPath, level.listed, &raws)) {
         return false;
     }
     if (level.listed) {
         nameAgain(level, raws);
     } else {
         nameAll(level, raws);
-        level.listed = true;
     }
     rebuildSubdirs(level);
+    if (!level.listed) {
+        level.listed = true;
+        level.firstSubdirs = level.subdirs;
+    }
     level.changeTime = st.st_ctim;
     level.readTime = readAt;
     return true;
@@ -732,7 +831,7 @@ std::vector<std::string> freshHolders(Level& level, const std::string& dosName, 
         }
     }
     std::vector<Entry> now;
-    if (level.fd < 0 || !readNames(level.fd, level.hostPath, true, &now)) {
+    if (level.fd < 0 || !readNames(level.fd, level.dev, level.hostPath, true, &now)) {
         return holders; /* O_EXCL still keeps what is there */
     }
     std::unordered_set<std::string_view> known;
@@ -895,7 +994,7 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
         items[k].wantValue = values;
         items[k].wantAttributes = attributes;
     }
-    lookSideBySide(level.fd, items.data(), items.size());
+    lookShared(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         takeLook(level, wanted[k], items[k]);
     }

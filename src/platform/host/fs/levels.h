@@ -17,7 +17,8 @@
 **     come during a visit are put after the existing ones in search order,
 **     so positions already handed out never shift.
 **   - Size, date and attributes of an entry are read at most once per
-**     visit, when first needed (several entries at once on helper threads);
+**     visit, when first needed (the files of a large directory shared with
+**     the helper threads of pool.h);
 **     a look that had no need of the DOS attributes leaves them unread, and
 **     the first look that needs them reads them (and size and date) again.
 **     trax's own writes to an entry drop what was read of it.
@@ -28,10 +29,14 @@
 **     otherwise they are read again, keeping every DOS name already given
 **     and putting new entries after the existing ones.  Size, date and
 **     attributes are dropped either way.
-**   - What helper threads read of a directory before the walk opens it
-**     (readahead.h) stands in for the level's first read only under the
-**     same rule: the same directory, its change time unchanged and before
-**     the tick of that read.  trax's own changes and a program's run drop it.
+**   - What helper threads read of a directory before the walk enters it
+**     (pool.h) stands in for the level's open and first read only under
+**     the same rule: one stat of its name in the held parent shows the
+**     same directory (device and inode), its change time unchanged since
+**     the read and before the tick of that read.  The level then holds the
+**     helper's descriptor.  trax's own changes to the directory and a
+**     program's run make it unused; otherwise the walk opens and reads the
+**     directory itself.
 **   - Before each removal, and before anything is written in a directory
 **     or a host program starts in it, the level and those above it are
 **     checked against the tree: each must still be what its parent's entry
@@ -117,7 +122,12 @@ struct Level : std::enable_shared_from_this<Level> {
     ** of their lower case: the entry, -1 for several. */
     std::unordered_map<uint64_t, int32_t> folded;
     std::vector<uint32_t> subdirs;        /* live subdirectories, in search order */
-    std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down */
+    std::vector<uint32_t> order;          /* its place in a walk: the positions from the root down (firstSubdirs) */
+    /* The entries of the first listing that are subdirectories, removed
+    ** ones included: a child's position in `order` is its place here, so
+    ** positions stay what the helpers read while entries go. */
+    std::vector<uint32_t> firstSubdirs;
+    bool fromAhead = false;               /* opened and listed from what the helpers read */
     bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
     /* Watches (watch.h): */
     int watch = -1;                       /* the watch on this directory for its children's names */
@@ -131,10 +141,10 @@ struct LookItem;
 
 /* ------------------------------------------------------------ reading, on any thread */
 
-/* Reads and classifies the names of the directory open as `fd`, whose host
-** path is `hostPath` (`rewind`: from its start again).  false when it
-** cannot be read. */
-bool readNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
+/* Reads and classifies the names of the directory open as `fd` (on device
+** `dev`), whose host path is `hostPath` (`rewind`: from its start again).
+** false when it cannot be read. */
+bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
 /* Gives the entries of one directory their DOS names by the rounds of
 ** naming.h and puts them in DOS-name order; an entry left without a name is

@@ -1,13 +1,8 @@
 /*
-** lookahead.h - looking at many entries of one directory at once: a stat of
-** each and, where wanted, its user.DOSATTRIB value.
-**
-** Each look is a system call of its own; a few helper threads make the
-** looks of one batch side by side, relative to the directory's descriptor.
-** The result is the same as looking at the entries one after the other:
-** the caller waits for all of them.  TRAX_THREADS sets the number of
-** helpers (0: none; unset: one fewer than the processors, at most 7).  When
-** no thread can be started, the looks are made by the caller alone.
+** lookahead.h - looking at many entries of one directory: a stat of each
+** and, where wanted, its user.DOSATTRIB value, relative to the directory's
+** descriptor.  The pool's helpers (pool.h) share such looks of a large
+** directory; each look is the same whoever makes it.
 */
 #ifndef TRAX_HOST_FS_LOOKAHEAD_H
 #define TRAX_HOST_FS_LOOKAHEAD_H
@@ -32,19 +27,9 @@ struct LookItem {
     unsigned char value[64];     /* longer values are read again by readAttributes */
 };
 
-/* Looks at `count` entries of the directory open as `dirFd`.  Returns when
-** every item is filled. */
-void lookSideBySide(int dirFd, LookItem* items, size_t count);
-
-/* The same, made one after the other by the calling thread. */
+/* Looks at `count` entries of the directory open as `dirFd`, one after the
+** other on the calling thread (any thread). */
 void lookInTurn(int dirFd, LookItem* items, size_t count);
-
-/* The number of helper threads TRAX_THREADS asks for (or one fewer than
-** the processors, at most 7). */
-unsigned helperCount();
-
-/* How many items make it worth handing the looks to the helper threads. */
-const size_t LOOK_PARALLEL_MIN = 8;
 
 } // namespace host
 

@@ -29,7 +29,7 @@
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/levels.h"
 #include "platform/host/fs/names.h"
-#include "platform/host/fs/readahead.h"
+#include "platform/host/fs/pool.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 

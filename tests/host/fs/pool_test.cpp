@@ -1,0 +1,317 @@
+/*
+** pool_test.cpp - the read-ahead pool: how a thief splits a range, which
+** stream covers a directory, a record refused when its name now names
+** another directory, the producer the walk waits on passing the budget, a
+** tiny budget changing nothing, giving up releasing every descriptor, and a
+** run over a few files starting no thread.
+**
+** A pool lives as long as its process, so each test that uses one runs in
+** a process of its own (a death test that ends with exit code 0 when every
+** check held; the failed checks are on its standard error).
+*/
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "platform/host/fs/levels.h"
+#include "platform/host/fs/pool.h"
+
+using hosttest::TempDir;
+
+namespace {
+
+/* ------------------------------------------------------------ pure rules */
+
+struct SplitCase {
+    uint32_t next, end, expected;
+};
+
+class StealSplits : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(StealSplits, StealSplit_ThiefTakesTheUpperHalfAndTheOwnerKeepsOneAtLeast)
+{
+    const SplitCase& c = GetParam();
+    uint32_t mid = host::stealSplit(c.next, c.end);
+    EXPECT_EQ(mid, c.expected);
+    if (mid < c.end) {
+        EXPECT_GT(mid, c.next) << "the owner keeps the directory it is at";
+        EXPECT_GE(mid - c.next, c.end - mid) << "the owner keeps at least as many as the thief takes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StealSplits,
+                         ::testing::Values(SplitCase{0, 0, 0}, SplitCase{0, 1, 1}, SplitCase{5, 6, 6},
+                                           SplitCase{0, 2, 1}, SplitCase{0, 3, 2}, SplitCase{4, 10, 7},
+                                           SplitCase{3, 10000, 5002}, SplitCase{7, 5, 5}));
+
+TEST(StreamCoverage, CoveringIndex_IsTheDeepestStreamWithTheKeysPositionInItsRange)
+{
+    std::vector<host::Coverage> streams = {
+        {{2}, 0, 10},       // 0: the root's subdirectories [0, 10)
+        {{2}, 10, 20},      // 1: split off it
+        {{2, 3}, 4, 8},     // 2: a thief's part below [2,3]
+        {{2, 3, 5}, 0, 2},  // 3: deeper still
+        {{3}, 0, 5},        // 4: another drive
+    };
+    struct Want {
+        std::vector<uint32_t> key;
+        int index;
+    };
+    const Want wants[] = {
+        {{2, 0}, 0},          {{2, 9}, 0},       {{2, 10}, 1},       {{2, 19, 4, 4}, 1},
+        {{2, 20}, -1},        {{2, 3}, 0},       {{2, 3, 3}, 0},     {{2, 3, 4}, 2},
+        {{2, 3, 7, 1, 1}, 2}, {{2, 3, 8}, 0},    {{2, 3, 5, 1}, 3},  {{2, 3, 5, 2}, 2},
+        {{2}, -1},            {{3, 4, 9}, 4},    {{4, 0}, -1},       {{}, -1},
+    };
+    for (const Want& w : wants) {
+        std::string text;
+        for (uint32_t k : w.key) text += std::to_string(k) + ".";
+        EXPECT_EQ(host::coveringIndex(streams, w.key), w.index) << text;
+    }
+}
+
+/* ------------------------------------------------------------ in a process of its own */
+
+/* A failed check in a child process: said on standard error, and the exit
+** code is 1. */
+int failures = 0;
+
+#define CHECK(cond, what)                                                         \
+    do {                                                                          \
+        if (!(cond)) {                                                            \
+            fprintf(stderr, "%s:%d: %s (%s)\n", __FILE__, __LINE__, #cond, what); \
+            failures++;                                                           \
+        }                                                                         \
+    } while (0)
+
+void makeFile(const std::string& path, size_t size)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    for (size_t i = 0; i < size; i++) fputc('x', f);
+    fclose(f);
+}
+
+/* A tree of `dirs` subdirectories, each with files and two subdirectories
+** of its own with files. */
+void makeTree(const std::string& top, int dirs)
+{
+    mkdir(top.c_str(), 0755);
+    for (int i = 0; i < dirs; i++) {
+        std::string d = top + "/" + (i % 3 == 0 ? "long dir " : "D") + std::to_string(i);
+        mkdir(d.c_str(), 0755);
+        for (int f = 0; f < 3; f++) makeFile(d + "/F" + std::to_string(f) + ".TXT", static_cast<size_t>(i + f));
+        for (int s = 0; s < 2; s++) {
+            std::string sub = d + "/S" + std::to_string(s);
+            mkdir(sub.c_str(), 0755);
+            makeFile(sub + "/in " + std::to_string(s) + ".txt", static_cast<size_t>(s));
+        }
+    }
+}
+
+/* Walks as trax's walk does: lists a level, hands work below it, looks at
+** its files, enters its subdirectories in order.  Each line: a DOS path,
+** and a file's size.  `ahead` counts the levels taken from the helpers. */
+void walk(const host::LevelRef& level, std::vector<std::string>* out, int* ahead)
+{
+    if (!host::ensureListed(*level)) {
+        out->push_back("unlisted " + level->dosPath);
+        return;
+    }
+    host::readAheadBelow(*level);
+    std::vector<uint32_t> files;
+    for (uint32_t i = 0; i < level->entries.size(); i++) {
+        if (level->entries[i].kind == host::EntryKind::File) files.push_back(i);
+    }
+    host::lookAt(*level, files, false);
+    for (const host::Entry& e : level->entries) {
+        if (e.gone) continue;
+        out->push_back(level->dosPath + "\\" + e.dosName +
+                       (e.kind == host::EntryKind::File ? " " + std::to_string(e.size) : " <DIR>"));
+    }
+    std::vector<uint32_t> subdirs = level->subdirs;
+    for (uint32_t index : subdirs) {
+        host::LevelRef child = host::openChild(level, index);
+        if (child == nullptr) {
+            out->push_back("unopened " + std::string(level->entries[index].dosName));
+            continue;
+        }
+        if (child->fromAhead) (*ahead)++;
+        walk(child, out, ahead);
+    }
+}
+
+std::vector<std::string> walkDrive(const std::string& top, int* ahead)
+{
+    std::vector<std::string> out;
+    host::LevelRef root = host::openRoot(2, top);
+    if (root == nullptr) return {"no root"};
+    walk(root, &out, ahead);
+    return out;
+}
+
+size_t openDescriptors()
+{
+    size_t n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') n++;
+    }
+    closedir(d);
+    return n - 1; /* the one opendir holds */
+}
+
+/* Limits that hand work at once. */
+host::PoolLimits handAtOnce()
+{
+    host::PoolLimits l = host::poolLimits();
+    l.handAfterDirs = 1;
+    l.handAfterEntries = 1;
+    return l;
+}
+
+/* Runs `body` in a process of its own with `threads` helper threads; the
+** test passes when every check in it held. */
+template <typename Body>
+void inOwnProcess(const char* threads, Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("TRAX_THREADS", threads, 1);
+    EXPECT_EXIT(
+        {
+            alarm(60); /* a walk and its helpers that wait on each other end here */
+            body();
+            fflush(stderr);
+            _exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ReadAheadPool, Record_IsRefusedWhenItsNameNowNamesAnotherDirectory)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        for (const char* d : {"/A", "/B", "/C", "/D"}) mkdir((top + d).c_str(), 0755);
+        makeFile(top + "/A/first.txt", 1);
+        makeFile(top + "/B/second.txt", 22);
+        host::setPoolLimits(handAtOnce());
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "root");
+        host::readAheadBelow(*root);
+        host::waitPoolIdle();
+        CHECK(host::poolThreadsStarted() == 4, "the pool runs");
+        CHECK(host::aheadDescriptorsHeld() > 0, "the subdirectories are read ahead");
+        // Between the helper's read and the walk's take, A is swapped for B.
+        CHECK(rename((top + "/A").c_str(), (top + "/old A").c_str()) == 0, "rename");
+        CHECK(rename((top + "/B").c_str(), (top + "/A").c_str()) == 0, "rename");
+        int32_t a = host::findEntry(*root, "A");
+        CHECK(a >= 0, "A is listed");
+        host::LevelRef child = host::openChild(root, static_cast<uint32_t>(a));
+        CHECK(child != nullptr && host::ensureListed(*child), "A opens");
+        struct stat now;
+        stat((top + "/A").c_str(), &now);
+        CHECK(child->ino == now.st_ino, "the level is the directory the name names now");
+        CHECK(!child->fromAhead, "what was read of the old A is not used");
+        bool second = false;
+        bool first = false;
+        for (const host::Entry& e : child->entries) {
+            second = second || e.hostName == "second.txt";
+            first = first || e.hostName == "first.txt";
+        }
+        CHECK(second && !first, "the listing is the new A's");
+    });
+}
+
+TEST(ReadAheadPool, TinyBudget_TheProducerTheWalkWaitsOnPassesItAndTheListingIsTheSame)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        makeTree(top, 40);
+        host::PoolLimits never = host::poolLimits();
+        never.handAfterDirs = UINT32_MAX;
+        never.handAfterEntries = SIZE_MAX;
+        host::setPoolLimits(never);
+        int ahead = 0;
+        std::vector<std::string> alone = walkDrive(top, &ahead);
+        CHECK(ahead == 0 && host::poolThreadsStarted() == 0, "nothing handed: the walk reads all itself");
+
+        host::PoolLimits tiny = handAtOnce();
+        tiny.aheadEntries = 1;     // every helper waits after its first record...
+        tiny.aheadDescriptors = 1; // ... and holds no descriptor for the walk
+        host::setPoolLimits(tiny);
+        std::vector<std::string> pooled = walkDrive(top, &ahead);
+        CHECK(pooled == alone, "the same listing");
+        CHECK(alone.size() > 300, "the tree was walked");
+        // Only the producer the walk waits on may pass the budget: that
+        // the walk took levels from the helpers at all shows it does.
+        CHECK(ahead > 60, std::to_string(ahead).c_str());
+    });
+}
+
+TEST(ReadAheadPool, GiveUp_ReleasesEveryDescriptorTheHelpersHeld)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        makeTree(top, 30);
+        size_t before = openDescriptors();
+        host::setPoolLimits(handAtOnce());
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "root");
+        host::readAheadBelow(*root);
+        // The walk goes a little way down and lets go again, as a walk does.
+        std::vector<host::LevelRef> held = {root};
+        for (int i = 0; i < 2; i++) {
+            host::LevelRef child = host::openChild(held.back(), held.back()->subdirs.at(0));
+            CHECK(child != nullptr && host::ensureListed(*child), "child");
+            host::readAheadBelow(*child);
+            held.push_back(child);
+        }
+        held.pop_back();
+        host::waitPoolIdle();
+        CHECK(host::aheadDescriptorsHeld() > 0, "read ahead");
+        host::giveUpReadAhead();
+        CHECK(host::aheadDescriptorsHeld() == 0, std::to_string(host::aheadDescriptorsHeld()).c_str());
+        CHECK(host::aheadEntriesHeld() == 0, std::to_string(host::aheadEntriesHeld()).c_str());
+        size_t after = openDescriptors();
+        CHECK(after == before + host::openLevelCount(),
+              (std::to_string(after) + " open, " + std::to_string(before) + " before, " +
+               std::to_string(host::openLevelCount()) + " levels")
+                  .c_str());
+        // Nothing more is read ahead: the rest is the walk's own.
+        int ahead = 0;
+        std::vector<std::string> out;
+        walk(root, &out, &ahead);
+        CHECK(ahead == 0, "nothing read ahead after giving up");
+        CHECK(host::aheadDescriptorsHeld() == 0, "and nothing held");
+    });
+}
+
+TEST(ReadAheadPool, TenFileRun_StartsNoThread)
+{
+    TempDir dir;
+    inOwnProcess("8", [&] {
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        mkdir((top + "/SUB").c_str(), 0755);
+        for (int i = 0; i < 6; i++) makeFile(top + "/file " + std::to_string(i) + ".txt", 1);
+        for (int i = 0; i < 4; i++) makeFile(top + "/SUB/F" + std::to_string(i) + ".TXT", 1);
+        int ahead = 0;
+        std::vector<std::string> out = walkDrive(top, &ahead);
+        CHECK(out.size() == 11, "every entry listed");
+        CHECK(host::poolThreadsStarted() == 0, "no thread started");
+    });
+}
+
+} // namespace
