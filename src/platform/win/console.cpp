@@ -20,11 +20,16 @@
 */
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/common/cp437.h"
 #include "platform/win/win.h"
+
+#include <algorithm>
 
 namespace win {
 
@@ -203,6 +208,60 @@ struct Input {
 
 Input input;
 
+/* A pipe Windows cannot look into without reading (Wine's pipes of a
+** Unix parent) is read by a thread of its own: a look at the keyboard
+** then never waits for the pipe's writer. */
+struct PipeReader {
+    bool running = false;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::string bytes;
+    bool ended = false;
+};
+
+PipeReader reader;
+
+void startReader()
+{
+    reader.running = true;
+    HANDLE h = input.handle;
+    std::thread([h] {
+        char chunk[4096];
+        for (;;) {
+            DWORD got = 0;
+            bool ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0;
+            std::lock_guard<std::mutex> hold(reader.lock);
+            if (!ok) {
+                reader.ended = true;
+                reader.arrived.notify_all();
+                return;
+            }
+            reader.bytes.append(chunk, got);
+            reader.arrived.notify_all();
+        }
+    }).detach();
+}
+
+bool readFromReader(bool wait)
+{
+    std::unique_lock<std::mutex> hold(reader.lock);
+    if (wait) {
+        reader.arrived.wait(hold, [] { return !reader.bytes.empty() || reader.ended; });
+    }
+    if (reader.bytes.empty()) {
+        if (reader.ended) {
+            input.ended = true;
+        }
+        return false;
+    }
+    size_t n = std::min(reader.bytes.size(), sizeof input.buf);
+    memcpy(input.buf, reader.bytes.data(), n);
+    reader.bytes.erase(0, n);
+    input.pos = 0;
+    input.len = n;
+    return true;
+}
+
 void startInput()
 {
     if (input.started) {
@@ -230,11 +289,14 @@ bool readRedirected(bool wait)
     if (input.ended) {
         return false;
     }
+    if (reader.running) {
+        return readFromReader(wait);
+    }
     if (input.pipe && !wait) {
         DWORD available = 0;
         if (!PeekNamedPipe(input.handle, nullptr, 0, nullptr, &available, nullptr)) {
-            input.ended = true;
-            return false;
+            startReader();
+            return readFromReader(false);
         }
         if (available == 0) {
             return false;

@@ -75,9 +75,27 @@ HANDLE openFile(const char* name, char how)
     if (r.exists && (r.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = CreateFileW(r.longPath.c_str(), how == 'a' ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, how == 'a' ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(r.longPath.c_str(), how == 'a' ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE,
+                           FILE_SHARE_READ, nullptr, how == 'a' ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     win::noteChange();
+    if (h != INVALID_HANDLE_VALUE && how == 'a') {
+        /* Appended text goes before a DOS end-of-file mark, which then goes. */
+        LARGE_INTEGER size;
+        char last = 0;
+        DWORD got = 0;
+        LARGE_INTEGER at;
+        if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+            at.QuadPart = size.QuadPart - 1;
+            if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ReadFile(h, &last, 1, &got, nullptr) && got == 1 &&
+                last == CTRL_Z) {
+                SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+                SetEndOfFile(h);
+            }
+        }
+        at.QuadPart = 0;
+        SetFilePointerEx(h, at, nullptr, FILE_END);
+    }
     return h;
 }
 
