@@ -368,7 +368,7 @@ std::string dosPathOfLong(const std::wstring& longPath)
         if (part.empty()) {
             continue;
         }
-        auto listing = listingOf(dir, false);
+        auto listing = listingOf(dir, true);
         std::string name = cp437OfWide(part);
         if (listing != nullptr) {
             for (const Entry& e : listing->entries) {
