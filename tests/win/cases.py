@@ -273,6 +273,19 @@ def working_directory_too_long(root):
     return problems
 
 
+def linked_directory_not_entered(root):
+    """A link to a directory (under Wine: a Unix symbolic link, which has
+    the reparse-point attribute) is never entered: the walk reaches the
+    directory by its own path alone."""
+    touch(os.path.join(root, "REAL", "IN.TXT"))
+    os.symlink(os.path.join(root, "REAL"), os.path.join(root, "LINK"))
+    out, code = trax(["N:\\*.TXT"], root)
+    problems = []
+    if "N:\\REAL\\IN.TXT" not in out or "LINK" in out or code != 0:
+        problems.append("code %d:\n%s" % (code, out))
+    return problems
+
+
 CASES = [
     ("colliding Wine short names: every command reaches its own file", colliding_short_names),
     ("*.HTM does not reach page.html through its short name", wildcard_and_short_names),
@@ -281,6 +294,7 @@ CASES = [
     ("cmd.exe as COMSPEC from a Windows parent deletes every match", comspec_from_windows),
     ("the console's code page is restored", console_code_page_restored),
     ("a too-long working directory is refused", working_directory_too_long),
+    ("a linked directory is not entered", linked_directory_not_entered),
 ]
 
 
