@@ -534,11 +534,10 @@ bool handOut(SearchSlot& s, FindRecord* rec)
     while (s.next < s.end && s.next < s.listing->entries.size()) {
         size_t i = s.next++;
         const Entry& e = s.listing->entries[i];
+        /* A link to a directory stays a directory (no search for files
+        ** finds it, so no command is run on it) that is never entered
+        ** (findSubdirs leaves it out). */
         uint8_t attr = dosAttributes(e.raw.attributes);
-        if ((attr & ATTR_DIRECTORY) != 0 && (e.raw.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            /* A link to a directory is found as a file: it is never entered. */
-            attr = static_cast<uint8_t>(attr & ~ATTR_DIRECTORY);
-        }
         if ((!s.one && !patternReaches(s.pattern, e)) || !attributesWanted(attr, s.mask)) {
             continue;
         }
