@@ -139,3 +139,49 @@ TEST(WinText, Cp437BoxCharacters_BecomeUnicodeAndBack)
     EXPECT_EQ(wide, std::wstring(L"\u2554\u2550\u2557\u00E4"));
     EXPECT_EQ(win::cp437OfWide(wide), bytes);
 }
+
+struct KeyCase {
+    WORD virtualKey;
+    WORD scanCode;
+    wchar_t character;
+    int key;
+    int scan;
+};
+
+class WinKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(WinKeys, ConsoleKeyEvent_GivesTheDosKey)
+{
+    const KeyCase& c = GetParam();
+    KEY_EVENT_RECORD event = {};
+    event.bKeyDown = TRUE;
+    event.wRepeatCount = 1;
+    event.wVirtualKeyCode = c.virtualKey;
+    event.wVirtualScanCode = c.scanCode;
+    event.uChar.UnicodeChar = c.character;
+    int scan = -1;
+    EXPECT_EQ(win::dosKeyOfEvent(&event, &scan), c.key);
+    EXPECT_EQ(scan, c.scan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WinKeys,
+    ::testing::Values(KeyCase{VK_ESCAPE, 1, 27, 27, -1},     /* Windows' Esc */
+                      KeyCase{VK_ESCAPE, 1, 0, 27, -1},      /* Wine's: no character */
+                      KeyCase{VK_F1, 59, 0, 0, 59},          /* an extended key: 0, then its scan code */
+                      KeyCase{VK_UP, 72, 0, 0, 72},
+                      KeyCase{'Q', 16, L'q', 'q', -1},
+                      KeyCase{VK_SPACE, 57, L' ', ' ', -1},
+                      KeyCase{VK_RETURN, 28, L'\r', 13, -1},
+                      KeyCase{0xDE, 40, L'\u00E4', 0x84, -1}, /* a with diaeresis in code page 437 */
+                      KeyCase{VK_SHIFT, 42, 0, -1, -1}));
+
+TEST(WinKeys, KeyRelease_IsNoKey)
+{
+    KEY_EVENT_RECORD event = {};
+    event.bKeyDown = FALSE;
+    event.wVirtualKeyCode = 'A';
+    event.uChar.UnicodeChar = L'a';
+    int scan = -1;
+    EXPECT_EQ(win::dosKeyOfEvent(&event, &scan), -1);
+}

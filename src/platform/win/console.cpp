@@ -191,6 +191,40 @@ void consoleRestore()
 
 /* ======================================================= 3. Keys */
 
+int dosKeyOfEvent(const void* event, int* scan)
+{
+    const KEY_EVENT_RECORD& k = *static_cast<const KEY_EVENT_RECORD*>(event);
+    *scan = -1;
+    if (!k.bKeyDown) {
+        return -1;
+    }
+    WORD vk = k.wVirtualKeyCode;
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL || vk == VK_NUMLOCK ||
+        vk == VK_SCROLL || vk == VK_LWIN || vk == VK_RWIN) {
+        return -1;
+    }
+    /* Wine gives Esc with character 0 and no extended flag. */
+    if (vk == VK_ESCAPE) {
+        return 27;
+    }
+    if (vk == VK_RETURN) {
+        return 13;
+    }
+    if (vk == VK_BACK) {
+        return 8;
+    }
+    wchar_t c = k.uChar.UnicodeChar;
+    if (c != 0) {
+        int b = common::cp437FromUnicode(static_cast<uint32_t>(c));
+        return b < 0 ? '?' : b;
+    }
+    if (k.wVirtualScanCode != 0) {
+        *scan = k.wVirtualScanCode & 0xFF; /* the PC's scan code: DOS's own */
+        return 0;
+    }
+    return -1;
+}
+
 namespace {
 
 struct Input {
@@ -312,38 +346,14 @@ bool readRedirected(bool wait)
     return true;
 }
 
-/* The DOS key of a console key event: a character, or 0 with the scan
-** code kept for the next read; -1 for an event that is no key. */
 int keyOfEvent(const KEY_EVENT_RECORD& k)
 {
-    if (!k.bKeyDown) {
-        return -1;
+    int scan = -1;
+    int key = dosKeyOfEvent(&k, &scan);
+    if (key == 0) {
+        input.pendingScan = scan;
     }
-    WORD vk = k.wVirtualKeyCode;
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL || vk == VK_NUMLOCK ||
-        vk == VK_SCROLL || vk == VK_LWIN || vk == VK_RWIN) {
-        return -1;
-    }
-    /* Wine gives Esc with character 0 and no extended flag. */
-    if (vk == VK_ESCAPE) {
-        return 27;
-    }
-    if (vk == VK_RETURN) {
-        return 13;
-    }
-    if (vk == VK_BACK) {
-        return 8;
-    }
-    wchar_t c = k.uChar.UnicodeChar;
-    if (c != 0) {
-        int b = common::cp437FromUnicode(static_cast<uint32_t>(c));
-        return b < 0 ? '?' : b;
-    }
-    if (k.wVirtualScanCode != 0) {
-        input.pendingScan = k.wVirtualScanCode & 0xFF;
-        return 0;
-    }
-    return -1;
+    return key;
 }
 
 /* The next key of the console; `wait` false: -1 when none is there. */

@@ -132,6 +132,12 @@ void releaseHeldDirectories();
 void consoleStart();
 void consoleWrite(const char* bytes, size_t n);
 void consoleFlush();
+/* The DOS key of a console key event (a KEY_EVENT_RECORD): a character
+** in code page 437, or 0 with the key's scan code in `scan` (an extended
+** key: F1 gives 0 and 59); -1 for an event that is no key (a release, a
+** shift key alone). */
+int dosKeyOfEvent(const void* event, int* scan);
+
 /* Puts the console's modes and code pages back as they were at the start;
 ** safe to call more than once and from the Ctrl-C handler. */
 void consoleRestore();
