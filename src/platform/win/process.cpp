@@ -4,10 +4,11 @@
 ** PC and DOS tell of the machine.
 **
 ** The machine is the emulated PC the Linux build shows without a machine
-** profile (640 KB, DOS 5.0, the process record at 1000h below one parent,
-** no expanded or extended memory manager), with the figures Windows has:
-** the environment, the coprocessor, the diskette drives A: and B: where
-** they are removable, and the printer ports Windows knows.
+** profile (platform/common/machine.h: 640 KB, DOS 5.0, the process record
+** at 1000h below one parent, no expanded or extended memory manager), with
+** the figures Windows has: the environment, the coprocessor, the diskette
+** drives A: and B: where they are removable, and the printer ports Windows
+** knows.
 **
 ** Sections (numbered as in platform.h)
 **   5. Command interpreter
@@ -24,6 +25,7 @@
 #include <cstring>
 
 #include "platform/common/cp437.h"
+#include "platform/common/machine.h"
 #include "platform/win/win.h"
 #include "run/run.h"
 
@@ -145,29 +147,30 @@ bool printerPresent(int port)
 
 } // namespace
 
+/* The machine without a profile. */
+const common::MachineProfile& machine()
+{
+    static const common::MachineProfile defaults;
+    return defaults;
+}
+
 uint16_t equipmentList()
 {
-    uint16_t printers = 0;
+    int printers = 0;
     for (int port = 0; port < PRINTER_PORTS; port++) {
-        printers = static_cast<uint16_t>(printers + (printerPresent(port) ? 1 : 0));
+        printers += printerPresent(port) ? 1 : 0;
     }
-    uint16_t diskettes = 0;
+    int diskettes = 0;
     for (int drive = 0; drive < 2; drive++) {
         wchar_t root[4] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', 0};
         if ((win::knownDrives() & (1u << drive)) != 0 && GetDriveTypeW(root) == DRIVE_REMOVABLE) {
             diskettes++;
         }
     }
-    /* Every x86-64 processor has its floating-point unit built in. */
-    const uint16_t COPROCESSOR = 0x0002;
-    uint16_t word = static_cast<uint16_t>(printers << 14 | COPROCESSOR);
-    if (diskettes > 0) {
-        word = static_cast<uint16_t>(word | 0x0001 | ((diskettes - 1) << 6));
-    }
-    return word;
+    return common::equipmentWord(printers, diskettes);
 }
 
-uint16_t baseMemory() { return 640; }
+uint16_t baseMemory() { return machine().baseMemoryKB; }
 
 uint8_t printerStatus(int16_t port)
 {
@@ -179,8 +182,8 @@ uint8_t printerStatus(int16_t port)
 
 void dosVersion(DosVersion* out)
 {
-    out->major = 5;
-    out->minor = 0;
+    out->major = machine().dosMajor;
+    out->minor = machine().dosMinor;
 }
 
 /* ============================== 10. Process: program path, environment, end */
@@ -253,15 +256,6 @@ void endProcess(int16_t code)
 
 namespace {
 
-const uint16_t OWN_PSP = 0x1000;
-const uint16_t PARENT_PSP = 0x0800;
-
-uint16_t paragraphsOf(uint32_t bytes)
-{
-    uint32_t paragraphs = bytes / 16 + (bytes % 16 != 0 ? 1 : 0);
-    return static_cast<uint16_t>(paragraphs < 0xFFFFu ? paragraphs : 0xFFFFu);
-}
-
 /* What the environment strings take in a DOS block: each with its zero,
 ** then the closing zero. */
 uint32_t environmentBytes()
@@ -274,44 +268,49 @@ uint32_t environmentBytes()
     return bytes;
 }
 
-/* The program's own block holds the count word and its path as well. */
-uint16_t environmentParagraphs(uint16_t psp)
+/* The chain, this program's record first: its own block holds the count
+** word and its path as well. */
+std::vector<common::ProcessRecord> processChain()
 {
-    uint32_t bytes = environmentBytes();
-    if (psp == OWN_PSP) {
-        bytes += 2 + static_cast<uint32_t>(strlen(programPath())) + 1;
+    uint32_t own = environmentBytes() + 2 + static_cast<uint32_t>(strlen(programPath())) + 1;
+    return common::processChain(machine(), own, environmentBytes());
+}
+
+bool findRecord(uint16_t segment, common::ProcessRecord* out)
+{
+    for (const common::ProcessRecord& r : processChain()) {
+        if (r.segment == segment) {
+            *out = r;
+            return true;
+        }
     }
-    return paragraphsOf(bytes);
+    return false;
 }
 
 } // namespace
 
-uint16_t currentProcess() { return OWN_PSP; }
+uint16_t currentProcess() { return machine().psp; }
 
 uint16_t processParent(uint16_t psp)
 {
-    if (psp == OWN_PSP) {
-        return PARENT_PSP;
-    }
-    return psp == PARENT_PSP ? PARENT_PSP : 0;
+    common::ProcessRecord r;
+    return findRecord(psp, &r) ? r.parent : 0;
 }
 
 uint16_t processEnvironment(uint16_t psp)
 {
-    if (psp != OWN_PSP && psp != PARENT_PSP) {
-        return 0;
-    }
-    return static_cast<uint16_t>(psp - environmentParagraphs(psp) - 1);
+    common::ProcessRecord r;
+    return findRecord(psp, &r) ? r.environment : 0;
 }
 
 uint16_t memoryBlockParagraphs(uint16_t segment)
 {
-    if (segment == OWN_PSP) {
+    if (segment == currentProcess()) {
         return static_cast<uint16_t>(ownBlockEnd() - segment);
     }
-    for (uint16_t psp : {OWN_PSP, PARENT_PSP}) {
-        if (segment == processEnvironment(psp)) {
-            return environmentParagraphs(psp);
+    for (const common::ProcessRecord& r : processChain()) {
+        if (r.environment == segment) {
+            return r.environmentParagraphs;
         }
     }
     return 0;
@@ -332,12 +331,14 @@ int16_t selectDriveAndCount(int16_t drive)
     return last;
 }
 
-uint16_t ownBlockEnd() { return static_cast<uint16_t>(640u * 64u); }
+uint16_t ownBlockEnd() { return static_cast<uint16_t>(machine().baseMemoryKB * 64u); }
 
+/* No block of FFFFh paragraphs is free: the largest free one is the
+** profile's default, none. */
 void largestFreeBlock(MemoryAnswer* out)
 {
     out->error = 8;
-    out->value = 0;
+    out->value = machine().largestFree;
 }
 
 void releaseBlock(uint16_t) {}
