@@ -339,6 +339,13 @@ def run_wine(fixture, options):
     """The cases on the Windows build, one process each, under Wine."""
     group = fixture.group
     prefix = wine_prefix()
+    # Each group in a Wine session of its own, as in a DOSBox session of
+    # its own: Wine's mount manager keeps what it read of a drive (its
+    # label) as long as the session lasts.
+    subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=dict(os.environ, WINEPREFIX=prefix),
+                   stderr=subprocess.DEVNULL)
     program = os.path.join(fixture.program_dir, "TRAX.EXE")
     shutil.copy(options.wine, program)
     letters = dict(WINE_LETTERS, Y="Y")

@@ -166,3 +166,29 @@ TEST_F(WinFiles, SameFile_KnowsOneFileByAnyOfItsNames)
     std::string byLongName = dosDir + "\\one file.txt";
     EXPECT_EQ(sameFile(byAlias.c_str(), byLongName.c_str()), 1);
 }
+
+TEST_F(WinFiles, RemoveDir_RemovesAnEmptyDirectoryOfTheHeldOneAndKeepsAFullOne)
+{
+    CreateDirectoryW((dir + L"\\empty dir").c_str(), nullptr);
+    CreateDirectoryW((dir + L"\\FULL").c_str(), nullptr);
+    make(L"FULL\\F.TXT");
+    ASSERT_EQ(changeDir(dosDir.c_str()), 0);
+    std::string empty = dosDir + "\\" + dosNameOf(L"empty dir");
+    std::string full = dosDir + "\\FULL";
+    EXPECT_EQ(removeDir(empty.c_str()), 0);
+    EXPECT_FALSE(present(L"empty dir"));
+    EXPECT_NE(removeDir(full.c_str()), 0);
+    EXPECT_TRUE(present(L"FULL\\F.TXT"));
+    EXPECT_EQ(removeDir(dosDir.c_str()), 16); /* the current directory */
+}
+
+TEST_F(WinFiles, DeleteFile_OfTheHeldDirectory_TakesItsEntry)
+{
+    make(L"in held.txt");
+    make(L"KEEP.TXT");
+    ASSERT_EQ(changeDir(dosDir.c_str()), 0);
+    std::string path = dosDir + "\\" + dosNameOf(L"in held.txt");
+    EXPECT_EQ(deleteFile(path.c_str()), 0);
+    EXPECT_FALSE(present(L"in held.txt"));
+    EXPECT_TRUE(present(L"KEEP.TXT"));
+}

@@ -15,6 +15,7 @@
 **   4. Files and attributes
 */
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -921,15 +922,85 @@ bool identityOf(const std::wstring& path, Identity* out)
 
 std::vector<Identity> heldFiles;
 
+/* Opens the entry at `longPath` relative to the held directory it lies in
+** (NtCreateFile with RootDirectory), so that the entry is the one in the
+** directory trax stands in, wherever that directory has been moved or
+** whatever now lies on its old path.  The entry itself is opened, a link
+** and not what it leads to.  false in `held` when no held directory holds
+** the entry (the caller opens it by its path then). */
+HANDLE openInHeld(const std::wstring& longPath, ACCESS_MASK access, ULONG options, bool* held)
+{
+    *held = false;
+    size_t cut = longPath.rfind(L'\\');
+    if (cut == std::wstring::npos || cut + 1 >= longPath.size()) {
+        return INVALID_HANDLE_VALUE;
+    }
+    std::wstring parent = lowered(cut == 2 ? longPath.substr(0, 3) : longPath.substr(0, cut));
+    std::wstring name = longPath.substr(cut + 1);
+    HANDLE root = INVALID_HANDLE_VALUE;
+    for (int d = 0; d < DRIVES && root == INVALID_HANDLE_VALUE; d++) {
+        const DriveState& state = drives[d];
+        std::wstring dir = rootOf(d);
+        for (size_t k = 0; k < state.held.size(); k++) {
+            if (k > 0) {
+                dir = joinLong(dir, state.longLevels[k - 1]);
+            }
+            if (state.held[k] != INVALID_HANDLE_VALUE && lowered(dir) == parent) {
+                root = state.held[k];
+                break;
+            }
+        }
+    }
+    typedef NTSTATUS(NTAPI * CreateFn)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                      ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    typedef ULONG(NTAPI * ErrorFn)(NTSTATUS);
+    static HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    static CreateFn create =
+        ntdll != nullptr ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")))
+                         : nullptr;
+    static ErrorFn toError = ntdll != nullptr ? reinterpret_cast<ErrorFn>(reinterpret_cast<void*>(
+                                                    GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                                              : nullptr;
+    if (root == INVALID_HANDLE_VALUE || create == nullptr || toError == nullptr || name.size() > 32767) {
+        return INVALID_HANDLE_VALUE;
+    }
+    *held = true;
+    UNICODE_STRING text;
+    text.Buffer = name.data();
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    IO_STATUS_BLOCK status;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const ULONG FILE_OPEN_DISPOSITION = 0x00000001; /* FILE_OPEN */
+    NTSTATUS result =
+        create(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN_DISPOSITION,
+               options | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        SetLastError(toError(result));
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
 /* Deletes the entry at `path` through a handle opened on the entry itself
 ** (a link, not what it leads to), and checks that it is gone.  `readOnly`
 ** lets a read-only file go without a change of its attributes, where the
 ** file system allows it. */
-int16_t deleteByHandle(const std::wstring& path, bool readOnly)
+int16_t deleteByHandle(const std::wstring& path, bool readOnly, bool directory = false)
 {
-    HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool held = false;
+    const ULONG FILE_DIRECTORY = 0x00000001;     /* FILE_DIRECTORY_FILE */
+    const ULONG FILE_NOT_DIRECTORY = 0x00000040; /* FILE_NON_DIRECTORY_FILE */
+    HANDLE h = openInHeld(path, DELETE | FILE_READ_ATTRIBUTES, directory ? FILE_DIRECTORY : FILE_NOT_DIRECTORY,
+                          &held);
+    if (!held) {
+        h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE) {
         return dosError(GetLastError());
     }
@@ -1078,9 +1149,7 @@ int16_t removeDir(const char* path)
             return 16;
         }
     }
-    BOOL ok = RemoveDirectoryW(r.longPath.c_str());
-    win::noteChange();
-    return ok ? 0 : win::dosError(GetLastError());
+    return win::deleteByHandle(r.longPath, false, true);
 }
 
 int16_t sameFile(const char* a, const char* b)
