@@ -40,6 +40,14 @@ What differs on DOS is taken into account here, and nothing else:
     files (an empty one for no input).  Typed at the console, an answer is
     echoed by DOS line input: those cases have no Linux counterpart.
 Per case, cases.py says where DOS expects something else, and why.
+
+With --wine the cases run on trax.exe under Wine, one process each, in the
+prefix WINEPREFIX names (scripts/win.sh makes a fresh one without Z:).
+C: is the prefix's own drive there (Windows lives on it), so the cases'
+C: and D: are the prefix's M: and N: (every drive letter a case gives and
+expects is read so), and TRAX.EXE lies in Y:\\; each drive is a temporary
+directory and each group a Wine session of its own.  A case's `win` entry
+holds what Windows answers otherwise, and why.
 """
 import argparse
 import dataclasses

@@ -33,6 +33,11 @@ def prefix():
         sys.exit("cases.py needs WINEPREFIX: a fresh prefix (scripts/win.sh makes one)")
     if os.path.lexists(os.path.join(value, "dosdevices", "z:")):
         sys.exit("the prefix still has Z:, which maps the whole file system")
+    inside = (os.path.realpath(tempfile.gettempdir()) + os.sep, os.path.realpath(value) + os.sep)
+    for name in os.listdir(os.path.join(value, "dosdevices")):
+        target = os.path.realpath(os.path.join(value, "dosdevices", name))
+        if name.endswith(":") and not target.startswith(inside):
+            sys.exit("drive %s of the prefix maps %s, outside a temporary directory" % (name, target))
     return value
 
 
