@@ -258,6 +258,54 @@ def console_code_page_restored(root):
     return problems
 
 
+def pty_run(root, args, wait_for, keys, timeout=60):
+    """Runs a Windows program on a pty (a console under Wine) and types
+    `keys` once its output holds `wait_for`; the console's bytes and the
+    exit code (None when it did not end in time)."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+    env.update(WINEDEBUG="-all", LC_CTYPE="C.UTF-8")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(root)
+        os.execve(WINE_RUN, [WINE_RUN] + args, env)
+    out = b""
+    typed = False
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        if not typed and wait_for in out:
+            os.write(fd, keys)
+            typed = True
+    ended, status = os.waitpid(pid, os.WNOHANG)
+    if ended == 0:
+        os.kill(pid, 15)
+        os.waitpid(pid, 0)
+        return out, None
+    return out, os.waitstatus_to_exitcode(status)
+
+
+def esc_on_the_console(root):
+    """Esc typed on the console (a key event: Wine gives it with character
+    0) stops the walk with 5; the run's totals count what it had found."""
+    for i in range(3000):
+        touch(os.path.join(root, "P", "F%04d.TXT" % i))
+    out, code = pty_run(root, [PROGRAM, "N:\\P\\*.TXT"], b"F0001.TXT", b"\x1b")
+    problems = []
+    if code != 5:
+        problems.append("exit code %s, expected 5" % code)
+    if b"SYS0005" not in out or out.count(b".TXT") > 2000:
+        problems.append("the walk was not stopped:\n%r" % out[-400:])
+    return problems
+
+
 def working_directory_too_long(root):
     """A command whose directory is 259 characters or more is refused with
     a message (Wine would run it elsewhere), and the run ends with 9."""
@@ -300,6 +348,7 @@ CASES = [
     ("the console's code page is restored", console_code_page_restored),
     ("a too-long working directory is refused", working_directory_too_long),
     ("a linked directory is not entered", linked_directory_not_entered),
+    ("Esc on the console stops the walk with 5", esc_on_the_console),
 ]
 
 

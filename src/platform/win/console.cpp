@@ -316,6 +316,33 @@ void startInput()
 
 bool waiting() { return input.pos < input.len; }
 
+/* Keys are read one by one: while a look or a read lasts, the console
+** hands out each key as it comes (Wine's console holds key events back
+** until Enter while it edits a line), and puts its mode back afterwards
+** for the programs commands start and for line input. */
+class KeyMode {
+public:
+    KeyMode()
+    {
+        if (input.console && GetConsoleMode(input.handle, &saved_)) {
+            set_ = SetConsoleMode(input.handle, (saved_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
+                                                    ENABLE_PROCESSED_INPUT) != 0;
+        }
+    }
+    ~KeyMode()
+    {
+        if (set_) {
+            SetConsoleMode(input.handle, saved_);
+        }
+    }
+    KeyMode(const KeyMode&) = delete;
+    KeyMode& operator=(const KeyMode&) = delete;
+
+private:
+    DWORD saved_ = 0;
+    bool set_ = false;
+};
+
 /* Reads what redirected input has; false at its end.  `wait` false: only
 ** what is there now (a pipe with nothing in it gives nothing). */
 bool readRedirected(bool wait)
@@ -406,6 +433,7 @@ int16_t keyPressed()
         return 1;
     }
     if (input.console) {
+        KeyMode keys;
         return consoleKey(false) >= 0 ? 1 : 0;
     }
     for (int look = 0; look < 3; look++) {
@@ -432,6 +460,7 @@ int16_t readKey()
         return scan;
     }
     if (input.console) {
+        KeyMode keys;
         return static_cast<int16_t>(consoleKey(true));
     }
     for (;;) {
