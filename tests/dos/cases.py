@@ -30,6 +30,10 @@ DISK_LINE = (r"\n" + texts.DRIVE + r" %s: [ 0-9]{10} KB " + texts.FREE_OF
 # layer gives it none.
 UNLABELLED = "DOSBox names a drive mounted without a label X_DRIVE"
 
+# Wine keeps the label of a drive in the file .windows-label in its root
+# (hidden, as every dot file under Wine): the root counts one file more.
+WINE_LABEL_FILE = "Wine keeps a drive's label in the hidden file .windows-label in its root"
+
 # ------------------------------------------------------------ fixtures
 
 WALK_TREE = {
@@ -259,6 +263,15 @@ TREE_SIZES = Group(
                  "\n" + texts.DRIVE + " C:   4 " + texts.DIRECTORIES + "\n"
                  "            3 " + texts.FILES + " 8 Bytes\n"
                  "\n\n",
+             win={"out": "          9      1  C:\\\n"
+                         "          7      2  C:\\DOS\n"
+                         "          0      0  C:\\TEXT\n"
+                         "          0      0  C:\\TEXT\\NEW\n"
+                         "          1      1  C:\\TEXT\\OLD\n"
+                         "\nE15 C:   4 E12\n"
+                         "            4 E11 17 Bytes\n"
+                         "\n\n",
+                  "why": WINE_LABEL_FILE},
              host="disk_test.cpp PrintTreeLine_SizesCountEachDirectorysOwnFiles"),
     ],
 )

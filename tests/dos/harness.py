@@ -4,6 +4,7 @@
     harness.py --exe build-dos/TRAX.EXE [--english build-dos/TRAX.MSG]
                [--report tests/dos/SYS-REPORT.txt] [--only TEXT] [--keep]
     harness.py --host build/trax          (the same cases on the Linux build)
+    harness.py --wine build-win/trax.exe  (and on the Windows build under Wine)
 
 Each group of cases.py is one DOSBox session.  Its drives are directories
 of a temporary tree, mounted with DOSBox's MOUNT; TRAX.EXE lies in Y:\\ with
@@ -39,6 +40,14 @@ What differs on DOS is taken into account here, and nothing else:
     files (an empty one for no input).  Typed at the console, an answer is
     echoed by DOS line input: those cases have no Linux counterpart.
 Per case, cases.py says where DOS expects something else, and why.
+
+With --wine the cases run on trax.exe under Wine, one process each, in the
+prefix WINEPREFIX names (scripts/win.sh makes a fresh one without Z:).
+C: is the prefix's own drive there (Windows lives on it), so the cases'
+C: and D: are the prefix's M: and N: (every drive letter a case gives and
+expects is read so), and TRAX.EXE lies in Y:\\; each drive is a temporary
+directory and each group a Wine session of its own.  A case's `win` entry
+holds what Windows answers otherwise, and why.
 """
 import argparse
 import dataclasses
@@ -134,6 +143,8 @@ class Fixture:
             for name in drive.dirs:
                 os.makedirs(os.path.join(d, *name.split("\\")), exist_ok=True)
             for name, content in drive.files.items():
+                if options.wine:
+                    content = wine_text(content)
                 write_text(os.path.join(d, *name.split("\\")), content)
             for name, (y, m, day) in drive.days.items():
                 t = time.mktime((y, m, day, 12, 0, 0, 0, 0, 0)) - time.timezone
@@ -270,11 +281,126 @@ def run_host(fixture, options):
     return results
 
 
+# Under Wine, C: is the prefix's own drive (Windows lives there): the
+# cases' C: and D: are drives M: and N: of the prefix, and every drive
+# letter in what a case gives and expects is read that way.
+WINE_LETTERS = {"C": "M", "D": "N"}
+WINE_LETTER = re.compile(r"(?<![A-Za-z0-9/\\])([CDcd]):")
+WINE_DRIVES = ("M", "N", "Y")
+
+
+def wine_text(text):
+    def letter(m):
+        mapped = WINE_LETTERS[m.group(1).upper()]
+        return (mapped if m.group(1).isupper() else mapped.lower()) + ":"
+    return None if text is None else WINE_LETTER.sub(letter, text)
+
+
+def wine_argument(arg):
+    if arg.lower().startswith("/d:"):
+        return arg[:3] + "".join(WINE_LETTERS.get(c.upper(), c) for c in arg[3:])
+    return wine_text(arg)
+
+
+def wine_case(case):
+    """The case with its drive letters as the Wine prefix has them; the
+    paths of the files it names stay the fixture's."""
+    return dataclasses.replace(
+        case, args=[wine_argument(a) for a in case.args], cwd=wine_text(case.cwd),
+        out=wine_text(case.out), raw=wine_text(case.raw), match=wine_text(case.match),
+        has=tuple(wine_text(t) for t in case.has), lacks=tuple(wine_text(t) for t in case.lacks),
+        files={k: wine_text(v) for k, v in case.files.items()},
+        patterns={k: wine_text(v) for k, v in case.patterns.items()},
+        holds={k: tuple(wine_text(t) for t in v) for k, v in case.holds.items()})
+
+
+def wine_prefix():
+    """The Wine prefix the cases run in: it must be one made for them, with
+    no drive that maps the whole file system."""
+    prefix = os.environ.get("WINEPREFIX", "")
+    if not prefix or not os.path.isdir(os.path.join(prefix, "dosdevices")):
+        sys.exit("--wine needs WINEPREFIX: a fresh prefix (scripts/win.sh makes one)")
+    for name in os.listdir(os.path.join(prefix, "dosdevices")):
+        target = os.path.realpath(os.path.join(prefix, "dosdevices", name))
+        inside = target.startswith(os.path.realpath(tempfile.gettempdir()) + os.sep) or \
+            target.startswith(os.path.realpath(prefix) + os.sep)
+        if name.endswith(":") and not inside:
+            sys.exit("drive %s of the prefix maps %s, outside a temporary directory" % (name, target))
+    return prefix
+
+
+def set_wine_drive(prefix, letter, target):
+    """Points a drive of the prefix at `target` (None: an empty directory).
+    A drive is never left out: Wine remembers a letter it found missing."""
+    if target is None:
+        target = os.path.join(prefix, "empty-drive")
+        os.makedirs(target, exist_ok=True)
+    link = os.path.join(prefix, "dosdevices", letter.lower() + ":")
+    fresh = link + ".new"
+    if os.path.lexists(fresh):
+        os.remove(fresh)
+    os.symlink(target, fresh)
+    os.replace(fresh, link)
+
+
+def run_wine(fixture, options):
+    """The cases on the Windows build, one process each, under Wine."""
+    group = fixture.group
+    prefix = wine_prefix()
+    # Each group in a Wine session of its own, as in a DOSBox session of
+    # its own: Wine's mount manager keeps what it read of a drive (its
+    # label) as long as the session lasts.
+    subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=dict(os.environ, WINEPREFIX=prefix),
+                   stderr=subprocess.DEVNULL)
+    program = os.path.join(fixture.program_dir, "TRAX.EXE")
+    shutil.copy(options.wine, program)
+    letters = dict(WINE_LETTERS, Y="Y")
+    mapped = []
+    for letter, d in fixture.drives.items():
+        label = group.drives[letter].label
+        if label:
+            with open(os.path.join(d, ".windows-label"), "w") as f:
+                f.write(label + "\n")
+        set_wine_drive(prefix, letters[letter], d)
+        mapped.append(letters[letter])
+    if group.program_drive not in fixture.drives:
+        set_wine_drive(prefix, "Y", fixture.program_dir)
+        mapped.append("Y")
+    wine = os.path.join(TOP, "scripts", "wine-run.sh")
+    exe = "%s:\\TRAX.EXE" % letters[group.program_drive]
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", TZ="UTC", LC_ALL="C.UTF-8")
+    results = []
+    for case in group.cases:
+        case = wine_case(case)
+        r = Result()
+        stdin = None if case.input is None else case.input.encode("latin-1")
+        cwd_letter = {v: k for k, v in letters.items()}[case.cwd[0]]
+        try:
+            p = subprocess.run([wine, exe] + case.args, env=env,
+                               cwd=fixture.resolve(cwd_letter + case.cwd[1:]),
+                               input=stdin, stdout=subprocess.PIPE, timeout=60,
+                               stdin=subprocess.DEVNULL if stdin is None else None)
+            r.out = p.stdout.decode("latin-1")
+            r.code = p.returncode
+        except subprocess.TimeoutExpired:
+            pass
+        results.append(r)
+    for letter in WINE_DRIVES:
+        set_wine_drive(prefix, letter, None)
+    return results
+
+
 # ------------------------------------------------------------ checking
 
-def expected(case, on_dos):
+def expected(case, on_dos, on_wine=False):
     if on_dos and case.dos:
         return dataclasses.replace(case, **{k: v for k, v in case.dos.items() if k != "why"})
+    if on_wine:
+        if case.win:
+            case = dataclasses.replace(case, **{k: v for k, v in case.win.items() if k != "why"})
+        return wine_case(case)
     return case
 
 
@@ -330,13 +456,18 @@ def main():
     parser.add_argument("--english", default=os.path.join(TOP, "msg", "TRAX.MSG"))
     parser.add_argument("--dosbox", default="dosbox")
     parser.add_argument("--host", help="run the cases on this Linux build of trax instead")
+    parser.add_argument("--wine", help="run the cases on this Windows build of trax under Wine instead")
     parser.add_argument("--report", help="write the console of the /sys case here")
     parser.add_argument("--only", default="", help="groups whose name holds this text")
     parser.add_argument("--keep", action="store_true", help="keep the temporary trees")
     options = parser.parse_args()
-    on_dos = options.host is None
-    platform = "dos" if on_dos else "host"
+    on_wine = options.wine is not None
+    on_dos = options.host is None and not on_wine
+    platform = "dos" if on_dos else "wine" if on_wine else "host"
 
+    if on_wine:
+        for letter in WINE_DRIVES:
+            set_wine_drive(wine_prefix(), letter, None)
     passed = failed = 0
     for group in cases.GROUPS:
         if options.only not in group.name or (not on_dos and group.dos_only):
@@ -346,12 +477,14 @@ def main():
             exe = options.platform_test if group.program == "PLATEST.EXE" else options.exe
             shutil.copy(exe, os.path.join(fixture.program_dir, group.program))
             results = run_dosbox(fixture, options)
+        elif on_wine:
+            results = run_wine(fixture, options)
         else:
             results = run_host(fixture, options)
         for case, result in zip(group.cases, results):
             if not on_dos and case.dos_only:
                 continue
-            problems = check(expected(case, on_dos), result, fixture)
+            problems = check(expected(case, on_dos, on_wine), result, fixture)
             if options.report and case.report:
                 write_text(options.report, result.out)
             if problems:

@@ -44,6 +44,7 @@ class Case:
     host: str = ""              # the Linux end-to-end case it mirrors, if any
     dos: dict = field(default_factory=dict)  # fields that differ in DOSBox, and "why"
     dos_only: bool = False      # no Linux counterpart: a behaviour of the DOS layer
+    win: dict = field(default_factory=dict)  # fields that differ on Windows (harness.py --wine), and "why"
     report: bool = False        # its console is what harness.py --report writes
 
 

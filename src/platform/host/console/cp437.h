@@ -1,29 +1,15 @@
 /*
-** cp437.h - code page 437 and UTF-8, and the console's encoding.
+** cp437.h - code page 437 and UTF-8 (platform/common/cp437.h), and the
+** console's encoding.
 */
 #ifndef TRAX_HOST_CONSOLE_CP437_H
 #define TRAX_HOST_CONSOLE_CP437_H
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "platform/common/cp437.h"
 
 namespace host {
 
-/* The UTF-8 bytes of code page 437 character `c` into `out`; the length. */
-int cp437ToUtf8(unsigned char c, char out[4]);
-
-/* The code page 437 byte of a Unicode character; -1 when it has none.
-** Characters below 0x80 are themselves. */
-int cp437FromUnicode(uint32_t codePoint);
-
-/* UTF-8 text in code page 437; characters without a code page 437 byte,
-** and bytes that are not UTF-8, become `missing`: '?' for text that is only
-** shown, FFh for text that names files (a '?' there would be a wildcard;
-** FFh stands in no DOS name, so such a name matches nothing). */
-const char MISSING_SHOWN = '?';
-const char MISSING_IN_NAMES = '\xFF';
-std::string utf8ToCp437(const char* text, char missing = MISSING_SHOWN);
+using namespace common;
 
 enum ConsoleEncoding {
     ENCODING_FROM_LOCALE, /* UTF-8 when the locale's character set is */
@@ -35,11 +21,6 @@ void setConsoleEncoding(ConsoleEncoding encoding);
 
 /* true when console text is translated to and from UTF-8. */
 bool consoleUsesUtf8();
-
-/* Turns UTF-8 bytes into code page 437 bytes.  An incomplete sequence at
-** the end is left in `rest` (when given) for the bytes still to come. */
-void decodeUtf8(const unsigned char* p, size_t n, std::string* out, std::string* rest,
-                char missing = MISSING_SHOWN);
 
 } // namespace host
 

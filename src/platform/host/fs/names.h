@@ -1,105 +1,14 @@
 /*
-** names.h - how host names become DOS names, and how DOS patterns match.
-**
-** Host names are taken as UTF-8 and shown in code page 437.  A host name
-** that is a valid 8.3 name once converted and upper-cased, and names no DOS
-** device, is its own DOS name.  Every other one gets an alias that depends
-** on the host name alone:
-**
-**     two readable characters of the name, four characters of a hash of the
-**     whole host name, "~N", and the first three characters of the
-**     extension:  "monthly backup 1.bak" -> "MO5K2Q~1.BAK"
-**
-** so it is the same in every run and in every program that reads the
-** directory.  N is the round of naming in which the entry claims it
-** (naming.h): 1, unless another entry of the directory claims the same
-** name; alias number N > 1 carries a hash seeded by N.
-**
-** Patterns match as DOS matches them, field by field on the 8.3 name.  An
-** aliased entry is reached by a wildcard pattern only when its host name
-** matches the pattern too (hostNameMatches), so "*.TMP" never reaches
-** "hello.tmpl" through its alias "HE...~1.TMP".
+** names.h - how host names become DOS names, and how DOS patterns match:
+** the rules are shared with the Windows build (platform/common/names.h).
 */
 #ifndef TRAX_HOST_FS_NAMES_H
 #define TRAX_HOST_FS_NAMES_H
 
-#include <string>
+#include "platform/common/names.h"
 
 namespace host {
-
-/* DOS upper case of one code page 437 character: ASCII letters, and the
-** accented letters as DOS's upper-case table for code page 437 has them
-** (e with acute becomes E with acute, a with circumflex becomes A). */
-unsigned char dosUpperChar(unsigned char c);
-
-/* DOS upper case of code page 437 text. */
-std::string dosUpper(const std::string& text);
-
-/* true when `c` may stand in a DOS name (upper case, code page 437):
-** A-Z, 0-9, ! # $ % ' ( ) - @ _ { } ~ and the bytes from 80h but FFh (a
-** blank that looks like none).  Never a character the command interpreter
-** reads as syntax. */
-bool isDosNameChar(unsigned char c);
-
-/* true when `name` (already upper case, code page 437) is a valid DOS 8.3
-** name: 1 to 8 characters, optionally a dot and 1 to 3 more, each one that
-** isDosNameChar allows. */
-bool isShortName(const std::string& name);
-
-/* true when the upper-case name, whatever its extension, names a DOS
-** device: CON, PRN, AUX, NUL, CLOCK$, COM1-COM9, LPT1-LPT9. */
-bool isDeviceName(const std::string& name);
-
-/* A host name in code page 437 and DOS upper case; characters code page 437
-** lacks, and bytes that are no UTF-8, become '?'. */
-std::string dosSpellingOf(const std::string& hostName);
-
-/* The host (UTF-8) spelling of a name given in code page 437. */
-std::string hostSpellingOf(const std::string& dosName);
-
-/* The DOS name a host name claims first (and has when no other entry
-** claims it): itself upper-cased when that is a short name and no device,
-** else its alias number 1.  `aliased` tells which. */
-std::string ownDosName(const std::string& hostName, bool* aliased);
-
-/* Alias number `n` (1 and up) of a host name: its hash seeded by `n`. */
-std::string aliasOf(const std::string& hostName, unsigned n);
-
-/* The highest alias number. */
-const unsigned LAST_ALIAS_NUMBER = 9999;
-
-/* ------------------------------------------------------------ patterns */
-
-/* The 11-character form of a name (8 name characters, 3 extension
-** characters, blank padded) as DOS compares it.  "." and ".." keep their
-** dots.  false when `name` is not an 8.3 name. */
-bool nameFields(const std::string& name, char out[11]);
-
-/* The 11-character form of a search pattern: '*' fills the rest of its
-** field with '?'; characters past a field's width are dropped. */
-void patternFields(const std::string& pattern, char out[11]);
-
-/* true when the pattern fields match the name fields: '?' matches any
-** character or the blank padding. */
-bool fieldsMatch(const char pattern[11], const char name[11]);
-
-/* true when every position of the pattern fields is '?' ("*.*"). */
-bool matchesEveryName(const char pattern[11]);
-
-/* true when the DOS name matches the pattern. */
-bool dosPatternMatches(const std::string& pattern, const std::string& name);
-
-/* true when the host name, split at its last dot into a name and an
-** extension of any length, matches the pattern field by field under the
-** same rules, case ignored. */
-bool hostNameMatches(const std::string& pattern, const std::string& hostName);
-
-/* The host name a COPY or REN pattern gives a source's host name: the name
-** split at its last dot (a leading dot is part of the name), each part
-** taken through the pattern's field ('*' keeps the rest, '?' one character,
-** any other character stands for itself). */
-std::string hostWildcardName(const std::string& pattern, const std::string& hostName);
-
+using namespace common;
 } // namespace host
 
 #endif

@@ -77,9 +77,7 @@ uint16_t equipmentList()
     for (int port = 0; port < host::PRINTER_PORTS; port++) {
         printers = static_cast<uint16_t>(printers + host::printerPresent(port));
     }
-    /* Every x86-64 processor has its floating-point unit built in. */
-    const uint16_t COPROCESSOR = 0x0002;
-    return static_cast<uint16_t>(printers << 14 | COPROCESSOR);
+    return host::equipmentWord(printers, 0);
 }
 
 uint16_t baseMemory() { return host::machineProfile().baseMemoryKB; }

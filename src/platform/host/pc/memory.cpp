@@ -37,21 +37,6 @@ extern char** environ;
 
 namespace {
 
-struct ProcessRecord {
-    uint16_t segment;
-    uint16_t parent;
-    uint16_t environment;
-    uint16_t environmentParagraphs;
-};
-
-/* A block's size, as its control block holds it: FFFFh paragraphs at
-** most, however large what it holds. */
-uint16_t paragraphsOf(uint32_t bytes)
-{
-    uint32_t paragraphs = bytes / 16 + (bytes % 16 != 0 ? 1 : 0);
-    return static_cast<uint16_t>(paragraphs < 0xFFFFu ? paragraphs : 0xFFFFu);
-}
-
 /* What the environment strings take in a DOS block: each with its zero,
 ** then the closing zero. */
 uint32_t environmentStringBytes()
@@ -70,34 +55,16 @@ uint32_t ownEnvironmentBytes()
     return environmentStringBytes() + 2 + static_cast<uint32_t>(strlen(programPath())) + 1;
 }
 
-ProcessRecord recordOf(uint16_t segment, uint32_t environmentBytes)
-{
-    uint16_t paragraphs = paragraphsOf(environmentBytes);
-    return ProcessRecord{segment, 0, static_cast<uint16_t>(segment - paragraphs - 1), paragraphs};
-}
-
 /* The chain, this program's record first. */
-std::vector<ProcessRecord> processChain()
+std::vector<host::ProcessRecord> processChain()
 {
-    const host::MachineProfile& p = host::machineProfile();
-    std::vector<ProcessRecord> chain;
-    uint32_t own = p.environmentBytes != 0 ? p.environmentBytes : ownEnvironmentBytes();
-    chain.push_back(recordOf(p.psp, own));
-    for (size_t i = 0; i < p.parents.size(); i++) {
-        uint32_t bytes = i < p.parentEnvironmentBytes.size() ? p.parentEnvironmentBytes[i] : 0;
-        chain.push_back(recordOf(p.parents[i], bytes != 0 ? bytes : environmentStringBytes()));
-    }
-    for (size_t i = 0; i + 1 < chain.size(); i++) {
-        chain[i].parent = chain[i + 1].segment;
-    }
-    chain.back().parent = p.lastParentFixed ? p.lastParent : chain.back().segment;
-    return chain;
+    return host::processChain(host::machineProfile(), ownEnvironmentBytes(), environmentStringBytes());
 }
 
 /* The first record at `segment`; false when there is none. */
-bool findRecord(uint16_t segment, ProcessRecord* out)
+bool findRecord(uint16_t segment, host::ProcessRecord* out)
 {
-    for (const ProcessRecord& r : processChain()) {
+    for (const host::ProcessRecord& r : processChain()) {
         if (r.segment == segment) {
             *out = r;
             return true;
@@ -117,13 +84,13 @@ uint16_t currentProcess() { return host::machineProfile().psp; }
 
 uint16_t processParent(uint16_t psp)
 {
-    ProcessRecord r;
+    host::ProcessRecord r;
     return findRecord(psp, &r) ? r.parent : 0;
 }
 
 uint16_t processEnvironment(uint16_t psp)
 {
-    ProcessRecord r;
+    host::ProcessRecord r;
     return findRecord(psp, &r) ? r.environment : 0;
 }
 
@@ -143,7 +110,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
     if (grantedBlock != 0 && segment == grantedBlock) {
         return 0xFFFF;
     }
-    for (const ProcessRecord& r : processChain()) {
+    for (const host::ProcessRecord& r : processChain()) {
         if (r.environment == segment) {
             return r.environmentParagraphs;
         }

@@ -2,13 +2,13 @@
 ** naming.cpp - the rounds in which the entries of a directory claim their
 ** DOS names (the rule is at the top of naming.h).
 */
-#include "platform/host/fs/naming.h"
+#include "platform/common/naming.h"
 
-#include "platform/host/fs/names.h"
+#include "platform/common/names.h"
 
 #include <string_view>
 
-namespace host {
+namespace common {
 
 uint32_t aliasHash(const std::string& hostName, unsigned round)
 {
@@ -118,4 +118,4 @@ void nameInRounds(const std::vector<const std::string*>& hostNames, const std::v
     }
 }
 
-} // namespace host
+} // namespace common

@@ -8,17 +8,17 @@
 **   3. Aliases
 **   4. Patterns
 */
-#include "platform/host/fs/names.h"
+#include "platform/common/names.h"
 
 #include <stdint.h>
 #include <string.h>
 
 #include <vector>
 
-#include "platform/host/console/cp437.h"
-#include "platform/host/fs/naming.h"
+#include "platform/common/cp437.h"
+#include "platform/common/naming.h"
 
-namespace host {
+namespace common {
 
 /* ======================================================= 1. Characters and upper case */
 
@@ -346,4 +346,4 @@ std::string hostWildcardName(const std::string& pattern, const std::string& host
     return ext.empty() ? name : name + "." + ext;
 }
 
-} // namespace host
+} // namespace common

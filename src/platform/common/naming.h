@@ -1,0 +1,58 @@
+/*
+** naming.h - which entry of a directory owns which DOS name.
+**
+** A directory is named in rounds.  In round 1 every entry claims its own
+** name when that is a valid 8.3 name (upper-cased, no device), else its
+** alias number 1 (names.h); on vfat the file system's own short name is the
+** round-1 claim.  In round k > 1 every entry still without a name claims
+** its alias number k, whose hash is seeded by k.  A claim wins when no other
+** entry claims the same name in that round and the name was not contested
+** before.  A name claimed by two or more entries in one round is contested:
+** it belongs to nobody for the rest of the naming, and all that claimed it
+** go on to the next round.  A claim equal to a name already won (in any
+** earlier round) takes the name from its owner too: the name is contested
+** and both go on.  (An alias carries its round as "~k", so a later round's
+** alias can only meet a round-1 name; the rule is the same for every round.)
+**
+** So a name depends only on which host names the directory holds, and more
+** host names can only take names away: adding entries never hands a DOS
+** name to another entry.  After removals a name can pass to another entry
+** only through a hash collision in a later round.
+**
+** Each round keeps one map of its claims and only the entries without a
+** name go on, so naming is linear in the number of entries.
+*/
+#ifndef TRAX_COMMON_NAMING_H
+#define TRAX_COMMON_NAMING_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace common {
+
+/* The hash of a host name that aliases carry: 32-bit FNV-1a over the bytes
+** of the name.  For round k > 1 the four bytes of k, least significant
+** first, are hashed before the name; round 1 hashes the name alone. */
+uint32_t aliasHash(const std::string& hostName, unsigned round);
+
+/* The name entry `hostName` claims in round `round` > 1: its alias number
+** `round`. */
+std::string laterClaim(const std::string& hostName, unsigned round);
+
+/* What naming a directory gave. */
+struct Naming {
+    std::vector<std::string> names; /* per entry, its DOS name; empty when it has none */
+    /* Every contested name and the entries (indices) that claimed it. */
+    std::unordered_map<std::string, std::vector<uint32_t>> contested;
+};
+
+/* Names the entries whose host names are `hostNames`; `firstClaims` holds
+** each one's round-1 claim. */
+void nameInRounds(const std::vector<const std::string*>& hostNames, const std::vector<std::string>& firstClaims,
+                  Naming* out);
+
+} // namespace common
+
+#endif
