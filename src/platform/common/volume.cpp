@@ -1,6 +1,7 @@
 /*
 ** volume.cpp - the volume label of a drive, as the search of its root
-** meets it (the label entry of a labelled drive's root, attribute 08h).
+** meets it (the label entry of a labelled drive's root, attribute 08h):
+** the same on every platform that answers that search.
 */
 #include "platform/platform.h"
 
