@@ -8,6 +8,7 @@
 #
 #     scripts/win.sh               build and test
 #     scripts/win.sh --build-only  build build-win/trax.exe and the message files only
+#                                  (a packager's build: warnings are not errors)
 #
 # Wine runs in a fresh prefix made under build-win for this run and removed
 # at its end.  Its drive Z: (the whole file system) is taken away before
@@ -32,10 +33,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# The Linux build's flags (scripts/package.sh exports Debian's) are for
+# the host's compiler and linker, not for MinGW's.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DTRAX_TESTS=$([ $build_only -eq 1 ] && echo OFF || echo ON) -DTRAX_WERROR=ON "${launcher[@]}" >/dev/null
+  -DTRAX_TESTS=$([ $build_only -eq 1 ] && echo OFF || echo ON) \
+  -DTRAX_WERROR=$([ $build_only -eq 1 ] && echo OFF || echo ON) "${launcher[@]}" >/dev/null
 if [ $build_only -eq 1 ]; then
   cmake --build build-win --target trax -j"$(nproc)"
   ls build-win/trax.exe build-win/TRAX.MSG build-win/TRAX_DE.MSG
