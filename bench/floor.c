@@ -7,36 +7,39 @@
 **   floor delete ROOT [-j N] -l LOG      delete every file and directory
 **                                        below ROOT (ROOT itself stays)
 **
-** -j N: N helper threads read subtrees ahead of the walk (0, the default:
-** none, everything on the one thread).  The output is byte-identical at
-** every N.
+** -j N: N helper threads read ahead of the walk (0, the default: none,
+** everything on the one thread).  The output is byte-identical at every N.
 **
 ** Per directory: openat(parent's descriptor, name, O_RDONLY|O_DIRECTORY|
 ** O_NOFOLLOW|O_CLOEXEC), fstat, getdents64 until it returns 0; the entries
 ** are sorted by name (bytes).  Per file (an entry that is not a directory):
 ** fstatat(AT_SYMLINK_NOFOLLOW) and the DOS attribute read: getxattrat(2) of
 ** user.DOSATTRIB relative to the held descriptor (Linux 6.13; one call, no
-** path walk), or where the kernel lacks it lgetxattr of
-** /proc/self/fd/N/name.  Output goes out in depth-first order (a
-** directory's files, then its subdirectories), through one buffer written
-** when full.
+** path walk, the cheapest honest read), or where the kernel lacks it
+** lgetxattr of /proc/self/fd/N/name.  Output goes out in depth-first order
+** (a directory's files, then its subdirectories), through one buffer
+** written when full.
 **
 ** delete: for every file in the same order, the "del" line is written to
 ** standard output (one write a line), the log line appended to LOG (one
 ** write a line), the name looked at again in the held directory (fstatat,
-** the act's look: same inode as read) and unlinked (unlinkat); files
+** the act's look: the same inode as read) and unlinked (unlinkat); files
 ** carrying the read-only, hidden or system bit, or named with a leading dot
 ** (hidden), are kept, as DOS DEL keeps them.  Each directory is removed
 ** (unlinkat AT_REMOVEDIR) after its subtree, bottom-up; one still holding
 ** kept files stays.  Refuses a ROOT whose last component does not begin
 ** with "copy-": bench/run deletes only its own copies of a tree.
 **
-** Threads: the walk's thread follows the tree depth first; a directory it
-** needs that no helper has taken, it reads itself.  Reading a directory
-** pushes its subdirectories onto one shared stack (last pushed, first
-** taken: the helpers stay near the walk's path); helpers take from it.  At
-** most HELD_ENTRIES entries and a quarter of the soft RLIMIT_NOFILE
-** descriptors are held ahead of the walk; helpers wait beyond that.
+** Threads: they start once the walk has seen START_AFTER entries (a small
+** tree is read by the walk alone).  Work units are jobs on one shared stack
+** (last pushed, first taken: the helpers stay near the walk's path): read
+** a directory (open, list, sort, name its subdirectories), or look at one
+** range of LOOK_RANGE of a directory's files (fstatat, attribute, the
+** lines).  Reading a directory pushes the looks at its files beyond the
+** first range, then its subdirectories.  The walk's thread follows the tree
+** depth first and does any job it needs that no helper has taken.  At most
+** HELD_ENTRIES entries and a quarter of the soft RLIMIT_NOFILE descriptors
+** are held ahead of the walk; helpers wait beyond that.
 */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -65,6 +68,8 @@ enum { LIST, STATUS, DELETE };
 enum { QUEUED, TAKEN, DONE };
 
 #define HELD_ENTRIES 50000
+#define START_AFTER 256
+#define LOOK_RANGE 256
 #define ATTR_NAME "user.DOSATTRIB"
 
 struct file {
@@ -73,25 +78,36 @@ struct file {
     int64_t mtime;
     ino_t ino;
     int keep;
+    int gone; /* vanished before the look */
+};
+
+struct range {
+    _Atomic int state;
+    char* out; /* LIST: its lines */
+    size_t outlen;
 };
 
 struct node {
     struct node* parent;
-    char* name;     /* in the parent */
-    char* path;     /* from ROOT, ending in '/' (ROOT itself: "") */
+    char* name; /* in the parent */
+    char* path; /* from ROOT, ending in '/' (ROOT itself: "") */
     int fd;
-    _Atomic int state;
-    int err;        /* errno of the open or read */
-    /* what the read found, valid once DONE */
-    char* names;    /* the names, one block */
+    _Atomic int state; /* of the read */
+    int err;           /* errno of the open or read */
+    /* what the read found, valid once the read is DONE */
+    char* names; /* the names, one block */
     struct file* files;
     uint32_t nfiles;
+    struct range* ranges; /* the looks at the files, LOOK_RANGE each */
+    uint32_t nranges;
     struct node** kids;
     uint32_t nkids;
-    char* out;      /* LIST: the lines */
-    size_t outlen;
-    uint64_t bytes; /* STATUS */
-    uint32_t held;  /* entries counted against the limit */
+    uint32_t held; /* entries counted against the limit */
+};
+
+struct job {
+    struct node* n;
+    int32_t range; /* -1: read the directory */
 };
 
 static int mode;
@@ -100,17 +116,19 @@ static const char* root_path;
 static int log_fd = -1;
 static atomic_int no_xattrat;
 
-/* the shared stack of directories to read, and the limit on what is held */
+/* the shared stack of jobs, and the limit on what is held */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t work_cv = PTHREAD_COND_INITIALIZER;
 static pthread_cond_t main_cv = PTHREAD_COND_INITIALIZER;
-static struct node** stack;
+static struct job* stack;
 static size_t stack_len, stack_cap;
 static atomic_int idle, limit_waiters;
 static int quitting;
 static atomic_long held_entries, held_fds;
 static long fd_limit;
-static struct node* _Atomic main_waits;
+static _Atomic int* _Atomic main_waits; /* the state the walk sleeps on */
+static pthread_t* tids;
+static atomic_int started;
 
 static void die(const char* what)
 {
@@ -123,6 +141,15 @@ static void* xmalloc(size_t n)
     void* p = malloc(n ? n : 1);
     if (!p) {
         die("malloc");
+    }
+    return p;
+}
+
+static void* xcalloc(size_t n, size_t size)
+{
+    void* p = calloc(n ? n : 1, size);
+    if (!p) {
+        die("calloc");
     }
     return p;
 }
@@ -319,11 +346,60 @@ struct reader {
     size_t names_cap;
     struct name_off* refs;
     size_t refs_cap;
+    int walk; /* the walk's own */
 };
 
-static void push_kids(struct node* n);
+static struct reader* new_reader(int walk)
+{
+    struct reader* r = xcalloc(1, sizeof *r);
+    memset(r->hours, 0xff, sizeof r->hours);
+    r->walk = walk;
+    return r;
+}
 
-/* Opens, reads and looks at one directory; its subdirectories become nodes. */
+static void push(struct node* n);
+static void start_helpers(void);
+static uint64_t seen;
+
+/* The look at one range of a directory's files, and its lines. */
+static void look(struct node* n, uint32_t ri, struct reader* r)
+{
+    uint32_t a = ri * LOOK_RANGE, b = a + LOOK_RANGE;
+    if (b > n->nfiles || !helpers) {
+        b = n->nfiles;
+    }
+    for (uint32_t i = a; i < b; i++) {
+        struct file* f = &n->files[i];
+        struct stat fs;
+        if (fstatat(n->fd, f->name, &fs, AT_SYMLINK_NOFOLLOW) < 0 || S_ISDIR(fs.st_mode)) {
+            f->gone = 1;
+            continue;
+        }
+        int attr = read_attr(n->fd, f->name);
+        f->size = (uint64_t)fs.st_size;
+        f->mtime = fs.st_mtime;
+        f->ino = fs.st_ino;
+        f->keep = (attr & 0x07) != 0 || f->name[0] == '.';
+    }
+    struct range* rg = &n->ranges[ri];
+    if (mode == LIST && b > a) {
+        size_t plen = strlen(n->path), need = 0;
+        for (uint32_t i = a; i < b; i++) {
+            need += plen + strlen(n->files[i].name) + 40;
+        }
+        rg->out = xmalloc(need);
+        char* p = rg->out;
+        for (uint32_t i = a; i < b; i++) {
+            if (!n->files[i].gone) {
+                p = format_line(p, &n->files[i], n->path, r->hours);
+            }
+        }
+        rg->outlen = (size_t)(p - rg->out);
+    }
+}
+
+/* Opens and lists one directory; its files are split into ranges to look
+** at, its subdirectories become nodes. */
 static void read_dir(struct node* n, struct reader* r)
 {
     int fd = n->parent ? openat(n->parent->fd, n->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
@@ -394,40 +470,20 @@ static void read_dir(struct node* n, struct reader* r)
     size_t ndirs = 0;
     n->files = xmalloc(count * sizeof *n->files);
     for (size_t i = 0; i < count; i++) {
-        unsigned char type = sorted[i].type;
-        if (type == DT_DIR) {
+        if (sorted[i].type == DT_UNKNOWN) {
+            /* a file system that does not tell: one look more */
+            struct stat fs;
+            if (fstatat(fd, sorted[i].name, &fs, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(fs.st_mode)) {
+                sorted[i].type = DT_DIR;
+            }
+        }
+        if (sorted[i].type == DT_DIR) {
             ndirs++;
             continue;
         }
-        struct stat fs;
-        if (fstatat(fd, sorted[i].name, &fs, AT_SYMLINK_NOFOLLOW) < 0) {
-            continue; /* gone since the read */
-        }
-        if (type == DT_UNKNOWN && S_ISDIR(fs.st_mode)) {
-            sorted[i].type = DT_DIR;
-            ndirs++;
-            continue;
-        }
-        int attr = read_attr(fd, sorted[i].name);
         struct file* f = &n->files[n->nfiles++];
+        memset(f, 0, sizeof *f);
         f->name = sorted[i].name;
-        f->size = (uint64_t)fs.st_size;
-        f->mtime = fs.st_mtime;
-        f->ino = fs.st_ino;
-        f->keep = (attr & 0x07) != 0 || sorted[i].name[0] == '.';
-        n->bytes += f->size;
-    }
-    if (mode == LIST && n->nfiles) {
-        size_t plen = strlen(n->path), need = 0;
-        for (uint32_t i = 0; i < n->nfiles; i++) {
-            need += plen + strlen(n->files[i].name) + 40;
-        }
-        n->out = xmalloc(need);
-        char* p = n->out;
-        for (uint32_t i = 0; i < n->nfiles; i++) {
-            p = format_line(p, &n->files[i], n->path, r->hours);
-        }
-        n->outlen = (size_t)(p - n->out);
     }
     n->kids = xmalloc(ndirs * sizeof *n->kids);
     size_t plen = strlen(n->path);
@@ -435,10 +491,7 @@ static void read_dir(struct node* n, struct reader* r)
         if (sorted[i].type != DT_DIR) {
             continue;
         }
-        struct node* k = calloc(1, sizeof *k);
-        if (!k) {
-            die("calloc");
-        }
+        struct node* k = xcalloc(1, sizeof *k);
         size_t len = strlen(sorted[i].name);
         k->parent = n;
         k->name = (char*)sorted[i].name;
@@ -451,10 +504,26 @@ static void read_dir(struct node* n, struct reader* r)
         n->kids[n->nkids++] = k;
     }
     free(sorted);
+    n->nranges = !n->nfiles ? 0 : helpers ? (n->nfiles + LOOK_RANGE - 1) / LOOK_RANGE : 1;
+    n->ranges = xcalloc(n->nranges, sizeof *n->ranges);
     n->held = (uint32_t)count + 1;
     atomic_fetch_add(&held_entries, (long)n->held);
+    if (r->walk) {
+        seen += n->held;
+        if (helpers && !started && seen > START_AFTER) {
+            start_helpers();
+        }
+    }
     if (helpers) {
-        push_kids(n);
+        push(n);
+    }
+    /* the first range here and now */
+    if (n->nranges) {
+        int want = QUEUED;
+        if (atomic_compare_exchange_strong(&n->ranges[0].state, &want, TAKEN)) {
+            look(n, 0, r);
+            atomic_store(&n->ranges[0].state, DONE);
+        }
     }
 }
 
@@ -465,14 +534,17 @@ static int over_limit(void)
     return atomic_load(&held_entries) > HELD_ENTRIES || atomic_load(&held_fds) > fd_limit;
 }
 
-static void push_kids(struct node* n)
+/* A directory's jobs: the looks beyond its first range on top (the walk
+** needs the files first), its subdirectories below, the first on top. */
+static void push(struct node* n)
 {
-    if (!n->nkids) {
+    uint32_t jobs = n->nkids + (n->nranges ? n->nranges - 1 : 0);
+    if (!jobs) {
         return;
     }
     pthread_mutex_lock(&lock);
-    if (stack_len + n->nkids > stack_cap) {
-        while (stack_len + n->nkids > stack_cap) {
+    if (stack_len + jobs > stack_cap) {
+        while (stack_len + jobs > stack_cap) {
             stack_cap = stack_cap ? stack_cap * 2 : 1024;
         }
         stack = realloc(stack, stack_cap * sizeof *stack);
@@ -480,24 +552,23 @@ static void push_kids(struct node* n)
             die("realloc");
         }
     }
-    /* the first subdirectory on top: taken first */
     for (uint32_t i = n->nkids; i-- > 0;) {
-        stack[stack_len++] = n->kids[i];
+        stack[stack_len++] = (struct job){n->kids[i], -1};
     }
-    if (idle) {
-        if (n->nkids > 1) {
-            pthread_cond_broadcast(&work_cv);
-        } else {
-            pthread_cond_signal(&work_cv);
-        }
+    for (uint32_t i = n->nranges; i-- > 1;) {
+        stack[stack_len++] = (struct job){n, (int32_t)i};
+    }
+    /* as many helpers woken as there are new jobs, no more */
+    for (uint32_t i = 0, w = (uint32_t)(idle - limit_waiters); i < jobs && i < w; i++) {
+        pthread_cond_signal(&work_cv);
     }
     pthread_mutex_unlock(&lock);
 }
 
-static void finish(struct node* n)
+static void finish(_Atomic int* state)
 {
-    atomic_store(&n->state, DONE);
-    if (atomic_load(&main_waits) == n) {
+    atomic_store(state, DONE);
+    if (atomic_load(&main_waits) == state) {
         pthread_mutex_lock(&lock);
         pthread_cond_signal(&main_cv);
         pthread_mutex_unlock(&lock);
@@ -507,11 +578,7 @@ static void finish(struct node* n)
 static void* helper(void* unused)
 {
     (void)unused;
-    struct reader* r = calloc(1, sizeof *r);
-    if (!r) {
-        die("calloc");
-    }
-    memset(r->hours, 0xff, sizeof r->hours);
+    struct reader* r = new_reader(0);
     for (;;) {
         pthread_mutex_lock(&lock);
         while (!quitting && (stack_len == 0 || over_limit())) {
@@ -526,16 +593,31 @@ static void* helper(void* unused)
             pthread_mutex_unlock(&lock);
             break;
         }
-        struct node* n = stack[--stack_len];
+        struct job j = stack[--stack_len];
         pthread_mutex_unlock(&lock);
+        _Atomic int* state = j.range < 0 ? &j.n->state : &j.n->ranges[j.range].state;
         int want = QUEUED;
-        if (atomic_compare_exchange_strong(&n->state, &want, TAKEN)) {
-            read_dir(n, r);
-            finish(n);
+        if (atomic_compare_exchange_strong(state, &want, TAKEN)) {
+            if (j.range < 0) {
+                read_dir(j.n, r);
+            } else {
+                look(j.n, (uint32_t)j.range, r);
+            }
+            finish(state);
         }
     }
     free(r);
     return NULL;
+}
+
+static void start_helpers(void)
+{
+    started = 1;
+    for (int i = 0; i < helpers; i++) {
+        if (pthread_create(&tids[i], NULL, helper, NULL) != 0) {
+            die("pthread_create");
+        }
+    }
 }
 
 /* ------------------------------------------------------------ the walk */
@@ -543,29 +625,43 @@ static void* helper(void* unused)
 static struct reader* walk_reader;
 static uint64_t total_files, total_bytes, removed, kept, failed;
 
-static void need(struct node* n)
+/* Until the job is done: done by the walk itself if no helper took it. */
+static int claim(_Atomic int* state)
 {
     int want = QUEUED;
-    if (atomic_compare_exchange_strong(&n->state, &want, TAKEN)) {
-        read_dir(n, walk_reader);
-        atomic_store(&n->state, DONE);
-        return;
+    if (atomic_compare_exchange_strong(state, &want, TAKEN)) {
+        return 1;
     }
     for (int spin = 0; spin < 4000; spin++) {
-        if (atomic_load(&n->state) == DONE) {
-            return;
+        if (atomic_load(state) == DONE) {
+            return 0;
         }
 #if defined(__x86_64__)
         __builtin_ia32_pause();
 #endif
     }
     pthread_mutex_lock(&lock);
-    atomic_store(&main_waits, n);
-    while (atomic_load(&n->state) != DONE) {
+    atomic_store(&main_waits, state);
+    while (atomic_load(state) != DONE) {
         pthread_cond_wait(&main_cv, &lock);
     }
     atomic_store(&main_waits, NULL);
     pthread_mutex_unlock(&lock);
+    return 0;
+}
+
+static void need(struct node* n)
+{
+    if (claim(&n->state)) {
+        read_dir(n, walk_reader);
+        atomic_store(&n->state, DONE);
+    }
+    for (uint32_t i = 0; i < n->nranges; i++) {
+        if (claim(&n->ranges[i].state)) {
+            look(n, i, walk_reader);
+            atomic_store(&n->ranges[i].state, DONE);
+        }
+    }
 }
 
 static void act(struct node* n, const struct file* f)
@@ -609,17 +705,25 @@ static void walk(struct node* n)
         fprintf(stderr, "floor: %s%s: %s\n", root_path, n->path, strerror(n->err));
         failed++;
     }
-    total_files += n->nfiles;
-    total_bytes += n->bytes;
-    if (mode == LIST) {
-        put(n->out, n->outlen);
-    } else if (mode == DELETE) {
-        for (uint32_t i = 0; i < n->nfiles; i++) {
-            act(n, &n->files[i]);
+    for (uint32_t i = 0; i < n->nfiles; i++) {
+        if (!n->files[i].gone) {
+            total_files++;
+            total_bytes += n->files[i].size;
         }
     }
-    free(n->out);
-    n->out = NULL;
+    if (mode == LIST) {
+        for (uint32_t i = 0; i < n->nranges; i++) {
+            put(n->ranges[i].out, n->ranges[i].outlen);
+            free(n->ranges[i].out);
+            n->ranges[i].out = NULL;
+        }
+    } else if (mode == DELETE) {
+        for (uint32_t i = 0; i < n->nfiles; i++) {
+            if (!n->files[i].gone) {
+                act(n, &n->files[i]);
+            }
+        }
+    }
     for (uint32_t i = 0; i < n->nkids; i++) {
         struct node* k = n->kids[i];
         walk(k);
@@ -638,14 +742,15 @@ static void walk(struct node* n)
     free(n->files);
     n->files = NULL;
     atomic_fetch_sub(&held_entries, (long)n->held);
-    if (helpers && atomic_load(&limit_waiters)) {
+    if (started && atomic_load(&limit_waiters)) {
         pthread_mutex_lock(&lock);
         if (limit_waiters && !over_limit()) {
             pthread_cond_broadcast(&work_cv);
         }
         pthread_mutex_unlock(&lock);
     }
-    /* names stay: a stale pointer on the stack still reads the node's state */
+    /* the node, its names and its ranges' states stay: a job on the stack
+    ** that another thread did may still point at them */
 }
 
 static void usage(void)
@@ -679,6 +784,9 @@ int main(int argc, char** argv)
             usage();
         }
     }
+    if (helpers < 0) {
+        helpers = 0;
+    }
     if (mode == DELETE) {
         size_t len = strlen(root_path);
         while (len > 1 && root_path[len - 1] == '/') {
@@ -686,7 +794,7 @@ int main(int argc, char** argv)
         }
         const char* base = root_path;
         for (size_t i = 0; i < len; i++) {
-            if (root_path[i] == '/') {
+            if (root_path[i] == '/' && i + 1 < len) {
                 base = root_path + i + 1;
             }
         }
@@ -703,44 +811,27 @@ int main(int argc, char** argv)
     fd_limit = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY
                    ? (long)rl.rlim_cur / 4
                    : 256;
-    walk_reader = calloc(1, sizeof *walk_reader);
-    if (!walk_reader) {
-        die("calloc");
-    }
-    memset(walk_reader->hours, 0xff, sizeof walk_reader->hours);
+    walk_reader = new_reader(1);
+    tids = xmalloc((size_t)(helpers > 0 ? helpers : 1) * sizeof *tids);
 
-    struct node* top = calloc(1, sizeof *top);
-    if (!top) {
-        die("calloc");
-    }
+    struct node* top = xcalloc(1, sizeof *top);
     top->path = "";
     top->fd = -1;
-    pthread_t* tids = xmalloc((size_t)(helpers > 0 ? helpers : 1) * sizeof *tids);
-    for (int i = 0; i < helpers; i++) {
-        if (pthread_create(&tids[i], NULL, helper, NULL) != 0) {
-            die("pthread_create");
-        }
-    }
     walk(top);
-    if (mode == LIST) {
+    if (mode == DELETE) {
+        fprintf(stderr, "floor: removed %llu, kept %llu, failed %llu\n",
+                (unsigned long long)removed, (unsigned long long)kept,
+                (unsigned long long)failed);
+    } else {
         char tail[64];
         char* p = digits(tail, total_files, 0, ' ');
         memcpy(p, " files ", 7);
         p = digits(p + 7, total_bytes, 0, ' ');
         memcpy(p, " bytes\n", 7);
         put(tail, (size_t)(p + 7 - tail));
-    } else if (mode == STATUS) {
-        char tail[96];
-        int len = snprintf(tail, sizeof tail, "%llu files %llu bytes\n",
-                           (unsigned long long)total_files, (unsigned long long)total_bytes);
-        put(tail, (size_t)len);
-    } else {
-        fprintf(stderr, "floor: removed %llu, kept %llu, failed %llu\n",
-                (unsigned long long)removed, (unsigned long long)kept,
-                (unsigned long long)failed);
     }
     flush_out();
-    if (helpers) {
+    if (started) {
         pthread_mutex_lock(&lock);
         quitting = 1;
         pthread_cond_broadcast(&work_cv);
