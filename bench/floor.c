@@ -534,6 +534,14 @@ static int over_limit(void)
     return atomic_load(&held_entries) > HELD_ENTRIES || atomic_load(&held_fds) > fd_limit;
 }
 
+/* Helpers held back wake when a quarter of the limit is free again, not at
+** each entry the walk lets go. */
+static int well_below_limit(void)
+{
+    return atomic_load(&held_entries) < HELD_ENTRIES * 3 / 4 &&
+           atomic_load(&held_fds) < fd_limit * 3 / 4;
+}
+
 /* A directory's jobs: the looks beyond its first range on top (the walk
 ** needs the files first), its subdirectories below, the first on top. */
 static void push(struct node* n)
@@ -742,9 +750,9 @@ static void walk(struct node* n)
     free(n->files);
     n->files = NULL;
     atomic_fetch_sub(&held_entries, (long)n->held);
-    if (started && atomic_load(&limit_waiters)) {
+    if (started && atomic_load(&limit_waiters) && well_below_limit()) {
         pthread_mutex_lock(&lock);
-        if (limit_waiters && !over_limit()) {
+        if (limit_waiters && well_below_limit()) {
             pthread_cond_broadcast(&work_cv);
         }
         pthread_mutex_unlock(&lock);
