@@ -39,7 +39,10 @@
 ** first range, then its subdirectories.  The walk's thread follows the tree
 ** depth first and does any job it needs that no helper has taken.  At most
 ** HELD_ENTRIES entries and a quarter of the soft RLIMIT_NOFILE descriptors
-** are held ahead of the walk; helpers wait beyond that.
+** are held ahead of the walk; helpers wait beyond that.  What a read keeps
+** (names, lines, nodes) comes from its thread's own blocks and is never
+** freed: the floor trades memory (about 300 bytes an entry) for no malloc
+** arena traffic between threads.
 */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -347,7 +350,35 @@ struct reader {
     struct name_off* refs;
     size_t refs_cap;
     int walk; /* the walk's own */
+    char* arena; /* what a read keeps, carved from blocks never freed */
+    size_t arena_left;
 };
+
+/* Memory a read keeps comes from its thread's own blocks and is never
+** given back: a free on the walk's thread of what a helper allocated would
+** take the helper's malloc arena lock each time. */
+#define ARENA_BLOCK (1 << 20)
+
+static void* keep(struct reader* r, size_t n)
+{
+    n = (n + 15) & ~(size_t)15;
+    if (n > r->arena_left) {
+        size_t size = n > ARENA_BLOCK ? n : ARENA_BLOCK;
+        r->arena = xmalloc(size);
+        r->arena_left = size;
+    }
+    void* p = r->arena;
+    r->arena += n;
+    r->arena_left -= n;
+    return p;
+}
+
+static void* keep_zeroed(struct reader* r, size_t n)
+{
+    void* p = keep(r, n);
+    memset(p, 0, n);
+    return p;
+}
 
 static struct reader* new_reader(int walk)
 {
@@ -387,7 +418,7 @@ static void look(struct node* n, uint32_t ri, struct reader* r)
         for (uint32_t i = a; i < b; i++) {
             need += plen + strlen(n->files[i].name) + 40;
         }
-        rg->out = xmalloc(need);
+        rg->out = keep(r, need);
         char* p = rg->out;
         for (uint32_t i = a; i < b; i++) {
             if (!n->files[i].gone) {
@@ -458,7 +489,7 @@ static void read_dir(struct node* n, struct reader* r)
         }
     }
     /* the names kept for good, in one block of their own size */
-    char* names = xmalloc(used);
+    char* names = keep(r, used);
     memcpy(names, r->names, used);
     n->names = names;
     struct name_ref* sorted = xmalloc(count * sizeof *sorted);
@@ -468,7 +499,7 @@ static void read_dir(struct node* n, struct reader* r)
     }
     qsort(sorted, count, sizeof *sorted, by_name);
     size_t ndirs = 0;
-    n->files = xmalloc(count * sizeof *n->files);
+    n->files = keep(r, count * sizeof *n->files);
     for (size_t i = 0; i < count; i++) {
         if (sorted[i].type == DT_UNKNOWN) {
             /* a file system that does not tell: one look more */
@@ -485,17 +516,17 @@ static void read_dir(struct node* n, struct reader* r)
         memset(f, 0, sizeof *f);
         f->name = sorted[i].name;
     }
-    n->kids = xmalloc(ndirs * sizeof *n->kids);
+    n->kids = keep(r, ndirs * sizeof *n->kids);
     size_t plen = strlen(n->path);
     for (size_t i = 0; i < count; i++) {
         if (sorted[i].type != DT_DIR) {
             continue;
         }
-        struct node* k = xcalloc(1, sizeof *k);
+        struct node* k = keep_zeroed(r, sizeof *k);
         size_t len = strlen(sorted[i].name);
         k->parent = n;
         k->name = (char*)sorted[i].name;
-        k->path = xmalloc(plen + len + 2);
+        k->path = keep(r, plen + len + 2);
         memcpy(k->path, n->path, plen);
         memcpy(k->path + plen, sorted[i].name, len);
         k->path[plen + len] = '/';
@@ -505,7 +536,7 @@ static void read_dir(struct node* n, struct reader* r)
     }
     free(sorted);
     n->nranges = !n->nfiles ? 0 : helpers ? (n->nfiles + LOOK_RANGE - 1) / LOOK_RANGE : 1;
-    n->ranges = xcalloc(n->nranges, sizeof *n->ranges);
+    n->ranges = keep_zeroed(r, n->nranges * sizeof *n->ranges);
     n->held = (uint32_t)count + 1;
     atomic_fetch_add(&held_entries, (long)n->held);
     if (r->walk) {
@@ -710,7 +741,7 @@ static void walk(struct node* n)
 {
     need(n);
     if (n->err) {
-        fprintf(stderr, "floor: %s%s: %s\n", root_path, n->path, strerror(n->err));
+        fprintf(stderr, "floor: %s/%s: %s\n", root_path, n->path, strerror(n->err));
         failed++;
     }
     for (uint32_t i = 0; i < n->nfiles; i++) {
@@ -722,8 +753,6 @@ static void walk(struct node* n)
     if (mode == LIST) {
         for (uint32_t i = 0; i < n->nranges; i++) {
             put(n->ranges[i].out, n->ranges[i].outlen);
-            free(n->ranges[i].out);
-            n->ranges[i].out = NULL;
         }
     } else if (mode == DELETE) {
         for (uint32_t i = 0; i < n->nfiles; i++) {
@@ -747,8 +776,6 @@ static void walk(struct node* n)
         close(n->fd);
         atomic_fetch_sub(&held_fds, 1);
     }
-    free(n->files);
-    n->files = NULL;
     atomic_fetch_sub(&held_entries, (long)n->held);
     if (started && atomic_load(&limit_waiters) && well_below_limit()) {
         pthread_mutex_lock(&lock);
@@ -757,8 +784,9 @@ static void walk(struct node* n)
         }
         pthread_mutex_unlock(&lock);
     }
-    /* the node, its names and its ranges' states stay: a job on the stack
-    ** that another thread did may still point at them */
+    /* the node, its names and its ranges' states stay (in the reader's
+    ** blocks): a job on the stack that another thread did may still point
+    ** at them */
 }
 
 static void usage(void)
