@@ -561,27 +561,13 @@ static void rebuildSubdirs(Level& level)
     }
 }
 
-/* The name an entry claims in round 1: the file system's own short name
-** when it has one (vfat), else its own name or alias 1. */
-static std::string firstClaim(const Entry& e)
-{
-    if (e.shortName[0] != 0) {
-        std::string name = dosSpellingOf(e.shortName);
-        if (isShortName(name) && !isDeviceName(name)) {
-            return name;
-        }
-    }
-    bool aliased = false;
-    return ownDosName(e.hostName, &aliased);
-}
-
 void nameEntries(std::vector<Entry>& entries, NameContests* contested)
 {
     std::vector<const std::string*> hosts(entries.size());
     std::vector<std::string> claims(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         hosts[i] = &entries[i].hostName;
-        claims[i] = firstClaim(entries[i]);
+        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName);
     }
     claims.shrink_to_fit();
     Naming naming;
@@ -844,7 +830,8 @@ std::vector<std::string> freshHolders(Level& level, const std::string& dosName, 
     for (const Entry& r : now) {
         if (r.hostName == hostName) {
             holders.push_back(r.hostName);
-        } else if (!dosName.empty() && known.count(r.hostName) == 0 && firstClaim(r) == dosName) {
+        } else if (!dosName.empty() && known.count(r.hostName) == 0 &&
+                   firstClaim(r.hostName, r.shortName) == dosName) {
             holders.push_back(r.hostName);
         }
     }
@@ -855,14 +842,9 @@ int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
 {
     Entry e = newEntry(kind);
     e.hostName = hostName;
-    std::string name;
-    for (unsigned k = 1; k <= LAST_ALIAS_NUMBER && name.empty(); k++) {
-        bool aliased = false;
-        std::string claim = k == 1 ? ownDosName(hostName, &aliased) : laterClaim(hostName, k);
-        if (level.contested.count(claim) == 0 && findDosName(level, claim) < 0) {
-            name = claim;
-        }
-    }
+    std::string name = freeClaim(hostName, [&level](const std::string& claim) {
+        return level.contested.count(claim) != 0 || findDosName(level, claim) >= 0;
+    });
     if (name.empty()) {
         return -1;
     }
