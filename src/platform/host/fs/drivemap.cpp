@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "platform/host/fs/attributes.h"
+#include "platform/host/fs/mounts.h"
 #include "platform/host/fs/drivetable.h"
 #include "platform/host/msgfile.h"
 #include "platform/host/sys.h"
@@ -310,7 +310,7 @@ static void findProgramPath()
 int configureDrives(const char* driveList, char* err, size_t errSize)
 {
     clearDrives();
-    forgetFileSystems();
+    forgetMounts();
     if (err != nullptr && errSize > 0) {
         err[0] = 0;
     }
