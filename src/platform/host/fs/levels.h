@@ -58,33 +58,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/fs/entry.h"
+
 namespace host {
-
-enum class EntryKind : uint8_t { File, Directory };
-
-/* What a look at an entry found. */
-enum class Look : uint8_t {
-    Unknown, /* not looked at during this visit */
-    Seen,    /* size, date and attribute hold what the look found */
-    Failed,  /* gone, or no longer of its kind */
-};
-
-/* One entry of a level, as DOS sees it. */
-struct Entry {
-    std::string hostName;
-    char dosName[13];      /* 8.3, upper case, code page 437 */
-    char shortName[13];    /* the file system's own short name (vfat), else empty */
-    EntryKind kind;
-    bool link;             /* a symbolic link to a regular file */
-    bool aliased;          /* dosName is an alias, not the host name itself */
-    bool gone;             /* removed: no search finds it any more */
-    Look look;
-    bool attributesRead;   /* the look read the DOS attributes; false: `attribute` holds the host's own */
-    uint8_t attribute;     /* ATTR_* */
-    uint16_t date;         /* DOS date and time words */
-    uint16_t time;
-    uint64_t size;         /* bytes */
-};
 
 /* DOS names two or more entries claimed, and their host names. */
 typedef std::unordered_map<std::string, std::vector<std::string>> NameContests;
@@ -226,13 +202,6 @@ void dropLook(Level& level, uint32_t index);
 ** own, attributesRead false); with it an entry looked at so is looked at
 ** again. */
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
-
-/* true when a look at entry `e` is still to be made: none this visit, or
-** one that left out the attributes now wanted. */
-inline bool lookWanted(const Entry& e, bool attributes)
-{
-    return e.look == Look::Unknown || (attributes && e.look == Look::Seen && !e.attributesRead);
-}
 
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);
