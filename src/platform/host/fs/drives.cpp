@@ -65,7 +65,7 @@ void clearDrives()
     for (int i = 0; i < DRIVE_COUNT; i++) {
         drives[i] = Drive();
     }
-    sideLevels.clear();
+    forgetSideLevels();
     current = 2;
     programPathText.clear();
 }

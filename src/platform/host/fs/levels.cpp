@@ -769,6 +769,8 @@ bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
     return true;
 }
 
+void forgetLatestLook() { latestLook = LatestLook(); }
+
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
 {

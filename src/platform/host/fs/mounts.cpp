@@ -46,7 +46,7 @@ std::vector<std::unique_ptr<const PseudoMounts>>& pseudoTables =
     *new std::vector<std::unique_ptr<const PseudoMounts>>();
 const PseudoMounts& noPseudoMounts = *new PseudoMounts();
 std::atomic<const PseudoMounts*> pseudoNow{&noPseudoMounts};
-bool pseudoRead = false; /* read since the last forgetMounts (the walk's thread) */
+bool pseudoRead = false; /* read since the last forgetPseudoMounts (the walk's thread) */
 
 } // namespace
 
@@ -147,6 +147,8 @@ void readPseudoMounts()
     pseudoTables.push_back(std::move(table));
 }
 
+void forgetPseudoMounts() { pseudoRead = false; }
+
 bool holdsPseudoMount(const std::string& hostPath)
 {
     return pseudoNow.load(std::memory_order_acquire)->parents.count(hostPath) != 0;
@@ -238,11 +240,10 @@ void noteNoXattrs(dev_t dev)
     devices[dev].noXattrs = true;
 }
 
-void forgetMounts()
+void forgetDevices()
 {
     std::lock_guard<std::mutex> guard(devicesLock);
     devices.clear();
-    pseudoRead = false;
 }
 
 } // namespace host

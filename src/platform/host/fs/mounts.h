@@ -7,7 +7,7 @@
 ** it is never shown inside a drive, so a drive on "/" does not walk /proc
 ** or /sys.  Where they are mounted is read from /proc/self/mountinfo when
 ** the first drive root is opened (readPseudoMounts), and again at the first
-** one after forgetMounts.  A later mount on the same point covers an
+** one after forgetPseudoMounts.  A later mount on the same point covers an
 ** earlier one.  The table read is never changed: a new reading that
 ** differs is a new table, and helper threads that still read the one
 ** before read it whole.
@@ -31,7 +31,7 @@
 namespace host {
 
 /* Reads where the pseudo file systems are mounted, unless read since the
-** last forgetMounts.  On the walk's thread. */
+** last forgetPseudoMounts.  On the walk's thread. */
 void readPseudoMounts();
 
 /* true when a pseudo file system is mounted on a directory inside host
@@ -54,9 +54,11 @@ bool fatDevice(int fd, dev_t dev);
 bool keepsNoXattrs(dev_t dev);
 void noteNoXattrs(dev_t dev);
 
-/* Forgets what is known of the devices; the pseudo mounts are read again
-** at the next drive root opened. */
-void forgetMounts();
+/* Forgets what is known of the devices. */
+void forgetDevices();
+
+/* The pseudo mounts are read again at the next drive root opened. */
+void forgetPseudoMounts();
 
 } // namespace host
 
