@@ -1,22 +1,20 @@
 /*
-** names.cpp - DOS names of host names: characters, upper case, aliases,
-** and DOS patterns.
+** names.cpp - DOS names of host names: characters, upper case, spelling,
+** devices and DOS patterns (aliases are naming.cpp).
 **
 ** Sections
 **   1. Characters and upper case
 **   2. Spelling host names in code page 437 and back
-**   3. Aliases
+**   3. Devices
 **   4. Patterns
 */
 #include "platform/common/names.h"
 
-#include <stdint.h>
 #include <string.h>
 
 #include <vector>
 
 #include "platform/common/cp437.h"
-#include "platform/common/naming.h"
 
 namespace common {
 
@@ -99,7 +97,7 @@ std::string hostSpellingOf(const std::string& dosName)
     return text;
 }
 
-/* ======================================================= 3. Aliases */
+/* ======================================================= 3. Devices */
 
 bool isDeviceName(const std::string& name)
 {
@@ -112,66 +110,6 @@ bool isDeviceName(const std::string& name)
     }
     return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
            base[3] >= '1' && base[3] <= '9';
-}
-
-/* Characters of a name part that an alias keeps: blanks and dots go, what
-** may not stand in a DOS name becomes '_'. */
-static std::string aliasChars(const std::string& part, size_t limit)
-{
-    std::string out;
-    for (char ch : part) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == ' ' || c == '.') {
-            continue;
-        }
-        if (out.size() == limit) {
-            break;
-        }
-        out += isDosNameChar(c) ? ch : '_';
-    }
-    return out;
-}
-
-/* Four characters (0-9, A-Z) of a hash of the whole host name. */
-static std::string hashChars(uint32_t h)
-{
-    static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string out(4, '0');
-    for (int i = 3; i >= 0; i--) {
-        out[static_cast<size_t>(i)] = DIGITS[h % 36];
-        h /= 36;
-    }
-    return out;
-}
-
-std::string aliasOf(const std::string& hostName, unsigned n)
-{
-    std::string spelled = dosSpellingOf(hostName);
-    size_t first = spelled.find_first_not_of('.');
-    spelled.erase(0, first == std::string::npos ? spelled.size() : first);
-    size_t dot = spelled.rfind('.');
-    std::string base = aliasChars(spelled.substr(0, dot), 2);
-    std::string ext = dot == std::string::npos ? std::string() : aliasChars(spelled.substr(dot + 1), 3);
-    if (base.empty()) {
-        base = "_";
-    }
-    std::string tail = "~" + std::to_string(n);
-    std::string name = (base + hashChars(aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) {
-        name += "." + ext;
-    }
-    return name;
-}
-
-std::string ownDosName(const std::string& hostName, bool* aliased)
-{
-    std::string spelled = dosSpellingOf(hostName);
-    if (isShortName(spelled) && !isDeviceName(spelled)) {
-        *aliased = false;
-        return spelled;
-    }
-    *aliased = true;
-    return aliasOf(hostName, 1);
 }
 
 /* ======================================================= 4. Patterns */

@@ -1,19 +1,11 @@
 /*
-** names.h - how host names become DOS names, and how DOS patterns match.
+** names.h - how host names are spelled as DOS names, and how DOS patterns
+** match.
 **
 ** Host names are taken as UTF-8 and shown in code page 437.  A host name
 ** that is a valid 8.3 name once converted and upper-cased, and names no DOS
-** device, is its own DOS name.  Every other one gets an alias that depends
-** on the host name alone:
-**
-**     two readable characters of the name, four characters of a hash of the
-**     whole host name, "~N", and the first three characters of the
-**     extension:  "monthly backup 1.bak" -> "MO5K2Q~1.BAK"
-**
-** so it is the same in every run and in every program that reads the
-** directory.  N is the round of naming in which the entry claims it
-** (naming.h): 1, unless another entry of the directory claims the same
-** name; alias number N > 1 carries a hash seeded by N.
+** device, is its own DOS name; every other one gets an alias (naming.h says
+** how an alias is made and numbered).
 **
 ** Patterns match as DOS matches them, field by field on the 8.3 name.  An
 ** aliased entry is reached by a wildcard pattern only when its host name
@@ -56,17 +48,6 @@ std::string dosSpellingOf(const std::string& hostName);
 
 /* The host (UTF-8) spelling of a name given in code page 437. */
 std::string hostSpellingOf(const std::string& dosName);
-
-/* The DOS name a host name claims first (and has when no other entry
-** claims it): itself upper-cased when that is a short name and no device,
-** else its alias number 1.  `aliased` tells which. */
-std::string ownDosName(const std::string& hostName, bool* aliased);
-
-/* Alias number `n` (1 and up) of a host name: its hash seeded by `n`. */
-std::string aliasOf(const std::string& hostName, unsigned n);
-
-/* The highest alias number. */
-const unsigned LAST_ALIAS_NUMBER = 9999;
 
 /* ------------------------------------------------------------ patterns */
 

@@ -1,6 +1,12 @@
 /*
-** naming.cpp - the rounds in which the entries of a directory claim their
-** DOS names (the rule is at the top of naming.h).
+** naming.cpp - how an alias is made, and the rounds in which the entries
+** of a directory claim their DOS names (the rules are at the top of
+** naming.h).
+**
+** Sections
+**   1. Aliases
+**   2. The claims of an entry
+**   3. The rounds
 */
 #include "platform/common/naming.h"
 
@@ -9,6 +15,8 @@
 #include <string_view>
 
 namespace common {
+
+/* ======================================================= 1. Aliases */
 
 uint32_t aliasHash(const std::string& hostName, unsigned round)
 {
@@ -28,10 +36,98 @@ uint32_t aliasHash(const std::string& hostName, unsigned round)
     return h;
 }
 
+/* Characters of a name part that an alias keeps: blanks and dots go, what
+** may not stand in a DOS name becomes '_'. */
+static std::string aliasChars(const std::string& part, size_t limit)
+{
+    std::string out;
+    for (char ch : part) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.') {
+            continue;
+        }
+        if (out.size() == limit) {
+            break;
+        }
+        out += isDosNameChar(c) ? ch : '_';
+    }
+    return out;
+}
+
+/* Four characters (0-9, A-Z) of a hash of the whole host name. */
+static std::string hashChars(uint32_t h)
+{
+    static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string out(4, '0');
+    for (int i = 3; i >= 0; i--) {
+        out[static_cast<size_t>(i)] = DIGITS[h % 36];
+        h /= 36;
+    }
+    return out;
+}
+
+std::string aliasOf(const std::string& hostName, unsigned n)
+{
+    std::string spelled = dosSpellingOf(hostName);
+    size_t first = spelled.find_first_not_of('.');
+    spelled.erase(0, first == std::string::npos ? spelled.size() : first);
+    size_t dot = spelled.rfind('.');
+    std::string base = aliasChars(spelled.substr(0, dot), 2);
+    std::string ext = dot == std::string::npos ? std::string() : aliasChars(spelled.substr(dot + 1), 3);
+    if (base.empty()) {
+        base = "_";
+    }
+    std::string tail = "~" + std::to_string(n);
+    std::string name = (base + hashChars(aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) {
+        name += "." + ext;
+    }
+    return name;
+}
+
+std::string ownDosName(const std::string& hostName, bool* aliased)
+{
+    std::string spelled = dosSpellingOf(hostName);
+    if (isShortName(spelled) && !isDeviceName(spelled)) {
+        *aliased = false;
+        return spelled;
+    }
+    *aliased = true;
+    return aliasOf(hostName, 1);
+}
+
+/* ======================================================= 2. The claims of an entry */
+
+std::string firstClaim(const std::string& hostName, const std::string& shortName)
+{
+    if (!shortName.empty()) {
+        std::string name = dosSpellingOf(shortName);
+        if (isShortName(name) && !isDeviceName(name)) {
+            return name;
+        }
+    }
+    bool aliased = false;
+    return ownDosName(hostName, &aliased);
+}
+
 std::string laterClaim(const std::string& hostName, unsigned round)
 {
     return aliasOf(hostName, round);
 }
+
+std::string freeClaim(const std::string& hostName, const std::function<bool(const std::string&)>& taken)
+{
+    for (unsigned k = 1; k <= LAST_ALIAS_NUMBER; k++) {
+        bool aliased = false;
+        std::string claim = k == 1 ? ownDosName(hostName, &aliased) : laterClaim(hostName, k);
+        if (!taken(claim)) {
+            return claim;
+        }
+    }
+    return std::string();
+}
+
+/* ======================================================= 3. The rounds */
 
 namespace {
 

@@ -145,6 +145,21 @@ TEST(ConfigureDrives, StartDrive_IsTheFirstMappedLetterAtItsRootWhenNoneHoldsThe
     EXPECT_EQ(currentDirText(), "D:\\");
 }
 
+TEST(ConfigureDrives, MappingAgain_EndsTheSearchesAndHeldFilesOfTheRunBefore)
+{
+    TempDir a;
+    hosttest::writeFile(a.at("ONE.TXT"), "1");
+    hosttest::writeFile(a.at("TWO.TXT"), "2");
+    hosttest::mapDrives("C=" + a.path());
+    FindRecord rec;
+    ASSERT_EQ(findFirst("C:\\*.TXT", 0, &rec), 0);
+    ASSERT_EQ(holdRunFile("C:\\ONE.TXT", nullptr), 0);
+    ASSERT_EQ(runFileNamed("C:\\ONE.TXT"), 1);
+    hosttest::mapDrives("C=" + a.path());
+    EXPECT_EQ(findNext(&rec), DOS_NO_MORE_FILES) << "a search of the run before finds nothing more";
+    EXPECT_EQ(runFileNamed("C:\\ONE.TXT"), 0) << "the files the run before held were its own";
+}
+
 /* ---------------------------------------------------------- resolution */
 
 class Resolve : public ::testing::Test {

@@ -18,7 +18,7 @@
 #include "support.h"
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/names.h"
-#include "platform/host/fs/names.h"
+#include "platform/host/fs/naming.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;

@@ -26,6 +26,7 @@
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/naming.h"
 #include "platform/platform.h"
 
 using hosttest::TempDir;

@@ -226,6 +226,56 @@ TEST(Rounds, AddingEntries_NeverHandsANameToAnotherEntry)
     }
 }
 
+/* ---------------------------------------------------------- claims of one entry */
+
+TEST(Claims, FirstClaim_IsTheFileSystemsShortNameWhenItIsOne)
+{
+    struct Case {
+        const char* host;
+        const char* shortName; /* the file system's own, "" when none */
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"long name.txt", "LONGNA~1.TXT", "LONGNA~1.TXT"},
+        {"readme.txt", "", "README.TXT"},
+        {"long name.txt", "", alias("long name.txt", 1)},
+        {"x.txt", "CON", "X.TXT"},          /* a device is never a claim */
+        {"x.txt", "not short.txt", "X.TXT"}, /* nor a name that is no 8.3 name */
+        {"caf\xc3\xa9 au lait", "caf\xc3\xa9~1", "CAF\x90~1"}, /* spelled in code page 437 */
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::firstClaim(c.host, c.shortName), c.expected) << c.host << " / " << c.shortName;
+    }
+}
+
+TEST(Claims, FreeClaim_IsTheFirstOfItsClaimsThatNoneHolds)
+{
+    struct Case {
+        const char* host;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"readme.txt", {}, "README.TXT"},
+        {"readme.txt", {"README.TXT"}, alias("readme.txt", 2)},
+        {"readme.txt", {"README.TXT", alias("readme.txt", 2)}, alias("readme.txt", 3)},
+        {"readme.txt", {alias("readme.txt", 2)}, "README.TXT"},
+        {"long name.txt", {}, alias("long name.txt", 1)},
+        {"long name.txt", {alias("long name.txt", 1)}, alias("long name.txt", 2)},
+    };
+    for (const Case& c : cases) {
+        std::string got = host::freeClaim(c.host, [&c](const std::string& claim) { return c.taken.count(claim) != 0; });
+        EXPECT_EQ(got, c.expected) << c.host;
+    }
+}
+
+TEST(Claims, FreeClaim_EveryAliasTaken_GivesNone)
+{
+    unsigned asked = 0;
+    EXPECT_EQ(host::freeClaim("readme.txt", [&asked](const std::string&) { return ++asked > 0; }), "");
+    EXPECT_EQ(asked, host::LAST_ALIAS_NUMBER);
+}
+
 /* ---------------------------------------------------------- a large directory */
 
 TEST(Rounds, HundredThousandEntries_AreNamedInLinearTimeEachToItsOwnName)

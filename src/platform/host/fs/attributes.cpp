@@ -5,18 +5,15 @@
 ** Sections
 **   1. The user.DOSATTRIB value
 **   2. The host's own attributes, dates and sizes
-**   3. What each file system can keep
+**   3. What each file system can keep (mounts.h knows the file systems)
 **   4. Reading and keeping attributes
 */
 #include "platform/host/fs/attributes.h"
 
 #include <errno.h>
-#include <linux/magic.h>
 #include <stdio.h>
 
-#include <mutex>
-#include <unordered_map>
-
+#include "platform/host/fs/mounts.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
 
@@ -143,25 +140,6 @@ uint64_t dosSize(const struct stat& st)
 
 /* ======================================================= 3. File systems */
 
-namespace {
-
-struct FileSystem {
-    bool fat = false;
-    bool noXattrs = false; /* the file system answered ENOTSUP */
-};
-
-/* Never destroyed: helper threads may still ask at exit. */
-std::mutex& fileSystemsLock = *new std::mutex();
-std::unordered_map<dev_t, FileSystem>& fileSystems = *new std::unordered_map<dev_t, FileSystem>();
-
-} // namespace
-
-void forgetFileSystems()
-{
-    std::lock_guard<std::mutex> lock(fileSystemsLock);
-    fileSystems.clear();
-}
-
 static bool unsupported(int error)
 {
     return error == ENOTSUP || error == EOPNOTSUPP;
@@ -169,17 +147,10 @@ static bool unsupported(int error)
 
 AttrSource attributeSource(int dirFd, const struct stat& st)
 {
-    std::lock_guard<std::mutex> lock(fileSystemsLock);
-    auto found = fileSystems.find(st.st_dev);
-    if (found == fileSystems.end()) {
-        FileSystem fs;
-        long type = 0;
-        if (hostsys::fsTypeFd(dirFd, &type) == 0) {
-            fs.fat = type == MSDOS_SUPER_MAGIC;
-        }
-        found = fileSystems.emplace(st.st_dev, fs).first;
+    if (fatDevice(dirFd, st.st_dev)) {
+        return AttrSource::Fat;
     }
-    return found->second.fat ? AttrSource::Fat : found->second.noXattrs ? AttrSource::Host : AttrSource::Value;
+    return keepsNoXattrs(st.st_dev) ? AttrSource::Host : AttrSource::Value;
 }
 
 /* ======================================================= 4. Reading and keeping */
@@ -195,8 +166,7 @@ uint8_t attributesFromValue(const std::string& hostName, const struct stat& st, 
     uint8_t bits = 0;
     if (n < 0) {
         if (unsupported(error)) {
-            std::lock_guard<std::mutex> lock(fileSystemsLock);
-            fileSystems[st.st_dev].noXattrs = true;
+            noteNoXattrs(st.st_dev);
         }
     } else if (parseDosAttrib(value, static_cast<size_t>(n), &bits)) {
         return static_cast<uint8_t>((bits & KEPT_BITS) | (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0));
@@ -254,8 +224,7 @@ int storeAttributes(int dirFd, const std::string& entry, const struct stat& st, 
         if (hostsys::setXattrAt(dirFd, name, DOSATTRIB_NAME, text, static_cast<size_t>(len)) != 0) {
             int error = errno;
             if (unsupported(error)) {
-                std::lock_guard<std::mutex> lock(fileSystemsLock);
-                fileSystems[st.st_dev].noXattrs = true;
+                noteNoXattrs(st.st_dev);
             } else {
                 if (mode != (st.st_mode & 07777)) {
                     hostsys::changeModeAt(dirFd, name, st.st_mode & 07777);

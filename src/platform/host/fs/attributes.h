@@ -78,9 +78,6 @@ uint8_t readAttributes(int dirFd, const std::string& name, bool follow, const st
 ** no extended attributes only read-only is kept.  0 on success. */
 int storeAttributes(int dirFd, const std::string& name, const struct stat& st, uint8_t attr);
 
-/* Forgets what is known of the file systems. */
-void forgetFileSystems();
-
 } // namespace host
 
 #endif

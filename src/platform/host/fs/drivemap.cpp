@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "platform/host/fs/attributes.h"
 #include "platform/host/fs/drivetable.h"
+#include "platform/host/fs/files.h"
+#include "platform/host/fs/mounts.h"
+#include "platform/host/fs/pool.h"
+#include "platform/host/fs/watch.h"
 #include "platform/host/msgfile.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -307,10 +310,25 @@ static void findProgramPath()
     placeProgramAlone(dir, name);
 }
 
+/* Drops every cache of the file system room (the table at the top of
+** levels.h), so that a run mapped in the same process as another starts
+** from nothing, as one in a process of its own does. */
+static void dropCaches()
+{
+    forgetSearches();
+    forgetSideLevels();
+    clearDrives();
+    forgetAllWatches();
+    forgetLatestLook();
+    releaseRunFiles();
+    dropReadAhead();
+    forgetDevices();
+    forgetPseudoMounts();
+}
+
 int configureDrives(const char* driveList, char* err, size_t errSize)
 {
-    clearDrives();
-    forgetFileSystems();
+    dropCaches();
     if (err != nullptr && errSize > 0) {
         err[0] = 0;
     }

@@ -1,9 +1,10 @@
 /*
-** drives.cpp - what is mounted where: the drive table (each letter's host
-** directory, label and root level), the current drive and each drive's
-** current directory, and the seam's calls that change and report them.
-** How TRAX_DRIVES fills the table is drivemap.cpp; how a DOS path reaches
-** an entry from these levels is resolve.cpp.
+** drives.cpp - which drive is which host directory: the drive table (each
+** letter's host directory, label and root level), the current drive and
+** each drive's current directory, and the seam's calls that change and
+** report them.  How TRAX_DRIVES fills the table is drivemap.cpp; how a DOS
+** path reaches an entry from these levels is resolve.cpp; which file
+** systems are mounted where is mounts.cpp.
 **
 ** Sections
 **   1. Names
@@ -64,7 +65,7 @@ void clearDrives()
     for (int i = 0; i < DRIVE_COUNT; i++) {
         drives[i] = Drive();
     }
-    sideLevels.clear();
+    forgetSideLevels();
     current = 2;
     programPathText.clear();
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/fs/entry.h"
 #include "platform/host/fs/levels.h"
 #include "platform/platform.h"
 

@@ -58,6 +58,10 @@ int deleteEntry(HostPath& path);
 ** when it is no more. */
 bool handedEntry(const FindRecord* rec, LevelRef* level, int32_t* index);
 
+/* Ends every search (search.cpp): a search record given before finds
+** nothing more, and the levels the searches held are let go. */
+void forgetSearches();
+
 /* Deletes file entry `index` of `level` as DEL of its path does, by what
 ** the last look at it found (lookAgainAt): DOS_FILE_NOT_FOUND when it is
 ** gone, no file, hidden or system; DOS_ACCESS_DENIED when it is read-only

@@ -3,12 +3,11 @@
 ** them (the rules are at the top of levels.h).
 **
 ** Sections
-**   1. Pseudo file systems
-**   2. Opening and closing levels
-**   3. Reading the names
-**   4. Looking names up, adding and removing entries
-**   5. Looking at entries
-**   6. Freshness
+**   1. Opening and closing levels
+**   2. Reading the names
+**   3. Looking names up, adding and removing entries
+**   4. Looking at entries
+**   5. Freshness
 */
 #include "platform/host/fs/levels.h"
 
@@ -16,10 +15,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -27,6 +24,7 @@
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/lookahead.h"
+#include "platform/host/fs/mounts.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/naming.h"
 #include "platform/host/fs/pool.h"
@@ -37,113 +35,7 @@
 
 namespace host {
 
-/* ======================================================= 1. Pseudo file systems */
-
-namespace {
-
-/* Kernel and virtual file systems that hold no files of anyone's: never
-** shown inside a drive, so a drive on "/" does not walk /proc or /sys. */
-const char* const PSEUDO_TYPES[] = {
-    "proc",     "sysfs",    "devtmpfs", "devpts",    "cgroup",      "cgroup2",
-    "debugfs",  "tracefs",  "securityfs", "pstore",  "bpf",         "configfs",
-    "fusectl",  "mqueue",   "hugetlbfs", "binfmt_misc", "autofs",   "efivarfs",
-    "nsfs",     "rpc_pipefs", "selinuxfs",
-};
-
-struct PseudoMounts {
-    bool loaded = false;
-    std::unordered_set<std::string> points;  /* where they are mounted */
-    std::unordered_set<std::string> parents; /* the directories holding those */
-};
-
-PseudoMounts& pseudoMounts = *new PseudoMounts(); /* never destroyed (helpers read it) */
-
-} // namespace
-
-/* A mount table path: "\ooo" stands for the byte with that octal value. */
-static std::string unescapeMountPath(const std::string& field)
-{
-    std::string out;
-    for (size_t i = 0; i < field.size(); i++) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const char* d = field.c_str() + i + 1;
-            if (d[0] >= '0' && d[0] <= '3' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' &&
-                d[2] <= '7') {
-                out += static_cast<char>((d[0] - '0') << 6 | (d[1] - '0') << 3 | (d[2] - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-static bool isPseudoType(const std::string& type)
-{
-    for (const char* t : PSEUDO_TYPES) {
-        if (type == t) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/* Reads /proc/self/mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS
-** [TAGS...] - TYPE SOURCE OPTIONS" a line, in the order of mounting, so a
-** later mount on the same point covers an earlier one. */
-static void loadPseudoMounts()
-{
-    pseudoMounts = PseudoMounts();
-    pseudoMounts.loaded = true;
-    int fd = hostsys::openFile("/proc/self/mountinfo", O_RDONLY);
-    if (fd < 0) {
-        return;
-    }
-    std::string text;
-    char buf[8192];
-    ssize_t n;
-    while ((n = hostsys::readFd(fd, buf, sizeof buf)) > 0) {
-        text.append(buf, static_cast<size_t>(n));
-    }
-    hostsys::closeFd(fd);
-
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::vector<std::string> fields;
-        size_t pos = start;
-        while (pos < end) {
-            size_t blank = text.find(' ', pos);
-            if (blank == std::string::npos || blank > end) {
-                blank = end;
-            }
-            fields.push_back(text.substr(pos, blank - pos));
-            pos = blank + 1;
-        }
-        start = end + 1;
-        auto dash = std::find(fields.begin(), fields.end(), "-");
-        if (dash == fields.end() || dash - fields.begin() < 6 || dash + 1 == fields.end()) {
-            continue;
-        }
-        std::string point = unescapeMountPath(fields[4]);
-        size_t slash = point.rfind('/');
-        if (point.size() < 2 || slash == std::string::npos) {
-            continue; /* the root itself is never inside a drive */
-        }
-        if (!isPseudoType(dash[1])) {
-            pseudoMounts.points.erase(point);
-            continue;
-        }
-        pseudoMounts.points.insert(point);
-        pseudoMounts.parents.insert(slash == 0 ? std::string("/") : point.substr(0, slash));
-    }
-}
-
-/* ======================================================= 2. Opening and closing */
+/* ======================================================= 1. Opening and closing */
 
 namespace {
 
@@ -166,42 +58,13 @@ std::string entryHostPath(const Level& level, const std::string& name)
     return joinHost(level.hostPath, name);
 }
 
-/* true for a file system whose times are no finer than two seconds;
-** known per device. */
-static bool coarseFileSystem(int fd, dev_t dev)
-{
-    static std::unordered_map<dev_t, bool>& known = *new std::unordered_map<dev_t, bool>();
-    auto it = known.find(dev);
-    if (it != known.end()) {
-        return it->second;
-    }
-    static const long FINE[] = {
-        0xEF53,     /* ext2, ext3, ext4 */
-        0x58465342, /* xfs */
-        0x9123683E, /* btrfs */
-        0x01021994, /* tmpfs */
-        0x858458F6, /* ramfs */
-        0xF2F52010, /* f2fs */
-        0x794C7630, /* overlayfs */
-    };
-    long type = 0;
-    bool coarse = true;
-    if (hostsys::fsTypeFd(fd, &type) == 0) {
-        for (long t : FINE) {
-            coarse = coarse && type != t;
-        }
-    }
-    known.emplace(dev, coarse);
-    return coarse;
-}
-
 static LevelRef makeLevel(int fd, const struct stat& st)
 {
     LevelRef level = std::make_shared<Level>();
     level->fd = fd;
     level->dev = st.st_dev;
     level->ino = st.st_ino;
-    level->coarseTimes = coarseFileSystem(fd, st.st_dev);
+    level->coarseTimes = coarseTimes(fd, st.st_dev);
     level->openedChange = st.st_ctim;
     level->modified = st.st_mtime;
     level->bytes = st.st_size;
@@ -211,9 +74,7 @@ static LevelRef makeLevel(int fd, const struct stat& st)
 
 LevelRef openRoot(int drive, const std::string& root)
 {
-    if (!pseudoMounts.loaded) {
-        loadPseudoMounts();
-    }
+    readPseudoMounts();
     int fd = hostsys::openFile(root.c_str(), O_RDONLY | O_DIRECTORY);
     struct stat st;
     if (fd < 0) {
@@ -352,7 +213,7 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
 
 size_t openLevelCount() { return allLevels.size(); }
 
-/* ======================================================= 3. Reading the names */
+/* ======================================================= 2. Reading the names */
 
 namespace {
 
@@ -407,8 +268,7 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     out->link = false;
     switch (type) {
     case DT_DIR:
-        if (pseudoParent &&
-            pseudoMounts.points.count(joinHost(hostPath, name)) != 0) {
+        if (pseudoParent && isPseudoMount(joinHost(hostPath, name))) {
             return false;
         }
         out->kind = EntryKind::Directory;
@@ -459,35 +319,12 @@ static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent,
 
 static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
 
-/* true when device `dev` (the directory open as `fd` is on it) holds a
-** vfat file system; known per device, on any thread. */
-static bool vfatDevice(int fd, dev_t dev)
-{
-    static std::mutex& lock = *new std::mutex();
-    static std::unordered_map<dev_t, bool>& known = *new std::unordered_map<dev_t, bool>(); /* never destroyed (helpers) */
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        auto it = known.find(dev);
-        if (it != known.end()) {
-            return it->second;
-        }
-    }
-    const long MSDOS_MAGIC = 0x4d44;
-    long type = 0;
-    if (hostsys::fsTypeFd(fd, &type) != 0) {
-        return false; /* asked again next time */
-    }
-    std::lock_guard<std::mutex> guard(lock);
-    known.emplace(dev, type == MSDOS_MAGIC);
-    return type == MSDOS_MAGIC;
-}
-
 /* On vfat, the file system's own short names: the names DOS gives these
 ** entries, and so their first claims. */
 static void takeShortNames(int fd, dev_t dev, std::vector<Entry>& entries)
 {
     std::vector<std::pair<std::string, std::string>> both;
-    if (entries.empty() || !vfatDevice(fd, dev) || hostsys::readFatShortNames(fd, &both) != 0) {
+    if (entries.empty() || !fatDevice(fd, dev) || hostsys::readFatShortNames(fd, &both) != 0) {
         return;
     }
     std::unordered_map<std::string, std::string> shortOf(both.begin(), both.end());
@@ -513,7 +350,7 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
     if (rewind && hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
         return false;
     }
-    bool pseudoParent = pseudoMounts.parents.count(hostPath) != 0;
+    bool pseudoParent = holdsPseudoMount(hostPath);
     std::vector<char> space(32 * 1024);
     char* buf = space.data();
     ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
@@ -561,27 +398,13 @@ static void rebuildSubdirs(Level& level)
     }
 }
 
-/* The name an entry claims in round 1: the file system's own short name
-** when it has one (vfat), else its own name or alias 1. */
-static std::string firstClaim(const Entry& e)
-{
-    if (e.shortName[0] != 0) {
-        std::string name = dosSpellingOf(e.shortName);
-        if (isShortName(name) && !isDeviceName(name)) {
-            return name;
-        }
-    }
-    bool aliased = false;
-    return ownDosName(e.hostName, &aliased);
-}
-
 void nameEntries(std::vector<Entry>& entries, NameContests* contested)
 {
     std::vector<const std::string*> hosts(entries.size());
     std::vector<std::string> claims(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         hosts[i] = &entries[i].hostName;
-        claims[i] = firstClaim(entries[i]);
+        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName);
     }
     claims.shrink_to_fit();
     Naming naming;
@@ -751,7 +574,7 @@ bool ensureListed(Level& level)
     return true;
 }
 
-/* ======================================================= 4. Names, adding, removing */
+/* ======================================================= 3. Names, adding, removing */
 
 int32_t findDosName(const Level& level, const std::string& dosName)
 {
@@ -844,7 +667,8 @@ std::vector<std::string> freshHolders(Level& level, const std::string& dosName, 
     for (const Entry& r : now) {
         if (r.hostName == hostName) {
             holders.push_back(r.hostName);
-        } else if (!dosName.empty() && known.count(r.hostName) == 0 && firstClaim(r) == dosName) {
+        } else if (!dosName.empty() && known.count(r.hostName) == 0 &&
+                   firstClaim(r.hostName, r.shortName) == dosName) {
             holders.push_back(r.hostName);
         }
     }
@@ -855,14 +679,9 @@ int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
 {
     Entry e = newEntry(kind);
     e.hostName = hostName;
-    std::string name;
-    for (unsigned k = 1; k <= LAST_ALIAS_NUMBER && name.empty(); k++) {
-        bool aliased = false;
-        std::string claim = k == 1 ? ownDosName(hostName, &aliased) : laterClaim(hostName, k);
-        if (level.contested.count(claim) == 0 && findDosName(level, claim) < 0) {
-            name = claim;
-        }
-    }
+    std::string name = freeClaim(hostName, [&level](const std::string& claim) {
+        return level.contested.count(claim) != 0 || findDosName(level, claim) >= 0;
+    });
     if (name.empty()) {
         return -1;
     }
@@ -902,7 +721,7 @@ void dropLook(Level& level, uint32_t index)
     forgetReadAhead(level.dev, level.ino);
 }
 
-/* ======================================================= 5. Looking at entries */
+/* ======================================================= 4. Looking at entries */
 
 void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
 {
@@ -949,6 +768,8 @@ bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
     *ino = latestLook.ino;
     return true;
 }
+
+void forgetLatestLook() { latestLook = LatestLook(); }
 
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
@@ -1015,7 +836,7 @@ bool lookAgainAt(Level& level, uint32_t index)
     return lookAtOne(level, index); /* one item: never handed to the helpers */
 }
 
-/* ======================================================= 6. Freshness */
+/* ======================================================= 5. Freshness */
 
 void noteOutsideChange()
 {

@@ -9,6 +9,43 @@
 ** level that holds it; no path is walked from the root again, so a renamed
 ** or swapped directory cannot redirect an operation.
 **
+** The caches of the file system room: everything it keeps beyond one call,
+** what it holds, when it is dropped, and its one reset.  dropCaches
+** (drivemap.cpp), the first step of configureDrives, calls every reset, so
+** a run mapped in a process that ran another (the tests) starts from
+** nothing, as a run in a process of its own does.
+**
+**   cache          file          holds                       dropped                      reset
+**   -------------  ------------  --------------------------  ---------------------------  ------------------
+**   drive levels   drives.cpp    the root and current        a current one when the       clearDrives
+**                                directory of each drive,    directory changes; all when
+**                                with their listings         the drives are mapped again
+**   side levels    drives.cpp    the 8 levels reached last   when a walk begins           forgetSideLevels
+**                                outside the walk            (giveBackForWalk)
+**   searches       search.cpp    the open searches (160),    when a search ends, or a     forgetSearches
+**                                each with its level         newer one takes its slot
+**   latest look    levels.cpp    device and inode the        at the next look             forgetLatestLook
+**                                walk's latest look found
+**   watches        watch.cpp     inotify watches on the      with their levels, or when   forgetAllWatches
+**                                parents of checked levels   the watched directory goes
+**   run files      runfiles.cpp  device and inode of the     when the core closes its     releaseRunFiles
+**                                run's own files             streams
+**   read ahead     pool.cpp      what helper threads read    as pool.h says               dropReadAhead
+**                                ahead of the walk
+**   devices        mounts.cpp    per device: its file        only by the reset            forgetDevices
+**                                system (coarse times,
+**                                FAT), no extended
+**                                attributes
+**   pseudo mounts  mounts.cpp    where proc, sysfs, ... are  read again at the first      forgetPseudoMounts
+**                                mounted                     root opened after the reset
+**
+** A level's listing (its entries, their names and looks: the rules below)
+** lives as long as the level, held by the drive table, the side levels,
+** the searches and whoever resolved a path to it; it goes with the last.
+**
+** The set of levels alive (levels.cpp, so that a program's run can make
+** them all suspect) is no cache: a level leaves it when it goes.
+**
 ** What a level remembers, and how long it holds (levels.cpp owns all of it):
 **   - The names and kinds of the entries are read once, when the level is
 **     first searched.  Later searches are answered from the listing.  What
@@ -58,33 +95,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/fs/entry.h"
+
 namespace host {
-
-enum class EntryKind : uint8_t { File, Directory };
-
-/* What a look at an entry found. */
-enum class Look : uint8_t {
-    Unknown, /* not looked at during this visit */
-    Seen,    /* size, date and attribute hold what the look found */
-    Failed,  /* gone, or no longer of its kind */
-};
-
-/* One entry of a level, as DOS sees it. */
-struct Entry {
-    std::string hostName;
-    char dosName[13];      /* 8.3, upper case, code page 437 */
-    char shortName[13];    /* the file system's own short name (vfat), else empty */
-    EntryKind kind;
-    bool link;             /* a symbolic link to a regular file */
-    bool aliased;          /* dosName is an alias, not the host name itself */
-    bool gone;             /* removed: no search finds it any more */
-    Look look;
-    bool attributesRead;   /* the look read the DOS attributes; false: `attribute` holds the host's own */
-    uint8_t attribute;     /* ATTR_* */
-    uint16_t date;         /* DOS date and time words */
-    uint16_t time;
-    uint64_t size;         /* bytes */
-};
 
 /* DOS names two or more entries claimed, and their host names. */
 typedef std::unordered_map<std::string, std::vector<std::string>> NameContests;
@@ -227,13 +240,6 @@ void dropLook(Level& level, uint32_t index);
 ** again. */
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
 
-/* true when a look at entry `e` is still to be made: none this visit, or
-** one that left out the attributes now wanted. */
-inline bool lookWanted(const Entry& e, bool attributes)
-{
-    return e.look == Look::Unknown || (attributes && e.look == Look::Seen && !e.attributesRead);
-}
-
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);
 
@@ -246,6 +252,9 @@ bool lookAgainAt(Level& level, uint32_t index);
 ** for entry `index` of `level` (through a link, its target's); false when
 ** the latest look was of another entry or found nothing. */
 bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino);
+
+/* Forgets the latest look's identity. */
+void forgetLatestLook();
 
 /* ------------------------------------------------------------ freshness */
 

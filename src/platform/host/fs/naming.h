@@ -1,6 +1,7 @@
 /*
-** naming.h - which entry of a directory owns which DOS name: the rounds are
-** shared with the Windows build (platform/common/naming.h).
+** naming.h - how an alias is made and numbered, and which entry of a
+** directory owns which DOS name: shared with the Windows build
+** (platform/common/naming.h).
 */
 #ifndef TRAX_HOST_FS_NAMING_H
 #define TRAX_HOST_FS_NAMING_H

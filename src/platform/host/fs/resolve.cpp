@@ -14,6 +14,7 @@
 #include "platform/host/console/text.h"
 #include "platform/host/fs/drivetable.h"
 #include "platform/host/fs/names.h"
+#include "platform/host/fs/naming.h"
 
 namespace host {
 

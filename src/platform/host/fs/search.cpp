@@ -110,6 +110,13 @@ static void freeSlot(SearchSlot& s)
     s.passedOver.clear();
 }
 
+void forgetSearches()
+{
+    for (int i = 0; i < SEARCH_SLOTS; i++) {
+        freeSlot(slots[i]);
+    }
+}
+
 /* ======================================================= 2. Matching */
 
 /* true when an entry with attributes `attr` is found by a search for `mask`:

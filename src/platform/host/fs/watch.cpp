@@ -171,4 +171,14 @@ void forgetWatches(Level& level)
     }
 }
 
+void forgetAllWatches()
+{
+    std::lock_guard<std::mutex> hold(watches.lock);
+    while (!watches.byWd.empty()) {
+        auto it = watches.byWd.begin();
+        hostsys::unwatch(watches.fd, it->first);
+        dropWatch(it);
+    }
+}
+
 } // namespace host

@@ -38,6 +38,10 @@ void watchNameFrom(Level& level);
 ** for it. */
 void forgetWatches(Level& level);
 
+/* Every watch goes; the levels still held are stat'ed at their next check
+** and watched anew. */
+void forgetAllWatches();
+
 } // namespace host
 
 #endif
