@@ -13,7 +13,11 @@
 #include <string>
 
 #include "platform/common/profile.h"
+#include "platform/host/pc/handles.h"
+#include "platform/host/fs/drives.h"
 #include "platform/host/sys.h"
+
+extern char** environ;
 
 namespace {
 
@@ -21,6 +25,30 @@ common::MachineProfile activeProfile;
 bool configured = false;
 
 } // namespace
+
+/* What the emulated PC's shared parts (platform/common/) take from the
+** Linux build. */
+const common::MachineProfile& common::activeMachine() { return host::machineProfile(); }
+
+uint32_t common::environmentStringBytes()
+{
+    uint32_t bytes = 1;
+    for (char** e = environ; e != nullptr && *e != nullptr; e++) {
+        bytes += static_cast<uint32_t>(strlen(*e)) + 1;
+    }
+    return bytes;
+}
+
+int16_t common::lastDrive()
+{
+    int16_t last = 0;
+    for (int d = 0; d < host::DRIVE_COUNT; d++) {
+        if (host::driveMapped(d)) {
+            last = static_cast<int16_t>(d + 1);
+        }
+    }
+    return last;
+}
 
 int host::readProfile(const char* path, common::MachineProfile* out, char* err, size_t errSize)
 {
@@ -57,10 +85,8 @@ int host::configureMachine(const char* path, char* err, size_t errSize)
     }
     activeProfile = next;
     configured = true;
-    resetProcessRecords();
-    resetRealModeMemory();
-    resetEmsManager();
-    resetXmsDriver();
+    /* The one place the machine's parts are put back to their start. */
+    common::resetMachine();
     resetDosHandles();
     return 0;
 }
