@@ -86,6 +86,7 @@ struct MachineProfile {
     uint16_t xmsVersion = 0x0300; /* BCD */
     uint16_t xmsRevision = 0x0395;
     std::vector<uint32_t> xmsFreeKB{15360}; /* the free blocks, lowest address first */
+    bool xmsFreeFixed = false;              /* free_kb given (else Windows gives its own) */
     uint16_t xmsHandles = 32;
     HmaState hma = HmaState::Free;
     uint16_t hmaMinBytes = 0; /* the smallest request for the HMA that is granted */

@@ -430,6 +430,7 @@ const Key KEYS[] = {
      [](Reading& r, const std::string& v, int) {
          std::vector<uint32_t> list;
          std::string err = parseList(v, 4194304, &list);
+         r.profile.xmsFreeFixed = true;
          r.profile.xmsFreeKB.clear();
          for (uint32_t kb : list) {
              if (kb != 0) {
