@@ -390,6 +390,34 @@ def sys_report_over_the_example_profile(root):
     return problems
 
 
+def with_profile(root, name, text, args, keys=b"     \n\n\n\n\n\n\n\n\n\n"):
+    """trax.exe with TRAX_MACHINE naming a profile of `text` on drive N:."""
+    touch(os.path.join(root, name), text)
+    saved = os.environ.get("TRAX_MACHINE")
+    os.environ["TRAX_MACHINE"] = "N:\\" + name
+    try:
+        return trax(args, root, keys)
+    finally:
+        if saved is None:
+            del os.environ["TRAX_MACHINE"]
+        else:
+            os.environ["TRAX_MACHINE"] = saved
+
+
+def xms_free_memory_is_the_machines(root):
+    """A profile whose [xms] gives no free_kb: the driver's free extended
+    memory is the machine's free physical memory (GlobalMemoryStatusEx),
+    not the 15,360 KB the Linux build gives."""
+    out, code = with_profile(root, "XMS.INI", "[xms]\n", ["N:\\", "/sys"])
+    m = re.search(r"Allocated in the first phase:\s+(\d+) KB", out)
+    problems = []
+    if code != 0 or m is None:
+        problems.append("code %d, no allocation in the report:\n%s" % (code, out))
+    elif int(m.group(1)) <= 15360:
+        problems.append("the driver had %s KB free, not the machine's memory" % m.group(1))
+    return problems
+
+
 def malformed_profile_refused(root):
     """A malformed profile ends the start with one line naming the file,
     the line and what is wrong, and exit code 1, as on Linux."""
@@ -440,6 +468,7 @@ CASES = [
     ("Esc on the console stops the walk with 5", esc_on_the_console),
     ("/sys over the example profile shows what Linux shows", sys_report_over_the_example_profile),
     ("a malformed machine profile is refused at the start", malformed_profile_refused),
+    ("[xms] without free_kb: the machine's free memory", xms_free_memory_is_the_machines),
 ]
 
 LINUX_PROGRAM = ""
