@@ -306,6 +306,35 @@ def esc_on_the_console(root):
     return problems
 
 
+def console_restored_after_ctrl_c(root):
+    """Ctrl-C typed on the console during a walk ends trax with the code a
+    console program ended by Ctrl-C has on Windows (C000013Ah; on Linux
+    the run ends by SIGINT), and the console's code pages (850 before) and
+    modes are what they were.  console_probe.exe runs trax on the console
+    and stays through the Ctrl-C to look."""
+    for i in range(3000):
+        touch(os.path.join(root, "P", "F%04d.TXT" % i))
+    out, code = pty_run(root, ["Y:\\PROBE.EXE", PROGRAM + " N:\\P\\*.TXT", "N:\\REPORT.TXT"],
+                        b"F0001.TXT", b"\x03")
+    problems = []
+    report = os.path.join(root, "REPORT.TXT")
+    if code != 0 or not os.path.exists(report):
+        return ["the probe ended with %s and left no report:\n%r" % (code, out[-400:])]
+    with open(report) as f:
+        lines = f.read().splitlines()
+    before = [l.split(": ", 1)[1] for l in lines if l.startswith("before: ")]
+    after = [l.split(": ", 1)[1] for l in lines if l.startswith("after: ")]
+    if "exit code c000013ah" not in lines:
+        problems.append("trax did not end by Ctrl-C: %r" % lines)
+    if not before or "input cp 850, output cp 850" not in before[0]:
+        problems.append("the console did not start at 850: %r" % lines)
+    if before != after:
+        problems.append("the console is not as it was: %r" % lines)
+    if out.count(b".TXT") > 2000:
+        problems.append("the walk went on after Ctrl-C")
+    return problems
+
+
 def working_directory_too_long(root):
     """A command whose directory is 259 characters or more is refused with
     a message (Wine would run it elsewhere), and the run ends with 9."""
@@ -466,6 +495,7 @@ CASES = [
     ("a too-long working directory is refused", working_directory_too_long),
     ("a linked directory is not entered", linked_directory_not_entered),
     ("Esc on the console stops the walk with 5", esc_on_the_console),
+    ("Ctrl-C on the console: the code pages and modes are back", console_restored_after_ctrl_c),
     ("/sys over the example profile shows what Linux shows", sys_report_over_the_example_profile),
     ("a malformed machine profile is refused at the start", malformed_profile_refused),
     ("[xms] without free_kb: the machine's free memory", xms_free_memory_is_the_machines),
@@ -478,6 +508,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", default=os.path.join(TOP, "build-win", "trax.exe"))
     parser.add_argument("--messages", default=os.path.join(TOP, "build-win", "TRAX.MSG"))
+    parser.add_argument("--probe", default=os.path.join(TOP, "build-win", "console_probe.exe"))
     parser.add_argument("--linux", default=os.path.join(TOP, "build-win", "linux", "trax"),
                         help="the Linux program to compare the system report with")
     parser.add_argument("--only", default="")
@@ -488,6 +519,7 @@ def main():
     program_dir = tempfile.mkdtemp(prefix="trax-win-program-")
     shutil.copy(options.exe, os.path.join(program_dir, "TRAX.EXE"))
     shutil.copy(options.messages, os.path.join(program_dir, "TRAX.MSG"))
+    shutil.copy(options.probe, os.path.join(program_dir, "PROBE.EXE"))
     set_drive("y", program_dir)
     empty = tempfile.mkdtemp(prefix="trax-win-empty-")
     passed = failed = 0

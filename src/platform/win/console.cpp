@@ -135,6 +135,12 @@ BOOL WINAPI onControl(DWORD event)
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         consoleRestore();
     }
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        /* Ended by Ctrl-C, with the code Windows' own handler gives (as on
+        ** Linux the run ends by SIGINT): Wine's handler would end it with
+        ** 0, as if the run had been done. */
+        ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
     return FALSE; /* the system's own handler ends the process */
 }
 
