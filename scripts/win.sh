@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 build_only=0
 [ "${1:-}" = "--build-only" ] && build_only=1
 
-packages=(cmake make python3 mingw-w64 g++-mingw-w64-x86-64-posix googletest)
+packages=(cmake make g++ python3 mingw-w64 g++-mingw-w64-x86-64-posix googletest)
 [ $build_only -eq 1 ] || packages+=(wine64)
 missing=()
 for p in "${packages[@]}"; do
@@ -64,6 +64,11 @@ trap cleanup EXIT
 rm -f "$WINEPREFIX/dosdevices/z:"
 [ ! -e "$WINEPREFIX/dosdevices/z:" ]
 
+# The Linux program too, which the Windows cases compare the system report
+# with (the same profile must give the same emulated PC).
+cmake -S . -B build-win/linux -DCMAKE_BUILD_TYPE=Release -DTRAX_TESTS=OFF "${launcher[@]}" >/dev/null
+cmake --build build-win/linux --target trax -j"$(nproc)" >/dev/null
+
 ctest --test-dir build-win --output-on-failure -j4
 python3 tests/dos/harness.py --wine build-win/trax.exe
-python3 tests/win/cases.py --exe build-win/trax.exe
+python3 tests/win/cases.py --exe build-win/trax.exe --linux build-win/linux/trax

@@ -306,6 +306,35 @@ def esc_on_the_console(root):
     return problems
 
 
+def console_restored_after_ctrl_c(root):
+    """Ctrl-C typed on the console during a walk ends trax with the code a
+    console program ended by Ctrl-C has on Windows (C000013Ah; on Linux
+    the run ends by SIGINT), and the console's code pages (850 before) and
+    modes are what they were.  console_probe.exe runs trax on the console
+    and stays through the Ctrl-C to look."""
+    for i in range(3000):
+        touch(os.path.join(root, "P", "F%04d.TXT" % i))
+    out, code = pty_run(root, ["Y:\\PROBE.EXE", PROGRAM + " N:\\P\\*.TXT", "N:\\REPORT.TXT"],
+                        b"F0001.TXT", b"\x03")
+    problems = []
+    report = os.path.join(root, "REPORT.TXT")
+    if code != 0 or not os.path.exists(report):
+        return ["the probe ended with %s and left no report:\n%r" % (code, out[-400:])]
+    with open(report) as f:
+        lines = f.read().splitlines()
+    before = [l.split(": ", 1)[1] for l in lines if l.startswith("before: ")]
+    after = [l.split(": ", 1)[1] for l in lines if l.startswith("after: ")]
+    if "exit code c000013ah" not in lines:
+        problems.append("trax did not end by Ctrl-C: %r" % lines)
+    if not before or "input cp 850, output cp 850" not in before[0]:
+        problems.append("the console did not start at 850: %r" % lines)
+    if before != after:
+        problems.append("the console is not as it was: %r" % lines)
+    if out.count(b".TXT") > 2000:
+        problems.append("the walk went on after Ctrl-C")
+    return problems
+
+
 def working_directory_too_long(root):
     """A command whose directory is 259 characters or more is refused with
     a message (Wine would run it elsewhere), and the run ends with 9."""
@@ -323,6 +352,123 @@ def working_directory_too_long(root):
         problems.append("a command ran in the long directory:\n" + out)
     if code != 9:
         problems.append("exit code %d, expected 9" % code)
+    return problems
+
+
+# The system report without what belongs to the process rather than the
+# emulated PC: the environment's strings (from the Environment heading to
+# the master environment's size) and their size, and the drive's free space
+# (the runs themselves change it).  The pager's prompts are taken out
+# first (they fall after every screenful, so where depends on how many
+# strings the environment holds).  Everything else must be the same.
+def report_without_environment(text):
+    text = re.sub(r"More\? \(H for help\)\r *\r", "", text).replace("\r\n", "\n")
+    out = []
+    skipping = False
+    for line in text.split("\n"):
+        if skipping and "Master environment:" not in line:
+            continue
+        skipping = False
+        if line.strip() == "Environment":
+            out += [line, "  (the environment's strings)"]
+            skipping = True
+            continue
+        if "Environment strings:" in line:
+            line = "  Environment strings:  (their size)"
+        elif "Free space on it:" in line:
+            line = "  Free space on it:  (the drive's)"
+        out.append(line)
+    return "\n".join(out)
+
+
+def sys_report_over_the_example_profile(root):
+    """/sys over example/machine.ini shows what the Linux program shows over
+    the same profile, from the same emulated PC (DOS, memory, BIOS
+    figures, the EMS manager and the XMS driver test), but for the
+    environment's strings and size and the drive's free space."""
+    if not LINUX_PROGRAM or not os.path.exists(LINUX_PROGRAM):
+        return ["no Linux program to compare with (--linux)"]
+    profile = os.path.join(root, "MACHINE.INI")
+    shutil.copy(os.path.join(TOP, "example", "machine.ini"), profile)
+    keys = b"     \n\n\n\n\n\n\n\n\n\n"
+    # The Linux program over the same directory as drive N:, never beyond it.
+    env = dict(os.environ, TRAX_DRIVES="N=" + root, TRAX_MACHINE=profile, LC_ALL="C.UTF-8")
+    p = subprocess.run([LINUX_PROGRAM, "N:\\", "/sys"], cwd=root, input=keys, stdout=subprocess.PIPE,
+                       env=env, timeout=60)
+    linux = p.stdout.decode("latin-1")
+    saved = os.environ.get("TRAX_MACHINE")
+    os.environ["TRAX_MACHINE"] = "N:\\MACHINE.INI"
+    try:
+        windows, code = trax(["N:\\", "/sys"], root, keys)
+    finally:
+        if saved is None:
+            del os.environ["TRAX_MACHINE"]
+        else:
+            os.environ["TRAX_MACHINE"] = saved
+    problems = []
+    if code != p.returncode:
+        problems.append("exit code %d, on Linux %d" % (code, p.returncode))
+    for must in ("EMS version:   4.00", "Allocated in the first phase:  3000 KB", "DOS version:  6.22"):
+        if must not in windows:
+            problems.append("no %r in the report:\n%s" % (must, windows))
+    a, b = report_without_environment(linux), report_without_environment(windows)
+    if a != b:
+        import difflib
+        problems.append("the report differs from Linux's:\n" + "\n".join(
+            difflib.unified_diff(a.split("\n"), b.split("\n"), "linux", "windows", lineterm="")))
+    return problems
+
+
+def with_profile(root, name, text, args, keys=b"     \n\n\n\n\n\n\n\n\n\n"):
+    """trax.exe with TRAX_MACHINE naming a profile of `text` on drive N:."""
+    touch(os.path.join(root, name), text)
+    saved = os.environ.get("TRAX_MACHINE")
+    os.environ["TRAX_MACHINE"] = "N:\\" + name
+    try:
+        return trax(args, root, keys)
+    finally:
+        if saved is None:
+            del os.environ["TRAX_MACHINE"]
+        else:
+            os.environ["TRAX_MACHINE"] = saved
+
+
+def xms_free_memory_is_the_machines(root):
+    """A profile whose [xms] gives no free_kb: the driver's free extended
+    memory is the machine's free physical memory (GlobalMemoryStatusEx),
+    not the 15,360 KB the Linux build gives."""
+    out, code = with_profile(root, "XMS.INI", "[xms]\n", ["N:\\", "/sys"])
+    m = re.search(r"Allocated in the first phase:\s+(\d+) KB", out)
+    problems = []
+    if code != 0 or m is None:
+        problems.append("code %d, no allocation in the report:\n%s" % (code, out))
+    elif int(m.group(1)) <= 15360:
+        problems.append("the driver had %s KB free, not the machine's memory" % m.group(1))
+    return problems
+
+
+def malformed_profile_refused(root):
+    """A malformed profile ends the start with one line naming the file,
+    the line and what is wrong, and exit code 1, as on Linux."""
+    touch(os.path.join(root, "BAD.INI"), "[bios]\nbase_memory = 700\n")
+    saved = os.environ.get("TRAX_MACHINE")
+    os.environ["TRAX_MACHINE"] = "N:\\BAD.INI"
+    try:
+        p = subprocess.run([WINE_RUN, PROGRAM, "N:\\", "/sys"], cwd=root, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                           env=dict(os.environ, WINEDEBUG="-all", LC_ALL="C.UTF-8"))
+    finally:
+        if saved is None:
+            del os.environ["TRAX_MACHINE"]
+        else:
+            os.environ["TRAX_MACHINE"] = saved
+    err = p.stderr.decode("latin-1").strip()
+    want = "trax: TRAX_MACHINE: N:\\BAD.INI:2: [bios] base_memory: 700 is out of range (16 to 640)"
+    problems = []
+    if err != want or p.returncode != 1:
+        problems.append("exit code %d, standard error %r; expected 1 and %r" % (p.returncode, err, want))
+    if p.stdout:
+        problems.append("output on a refused start: %r" % p.stdout)
     return problems
 
 
@@ -349,19 +495,31 @@ CASES = [
     ("a too-long working directory is refused", working_directory_too_long),
     ("a linked directory is not entered", linked_directory_not_entered),
     ("Esc on the console stops the walk with 5", esc_on_the_console),
+    ("Ctrl-C on the console: the code pages and modes are back", console_restored_after_ctrl_c),
+    ("/sys over the example profile shows what Linux shows", sys_report_over_the_example_profile),
+    ("a malformed machine profile is refused at the start", malformed_profile_refused),
+    ("[xms] without free_kb: the machine's free memory", xms_free_memory_is_the_machines),
 ]
+
+LINUX_PROGRAM = ""
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", default=os.path.join(TOP, "build-win", "trax.exe"))
     parser.add_argument("--messages", default=os.path.join(TOP, "build-win", "TRAX.MSG"))
+    parser.add_argument("--probe", default=os.path.join(TOP, "build-win", "console_probe.exe"))
+    parser.add_argument("--linux", default=os.path.join(TOP, "build-win", "linux", "trax"),
+                        help="the Linux program to compare the system report with")
     parser.add_argument("--only", default="")
     options = parser.parse_args()
+    global LINUX_PROGRAM
+    LINUX_PROGRAM = os.path.abspath(options.linux)
     prefix()
     program_dir = tempfile.mkdtemp(prefix="trax-win-program-")
     shutil.copy(options.exe, os.path.join(program_dir, "TRAX.EXE"))
     shutil.copy(options.messages, os.path.join(program_dir, "TRAX.MSG"))
+    shutil.copy(options.probe, os.path.join(program_dir, "PROBE.EXE"))
     set_drive("y", program_dir)
     empty = tempfile.mkdtemp(prefix="trax-win-empty-")
     passed = failed = 0

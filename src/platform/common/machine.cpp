@@ -4,6 +4,10 @@
 */
 #include "platform/common/machine.h"
 
+#include "platform/common/ems.h"
+#include "platform/common/memory.h"
+#include "platform/common/xms.h"
+
 namespace common {
 
 uint16_t paragraphsOf(uint32_t bytes)
@@ -42,6 +46,14 @@ uint16_t equipmentWord(int printers, int diskettes)
         word = static_cast<uint16_t>(word | 0x0001 | (((diskettes - 1) & 3) << 6));
     }
     return word;
+}
+
+void resetMachine()
+{
+    resetProcessRecords();
+    resetRealModeMemory();
+    resetEmsManager();
+    resetXmsDriver();
 }
 
 } // namespace common

@@ -3,8 +3,7 @@
 ** the core: the machine profile's record with the defaults of a machine
 ** without a profile, and the chain of process records built from it.
 **
-** The Linux build reads profiles (TRAX_MACHINE, platform/host/pc/); the
-** Windows build runs with the defaults, with the real environment's size.
+** Both builds read the profile TRAX_MACHINE names (profile.h).
 */
 #ifndef TRAX_COMMON_MACHINE_H
 #define TRAX_COMMON_MACHINE_H
@@ -87,6 +86,7 @@ struct MachineProfile {
     uint16_t xmsVersion = 0x0300; /* BCD */
     uint16_t xmsRevision = 0x0395;
     std::vector<uint32_t> xmsFreeKB{15360}; /* the free blocks, lowest address first */
+    bool xmsFreeFixed = false;              /* free_kb given (else Windows gives its own) */
     uint16_t xmsHandles = 32;
     HmaState hma = HmaState::Free;
     uint16_t hmaMinBytes = 0; /* the smallest request for the HMA that is granted */
@@ -118,6 +118,23 @@ std::vector<ProcessRecord> processChain(const MachineProfile& p, uint32_t ownByt
 ** there are, the diskette drives, and the coprocessor every x86-64
 ** processor has built in. */
 uint16_t equipmentWord(int printers, int diskettes);
+
+/* What each platform gives the emulated PC's shared parts (memory.cpp,
+** ems.cpp, xms.cpp): */
+
+/* The profile the machine runs with. */
+const MachineProfile& activeMachine();
+
+/* What the environment's strings take in a DOS block: each with its zero,
+** then the closing zero. */
+uint32_t environmentStringBytes();
+
+/* The last drive there is (1 = A:), 0 when there is none. */
+int16_t lastDrive();
+
+/* The emulated PC's parts put back to their state at start, each by its
+** own reset: the memory records, the EMS manager, the XMS driver. */
+void resetMachine();
 
 } // namespace common
 

@@ -130,10 +130,30 @@ struct Saved {
 Saved saved;
 volatile LONG restored = 0;
 
+/* The console's input mode is changed under this lock, and never again
+** once consoleRestore has put it back: Ctrl-C restores on a thread of its
+** own while the walk may be changing the mode for a key. */
+SRWLOCK modeLock = SRWLOCK_INIT;
+
+/* Sets the console's input mode unless the console has been put back. */
+bool setInputMode(HANDLE handle, DWORD mode)
+{
+    AcquireSRWLockExclusive(&modeLock);
+    bool done = restored == 0 && SetConsoleMode(handle, mode) != 0;
+    ReleaseSRWLockExclusive(&modeLock);
+    return done;
+}
+
 BOOL WINAPI onControl(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         consoleRestore();
+    }
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        /* Ended by Ctrl-C, with the code Windows' own handler gives (as on
+        ** Linux the run ends by SIGINT): Wine's handler would end it with
+        ** 0, as if the run had been done. */
+        ExitProcess(STATUS_CONTROL_C_EXIT);
     }
     return FALSE; /* the system's own handler ends the process */
 }
@@ -172,7 +192,9 @@ void consoleStart()
 
 void consoleRestore()
 {
+    AcquireSRWLockExclusive(&modeLock);
     if (!saved.have || InterlockedExchange(&restored, 1) != 0) {
+        ReleaseSRWLockExclusive(&modeLock);
         return;
     }
     if (saved.outputCp != 0) {
@@ -187,6 +209,7 @@ void consoleRestore()
     if (output.console) {
         SetConsoleMode(output.handle, saved.outputMode);
     }
+    ReleaseSRWLockExclusive(&modeLock);
 }
 
 /* ======================================================= 3. Keys */
@@ -325,14 +348,14 @@ public:
     KeyMode()
     {
         if (input.console && GetConsoleMode(input.handle, &saved_)) {
-            set_ = SetConsoleMode(input.handle, (saved_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
-                                                    ENABLE_PROCESSED_INPUT) != 0;
+            set_ = setInputMode(input.handle, (saved_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
+                                                  ENABLE_PROCESSED_INPUT);
         }
     }
     ~KeyMode()
     {
         if (set_) {
-            SetConsoleMode(input.handle, saved_);
+            setInputMode(input.handle, saved_);
         }
     }
     KeyMode(const KeyMode&) = delete;
@@ -509,10 +532,10 @@ int16_t lineInputPeek()
         if (input.console) {
             DWORD mode = 0;
             GetConsoleMode(input.handle, &mode);
-            SetConsoleMode(input.handle, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+            setInputMode(input.handle, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
             DWORD got = 0;
             BOOL ok = ReadFile(input.handle, input.buf, sizeof input.buf, &got, nullptr);
-            SetConsoleMode(input.handle, mode);
+            setInputMode(input.handle, mode);
             if (!ok || got == 0) {
                 return -1;
             }

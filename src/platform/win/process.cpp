@@ -3,12 +3,13 @@
 ** path and environment, the command interpreter, the clock, and what the
 ** PC and DOS tell of the machine.
 **
-** The machine is the emulated PC the Linux build shows without a machine
-** profile (platform/common/machine.h: 640 KB, DOS 5.0, the process record
-** at 1000h below one parent, no expanded or extended memory manager), with
-** the figures Windows has: the environment, the coprocessor, the diskette
-** drives A: and B: where they are removable, and the printer ports Windows
-** knows.
+** The machine is the emulated PC of the Linux build, with the machine
+** profile TRAX_MACHINE names read by the same code (platform/common/:
+** profile.cpp, memory.cpp, ems.cpp, xms.cpp), and with the figures Windows
+** has where the profile gives none: the environment, the coprocessor, the
+** diskette drives A: and B: where they are removable, the printer ports
+** Windows knows, and the free physical memory as the XMS driver's free
+** extended memory.
 **
 ** Sections (numbered as in platform.h)
 **   5. Command interpreter
@@ -21,11 +22,15 @@
 */
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/common/cp437.h"
+#include "platform/common/ems.h"
 #include "platform/common/machine.h"
+#include "platform/common/profile.h"
 #include "platform/win/win.h"
 #include "run/run.h"
 
@@ -110,8 +115,14 @@ int16_t runCommand(const char* command)
 
 /* ================================================================ 6. Clock */
 
+const common::MachineProfile& machine();
+
 void today(DosDate* out)
 {
+    if (machine().dateFixed) {
+        *out = machine().date;
+        return;
+    }
     SYSTEMTIME t;
     GetLocalTime(&t);
     out->day = static_cast<int16_t>(t.wDay);
@@ -122,6 +133,10 @@ void today(DosDate* out)
 
 void timeNow(DosTime* out)
 {
+    if (machine().timeFixed) {
+        *out = machine().time;
+        return;
+    }
     SYSTEMTIME t;
     GetLocalTime(&t);
     out->hour = static_cast<int16_t>(t.wHour);
@@ -147,15 +162,86 @@ bool printerPresent(int port)
 
 } // namespace
 
-/* The machine without a profile. */
-const common::MachineProfile& machine()
+namespace {
+
+common::MachineProfile activeProfile;
+
+/* What the machine has without a profile that says otherwise: extended
+** memory as free as the machine's physical memory, in one block, as much
+** as an XMS driver can give (just under 4 GB). */
+void addRealFigures(common::MachineProfile* p)
 {
-    static const common::MachineProfile defaults;
-    return defaults;
+    if (p->xmsFreeFixed) {
+        return;
+    }
+    MEMORYSTATUSEX status;
+    memset(&status, 0, sizeof status);
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return;
+    }
+    const uint64_t MOST_KB = (0xFFFFFFFFull - 0x110000 - 64 * 1024) / 1024;
+    uint64_t kb = status.ullAvailPhys / 1024;
+    p->xmsFreeKB.assign(1, static_cast<uint32_t>(kb < MOST_KB ? kb : MOST_KB));
+}
+
+/* Reads the profile TRAX_MACHINE names (a Windows path); none gives the
+** defaults.  -1 and one line in `err` when it cannot be read or is
+** malformed, with the same messages as on Linux. */
+int configureMachine(char* err, size_t errSize)
+{
+    common::MachineProfile next;
+    wchar_t path[MAX_PATH * 4];
+    DWORD n = GetEnvironmentVariableW(L"TRAX_MACHINE", path, MAX_PATH * 4);
+    if (n > 0 && n < MAX_PATH * 4) {
+        std::string name = win::cp437OfWide(path);
+        FILE* file = _wfopen(path, L"rb");
+        if (file == nullptr) {
+            snprintf(err, errSize, "TRAX_MACHINE: cannot read %s: %s", name.c_str(), strerror(errno));
+            return -1;
+        }
+        std::string text;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, got);
+        }
+        fclose(file);
+        if (common::parseProfile(name.c_str(), text, &next, err, errSize) != 0) {
+            return -1;
+        }
+    }
+    addRealFigures(&next);
+    activeProfile = next;
+    common::resetMachine();
+    return 0;
+}
+
+} // namespace
+
+/* The machine's profile (the defaults until the start has read it). */
+const common::MachineProfile& machine() { return activeProfile; }
+
+/* What the emulated PC's shared parts take from the Windows build. */
+const common::MachineProfile& common::activeMachine() { return machine(); }
+
+int16_t common::lastDrive()
+{
+    int16_t last = 0;
+    uint32_t known = win::knownDrives();
+    for (int d = 0; d < 26; d++) {
+        if ((known & (1u << d)) != 0) {
+            last = static_cast<int16_t>(d + 1);
+        }
+    }
+    return last;
 }
 
 uint16_t equipmentList()
 {
+    if (machine().equipmentFixed) {
+        return machine().equipment;
+    }
     int printers = 0;
     for (int port = 0; port < PRINTER_PORTS; port++) {
         printers += printerPresent(port) ? 1 : 0;
@@ -254,11 +340,10 @@ void endProcess(int16_t code)
 
 /* ============================================ 11. Process and memory records */
 
-namespace {
+/* The process records and DOS memory are the emulated PC's
+** (platform/common/memory.cpp). */
 
-/* What the environment strings take in a DOS block: each with its zero,
-** then the closing zero. */
-uint32_t environmentBytes()
+uint32_t common::environmentStringBytes()
 {
     readEnvironment();
     uint32_t bytes = 1;
@@ -268,108 +353,53 @@ uint32_t environmentBytes()
     return bytes;
 }
 
-/* The chain, this program's record first: its own block holds the count
-** word and its path as well. */
-std::vector<common::ProcessRecord> processChain()
-{
-    uint32_t own = environmentBytes() + 2 + static_cast<uint32_t>(strlen(programPath())) + 1;
-    return common::processChain(machine(), own, environmentBytes());
-}
+/* ================================================== 12. Expanded memory (EMS) */
 
-bool findRecord(uint16_t segment, common::ProcessRecord* out)
-{
-    for (const common::ProcessRecord& r : processChain()) {
-        if (r.segment == segment) {
-            *out = r;
-            return true;
-        }
-    }
-    return false;
-}
+/* The manager is the emulated PC's (platform/common/ems.cpp); a program
+** looks for it by opening its device EMMXXXX0, the one device that opens
+** here, when the profile says the manager is there. */
+
+namespace {
+
+/* Handles 0 to 4 are the standard devices; the manager's device is the
+** first of a program's own. */
+const uint16_t EMM_HANDLE = 5;
+bool emmOpen = false;
 
 } // namespace
 
-uint16_t currentProcess() { return machine().psp; }
-
-uint16_t processParent(uint16_t psp)
+int16_t openDevice(const char* name, uint16_t* handle)
 {
-    common::ProcessRecord r;
-    return findRecord(psp, &r) ? r.parent : 0;
-}
-
-uint16_t processEnvironment(uint16_t psp)
-{
-    common::ProcessRecord r;
-    return findRecord(psp, &r) ? r.environment : 0;
-}
-
-uint16_t memoryBlockParagraphs(uint16_t segment)
-{
-    if (segment == currentProcess()) {
-        return static_cast<uint16_t>(ownBlockEnd() - segment);
+    if (name == nullptr || !machine().emsPresent || win::deviceBase(name) != "EMMXXXX0") {
+        return 2; /* file not found */
     }
-    for (const common::ProcessRecord& r : processChain()) {
-        if (r.environment == segment) {
-            return r.environmentParagraphs;
-        }
+    if (emmOpen) {
+        return 4; /* too many open files */
     }
+    emmOpen = true;
+    *handle = EMM_HANDLE;
     return 0;
 }
 
-int16_t selectDriveAndCount(int16_t drive)
+int16_t deviceInfo(uint16_t handle, uint16_t* info)
 {
-    setDrive(drive);
-    /* DOS gives LASTDRIVE, E: unless set higher: here the last letter
-    ** Windows knows. */
-    int16_t last = 5;
-    uint32_t known = win::knownDrives();
-    for (int d = 0; d < 26; d++) {
-        if ((known & (1u << d)) != 0 && d + 1 > last) {
-            last = static_cast<int16_t>(d + 1);
-        }
+    if (handle != EMM_HANDLE || !emmOpen) {
+        return 6; /* invalid handle */
     }
-    return last;
+    *info = common::EMM_DEVICE_INFO;
+    return 0;
 }
 
-uint16_t ownBlockEnd() { return static_cast<uint16_t>(machine().baseMemoryKB * 64u); }
-
-/* No block of FFFFh paragraphs is free: the largest free one is the
-** profile's default, none. */
-void largestFreeBlock(MemoryAnswer* out)
+void closeHandle(uint16_t handle)
 {
-    out->error = 8;
-    out->value = machine().largestFree;
+    if (handle == EMM_HANDLE) {
+        emmOpen = false;
+    }
 }
-
-void releaseBlock(uint16_t) {}
-
-/* ================================================== 12. Expanded memory (EMS) */
-
-/* No expanded memory manager: its device cannot be opened. */
-void emsCall(CpuRegs* regs)
-{
-    regs->ax = 0x8000; /* internal error of the manager */
-    regs->carry = 0;
-}
-
-int16_t openDevice(const char*, uint16_t*) { return 2; }
-
-int16_t deviceInfo(uint16_t, uint16_t*) { return 6; }
-
-void closeHandle(uint16_t) {}
 
 /* ================================================= 13. Extended memory (XMS) */
 
-/* No extended-memory driver answers the multiplex interrupt. */
-void multiplexInterrupt(CpuRegs* regs) { regs->ax = static_cast<uint16_t>(regs->ax & 0xFF00); }
-
-void callXmsEntry(uint32_t, CpuRegs* regs)
-{
-    regs->ax = 0;
-    regs->bx = 0x80; /* not implemented */
-}
-
-uint32_t farAddress(const void*, uint16_t) { return 0; }
+/* The driver is the emulated PC's (platform/common/xms.cpp). */
 
 /* ================================================================ start */
 
@@ -377,6 +407,11 @@ int wmain(int argc, wchar_t** argv)
 {
     win::consoleStart();
     atexit([] { win::consoleRestore(); });
+    char err[512];
+    if (configureMachine(err, sizeof err) != 0) {
+        fprintf(stderr, "trax: %s\n", err);
+        endProcess(1);
+    }
     static std::vector<std::string> text;
     static std::vector<char*> pointers;
     for (int i = 0; i < argc; i++) {

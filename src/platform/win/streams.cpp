@@ -168,6 +168,8 @@ void takeStream(TextStream* s)
 
 bool win::isDevice(const std::string& name) { return common::isDeviceName(baseName(name.c_str())); }
 
+std::string win::deviceBase(const char* name) { return baseName(name); }
+
 void* win::streamHandle(TextStream* s)
 {
     return validStream(s) && s->kind == Kind::File && !s->device ? s->handle : INVALID_HANDLE_VALUE;

@@ -150,6 +150,10 @@ void* streamHandle(TextStream* s);
 /* true for NUL, CON, PRN, AUX, COM1-9, LPT1-9 and CLOCK$ (any extension). */
 bool isDevice(const std::string& name);
 
+/* The last component of a DOS name without its extension, upper case, as
+** DOS matches device names ("C:\DEV\EMMXXXX0.X" gives "EMMXXXX0"). */
+std::string deviceBase(const char* name);
+
 } // namespace win
 
 #endif

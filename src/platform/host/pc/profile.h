@@ -37,14 +37,6 @@ int configureMachine(const char* path, char* err, size_t errSize);
 ** TRAX_MACHINE and falls back to the defaults when it cannot be read. */
 const MachineProfile& machineProfile();
 
-/* The emulated parts put back to their state at start; each lives in its
-** own file. */
-void resetProcessRecords();
-void resetRealModeMemory();
-void resetEmsManager();
-void resetXmsDriver();
-void resetDosHandles();
-
 } // namespace host
 
 #endif

@@ -1,14 +1,15 @@
 /*
-** memory.h - the real-mode address space of the emulated PC: the program's
-** buffers that farAddress gave addresses to, and the fixed top of the
-** address space (the BIOS ROM at F0000h and the HMA above 1 MB).
+** memory.h - the process records, DOS memory and real-mode address space
+** of the emulated PC (memory.cpp): the program's buffers that farAddress
+** gave addresses to, and the fixed top of the address space (the BIOS ROM
+** at F0000h and the HMA above 1 MB).
 */
-#ifndef TRAX_HOST_PC_MEMORY_H
-#define TRAX_HOST_PC_MEMORY_H
+#ifndef TRAX_COMMON_MEMORY_H
+#define TRAX_COMMON_MEMORY_H
 
 #include <cstdint>
 
-namespace host {
+namespace common {
 
 /* The linear address just past FFFF:FFFF with the A20 line on. */
 const uint32_t REAL_MODE_END = 0x10FFF0;
@@ -33,6 +34,12 @@ enum class RealModeArea {
 ** memory for Buffer and Top.  Never beyond REAL_MODE_END. */
 RealModeArea realModeMemory(uint32_t address, uint32_t length, uint8_t** memory);
 
-} // namespace host
+/* No block of memory handed out. */
+void resetProcessRecords();
+
+/* No buffer with a real-mode address. */
+void resetRealModeMemory();
+
+} // namespace common
 
 #endif

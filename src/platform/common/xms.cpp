@@ -28,8 +28,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/host/pc/memory.h"
-#include "platform/host/pc/profile.h"
+#include "platform/common/xms.h"
+
+#include "platform/common/machine.h"
+#include "platform/common/memory.h"
 #include "platform/platform.h"
 
 /* ======================================================= 1. State */
@@ -109,9 +111,9 @@ Block* blockOf(uint16_t handle)
 
 } // namespace
 
-void host::resetXmsDriver()
+void common::resetXmsDriver()
 {
-    const MachineProfile& p = machineProfile();
+    const MachineProfile& p = activeMachine();
     freeExtents.clear();
     uint32_t base = EXTENDED_START;
     for (uint32_t kb : p.xmsFreeKB) {
@@ -129,8 +131,8 @@ namespace {
 
 void requestHma(CpuRegs* regs)
 {
-    const host::MachineProfile& p = host::machineProfile();
-    if (p.hma == host::HmaState::None) {
+    const common::MachineProfile& p = common::activeMachine();
+    if (p.hma == common::HmaState::None) {
         fail(regs, XMS_NO_HMA);
     } else if (hmaAllocated) {
         fail(regs, XMS_HMA_IN_USE);
@@ -144,7 +146,7 @@ void requestHma(CpuRegs* regs)
 
 void releaseHma(CpuRegs* regs)
 {
-    if (host::machineProfile().hma == host::HmaState::None) {
+    if (common::activeMachine().hma == common::HmaState::None) {
         fail(regs, XMS_NO_HMA);
     } else if (!hmaAllocated) {
         fail(regs, XMS_HMA_NOT_ALLOCATED);
@@ -157,7 +159,7 @@ void releaseHma(CpuRegs* regs)
 /* Functions 03h to 07h. */
 void a20Function(CpuRegs* regs, uint8_t function)
 {
-    if (host::machineProfile().a20 == host::A20State::Error) {
+    if (common::activeMachine().a20 == common::A20State::Error) {
         fail(regs, XMS_A20_ERROR);
         return;
     }
@@ -319,15 +321,15 @@ uint8_t moveEnd(uint16_t handle, uint32_t offset, uint32_t length, bool destinat
 {
     uint8_t badOffset = destination ? XMS_BAD_DEST_OFFSET : XMS_BAD_SOURCE_OFFSET;
     if (handle == 0) {
-        uint32_t linear = host::linearAddress(offset);
-        if (length > host::REAL_MODE_END || linear > host::REAL_MODE_END - length) {
+        uint32_t linear = common::linearAddress(offset);
+        if (length > common::REAL_MODE_END || linear > common::REAL_MODE_END - length) {
             return XMS_BAD_LENGTH;
         }
         if (length == 0) {
             return 0;
         }
-        host::RealModeArea area = host::realModeMemory(linear, length, memory);
-        if (area == host::RealModeArea::Nothing || (area == host::RealModeArea::Top && destination)) {
+        common::RealModeArea area = common::realModeMemory(linear, length, memory);
+        if (area == common::RealModeArea::Nothing || (area == common::RealModeArea::Top && destination)) {
             return badOffset;
         }
         return 0;
@@ -356,8 +358,8 @@ uint8_t moveEnd(uint16_t handle, uint32_t offset, uint32_t length, bool destinat
 void moveBlock(CpuRegs* regs)
 {
     uint8_t* record = nullptr;
-    uint32_t at = host::linearAddress(static_cast<uint32_t>(regs->ds) << 16 | regs->si);
-    if (host::realModeMemory(at, 16, &record) == host::RealModeArea::Nothing) {
+    uint32_t at = common::linearAddress(static_cast<uint32_t>(regs->ds) << 16 | regs->si);
+    if (common::realModeMemory(at, 16, &record) == common::RealModeArea::Nothing) {
         fail(regs, XMS_DRIVER_ERROR);
         return;
     }
@@ -402,17 +404,17 @@ void umbFunction(CpuRegs* regs, uint8_t function)
 
 void callXmsEntry(uint32_t entry, CpuRegs* regs)
 {
-    if (!host::machineProfile().xmsPresent || entry != (static_cast<uint32_t>(ENTRY_SEGMENT) << 16 | ENTRY_OFFSET)) {
+    if (!common::activeMachine().xmsPresent || entry != (static_cast<uint32_t>(ENTRY_SEGMENT) << 16 | ENTRY_OFFSET)) {
         fail(regs, XMS_NOT_IMPLEMENTED);
         return;
     }
     uint8_t function = static_cast<uint8_t>(regs->ax >> 8);
     switch (function) {
     case 0x00: {
-        const host::MachineProfile& p = host::machineProfile();
+        const common::MachineProfile& p = common::activeMachine();
         regs->ax = p.xmsVersion;
         regs->bx = p.xmsRevision;
-        regs->dx = p.hma != host::HmaState::None ? 1 : 0;
+        regs->dx = p.hma != common::HmaState::None ? 1 : 0;
         break;
     }
     case 0x01:
@@ -462,7 +464,7 @@ void callXmsEntry(uint32_t entry, CpuRegs* regs)
 
 void multiplexInterrupt(CpuRegs* regs)
 {
-    if (!host::machineProfile().xmsPresent) {
+    if (!common::activeMachine().xmsPresent) {
         return; /* nobody on the multiplex chain answers */
     }
     if (regs->ax == 0x4300) {

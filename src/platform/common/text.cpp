@@ -1,9 +1,9 @@
 /*
-** text.cpp - small helpers of the host layer's text.
+** text.cpp - small helpers of text both builds use.
 */
-#include "platform/host/console/text.h"
+#include "platform/common/text.h"
 
-namespace host {
+namespace common {
 
 std::string lowerText(const std::string& text)
 {
@@ -31,4 +31,4 @@ std::vector<std::string> splitList(const std::string& text, char sep)
     return pieces;
 }
 
-} // namespace host
+} // namespace common

@@ -1,6 +1,6 @@
 /*
 ** memory.cpp - the process records and DOS memory of the emulated PC, and
-** its real-mode address space.
+** its real-mode address space, the same on Linux and on Windows.
 **
 ** Process records are a chain from the profile: this program's record
 ** (psp), then its parents; each record's parent is the one after its
@@ -19,34 +19,21 @@
 **   2. DOS memory
 **   3. The real-mode address space
 */
-#include "platform/host/pc/memory.h"
+#include "platform/common/memory.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/host/fs/drives.h"
-#include "platform/host/fs/files.h"
-#include "platform/host/pc/profile.h"
+#include "platform/common/machine.h"
 #include "platform/platform.h"
-
-extern char** environ;
 
 /* ======================================================= 1. Process records */
 
 namespace {
 
-/* What the environment strings take in a DOS block: each with its zero,
-** then the closing zero. */
-uint32_t environmentStringBytes()
-{
-    uint32_t bytes = 1;
-    for (char** e = environ; e != nullptr && *e != nullptr; e++) {
-        bytes += static_cast<uint32_t>(strlen(*e)) + 1;
-    }
-    return bytes;
-}
+using common::environmentStringBytes;
 
 /* This program's block also holds the string count word and its own path
 ** after the strings. */
@@ -56,15 +43,15 @@ uint32_t ownEnvironmentBytes()
 }
 
 /* The chain, this program's record first. */
-std::vector<host::ProcessRecord> processChain()
+std::vector<common::ProcessRecord> processChain()
 {
-    return host::processChain(host::machineProfile(), ownEnvironmentBytes(), environmentStringBytes());
+    return common::processChain(common::activeMachine(), ownEnvironmentBytes(), environmentStringBytes());
 }
 
 /* The first record at `segment`; false when there is none. */
-bool findRecord(uint16_t segment, host::ProcessRecord* out)
+bool findRecord(uint16_t segment, common::ProcessRecord* out)
 {
-    for (const host::ProcessRecord& r : processChain()) {
+    for (const common::ProcessRecord& r : processChain()) {
         if (r.segment == segment) {
             *out = r;
             return true;
@@ -78,19 +65,19 @@ uint16_t grantedBlock = 0;
 
 } // namespace
 
-void host::resetProcessRecords() { grantedBlock = 0; }
+void common::resetProcessRecords() { grantedBlock = 0; }
 
-uint16_t currentProcess() { return host::machineProfile().psp; }
+uint16_t currentProcess() { return common::activeMachine().psp; }
 
 uint16_t processParent(uint16_t psp)
 {
-    host::ProcessRecord r;
+    common::ProcessRecord r;
     return findRecord(psp, &r) ? r.parent : 0;
 }
 
 uint16_t processEnvironment(uint16_t psp)
 {
-    host::ProcessRecord r;
+    common::ProcessRecord r;
     return findRecord(psp, &r) ? r.environment : 0;
 }
 
@@ -98,7 +85,7 @@ uint16_t processEnvironment(uint16_t psp)
 
 uint16_t ownBlockEnd()
 {
-    const host::MachineProfile& p = host::machineProfile();
+    const common::MachineProfile& p = common::activeMachine();
     return p.blockEndFixed ? p.blockEnd : static_cast<uint16_t>(p.baseMemoryKB * 64u);
 }
 
@@ -110,7 +97,7 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
     if (grantedBlock != 0 && segment == grantedBlock) {
         return 0xFFFF;
     }
-    for (const host::ProcessRecord& r : processChain()) {
+    for (const common::ProcessRecord& r : processChain()) {
         if (r.environment == segment) {
             return r.environmentParagraphs;
         }
@@ -121,24 +108,18 @@ uint16_t memoryBlockParagraphs(uint16_t segment)
 int16_t selectDriveAndCount(int16_t drive)
 {
     setDrive(drive);
-    const host::MachineProfile& p = host::machineProfile();
+    const common::MachineProfile& p = common::activeMachine();
     if (p.logicalDrives != 0) {
         return p.logicalDrives;
     }
     /* DOS gives LASTDRIVE, E: unless set higher: here the last letter
-    ** mapped. */
-    int16_t last = 5;
-    for (int d = 0; d < host::DRIVE_COUNT; d++) {
-        if (host::driveMapped(d)) {
-            last = std::max<int16_t>(last, static_cast<int16_t>(d + 1));
-        }
-    }
-    return last;
+    ** there is. */
+    return std::max<int16_t>(5, common::lastDrive());
 }
 
 void largestFreeBlock(MemoryAnswer* out)
 {
-    const host::MachineProfile& p = host::machineProfile();
+    const common::MachineProfile& p = common::activeMachine();
     if (p.chainDamaged) {
         *out = MemoryAnswer{DOS_MEMORY_CHAIN_DAMAGED, 0};
     } else if (p.largestFree == 0xFFFF && grantedBlock == 0) {
@@ -178,15 +159,15 @@ std::vector<uint8_t>& topArea()
 {
     static std::vector<uint8_t> top;
     if (top.empty()) {
-        top.resize(host::REAL_MODE_END - host::ROM_START);
+        top.resize(common::REAL_MODE_END - common::ROM_START);
         for (uint32_t at = 0; at < top.size(); at += 2) {
-            uint32_t linear = host::ROM_START + at;
+            uint32_t linear = common::ROM_START + at;
             top[at] = static_cast<uint8_t>(linear);
             top[at + 1] = static_cast<uint8_t>(linear >> 8);
         }
         static const uint8_t lastParagraph[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '0', '6', '/',
                                                   '1', '5', '/', '9', '5', 0x00, 0xFC, 0x00};
-        memcpy(&top[0xFFFF0 - host::ROM_START], lastParagraph, sizeof lastParagraph);
+        memcpy(&top[0xFFFF0 - common::ROM_START], lastParagraph, sizeof lastParagraph);
     }
     return top;
 }
@@ -195,12 +176,12 @@ std::vector<uint8_t>& topArea()
 uint32_t firstBufferAddress()
 {
     uint32_t start = (static_cast<uint32_t>(currentProcess()) + 0x10) * 16;
-    return start + 0x10000 <= host::ROM_START ? start : 0x600;
+    return start + 0x10000 <= common::ROM_START ? start : 0x600;
 }
 
 } // namespace
 
-void host::resetRealModeMemory()
+void common::resetRealModeMemory()
 {
     buffers.clear();
     nextAddress = 0;
@@ -225,7 +206,7 @@ uint32_t farAddress(const void* memory, uint16_t size)
         nextAddress = firstBufferAddress();
     }
     uint32_t linear = (nextAddress + 15) & ~static_cast<uint32_t>(15);
-    if (linear + size > host::ROM_START) {
+    if (linear + size > common::ROM_START) {
         return 0; /* no room left: an address no move accepts */
     }
     buffers.push_back(Buffer{linear, at, size});
@@ -233,7 +214,7 @@ uint32_t farAddress(const void* memory, uint16_t size)
     return (linear >> 4) << 16;
 }
 
-host::RealModeArea host::realModeMemory(uint32_t address, uint32_t length, uint8_t** memory)
+common::RealModeArea common::realModeMemory(uint32_t address, uint32_t length, uint8_t** memory)
 {
     if (address > REAL_MODE_END || length > REAL_MODE_END - address) {
         return RealModeArea::Nothing;
