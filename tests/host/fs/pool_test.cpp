@@ -10,6 +10,7 @@
 ** check held; the failed checks are on its standard error).
 */
 #include <dirent.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -229,6 +230,40 @@ TEST(ReadAheadPool, Record_IsRefusedWhenItsNameNowNamesAnotherDirectory)
             first = first || e.hostName == "first.txt";
         }
         CHECK(second && !first, "the listing is the new A's");
+    });
+}
+
+TEST(ReadAheadPool, Record_OfADirectoryClosedSinceIsRefusedAndTheWalkMeetsTheClosedDirectory)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        for (const char* d : {"/A", "/B", "/C", "/D"}) mkdir((top + d).c_str(), 0755);
+        makeFile(top + "/A/first.txt", 1);
+        // Permissions bind no superuser: the run goes on as nobody, owning the tree.
+        if (geteuid() == 0) {
+            CHECK(chmod(dir.path().c_str(), 0755) == 0, "the temporary directory open to all");
+            for (const char* d : {"", "/A", "/B", "/C", "/D", "/A/first.txt"}) {
+                CHECK(chown((top + d).c_str(), 65534, 65534) == 0, "chown");
+            }
+            CHECK(setgid(65534) == 0 && setuid(65534) == 0, "nobody");
+        }
+        host::setPoolLimits(handAtOnce());
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "root");
+        host::readAheadBelow(*root);
+        host::waitPoolIdle();
+        CHECK(host::aheadDescriptorsHeld() > 0, "the subdirectories are read ahead");
+        // After the helper's read, A is closed to its owner: the helper's
+        // descriptor still reads it, a fresh open does not.
+        CHECK(chmod((top + "/A").c_str(), 0) == 0, "chmod");
+        int32_t a = host::findEntry(*root, "A");
+        CHECK(a >= 0, "A is listed");
+        errno = 0;
+        host::LevelRef child = host::openChild(root, static_cast<uint32_t>(a));
+        CHECK(child == nullptr && errno == EACCES, "A cannot be entered, as without helpers");
+        chmod((top + "/A").c_str(), 0755);
     });
 }
 

@@ -151,10 +151,12 @@ static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading
     }
     LevelRef level = makeLevel(ahead.fd, st); /* the descriptor is the level's now */
     takeAheadListing(*level, ahead);
-    /* Not listed from it: listed afresh, from the start (the helper read it
-    ** to its end). */
-    if (!level->listed && hostsys::seekFd(level->fd, 0, SEEK_SET) < 0) {
-        return nullptr; /* the level closes the descriptor; the walk opens it itself */
+    /* Not listed from it: the directory changed since the helper opened it,
+    ** and the change may be one the helper's descriptor does not show (its
+    ** permissions taken away, say): the level closes it and the walk opens
+    ** the directory afresh, as without helpers. */
+    if (!level->listed) {
+        return nullptr;
     }
     return level;
 }
