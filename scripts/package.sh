@@ -111,8 +111,9 @@ make_zips() {
   check+=(--dos "$dos_zip" --dos-build build-dos)
 
   # The Windows package: trax.exe with its message files beside it, as the
-  # Windows build names them (TRAX*.MSG, and TRAX.MSG in a language
-  # directory), all text as CR LF; the README and the licence as .txt.
+  # Windows build names them (TRAX.MSG, TRAX_DE.MSG: no directories, the
+  # build's own subdirectories hold no part of the package), all text as
+  # CR LF; the README and the licence as .txt.
   if [ -z "$win_build" ] && [ -x scripts/win.sh ]; then
     scripts/win.sh --build-only
     win_build="$top/build-win"
@@ -124,14 +125,10 @@ make_zips() {
     mkdir -p "$stage"
     cp "$win_build/trax.exe" "$stage/"
     local entries=(trax.exe) name
-    for m in "$win_build"/* "$win_build"/*/*; do
+    for m in "$win_build"/*; do
       name=${m#"$win_build"/}
-      case "$name" in
-        */*) [ "$(basename "$name" | tr a-z A-Z)" = TRAX.MSG ] || continue ;;
-        *) case "$(printf '%s' "$name" | tr a-z A-Z)" in TRAX*.MSG) ;; *) continue ;; esac ;;
-      esac
+      case "$(printf '%s' "$name" | tr a-z A-Z)" in TRAX*.MSG) ;; *) continue ;; esac
       [ -f "$m" ] || continue
-      mkdir -p "$stage/$(dirname "$name")"
       crlf "$m" >"$stage/$name"
       entries+=("$name")
     done

@@ -18,7 +18,7 @@ expected entries:
     and the directory entries APPINFO/ BIN/ DOC/ DOC/TRAX/
   Windows:
     trax.exe             the Windows build's program (PE32+, x86-64)
-    TRAX*.MSG, */TRAX.MSG the message files beside it, as the build names
+    TRAX*.MSG            the message files beside it, as the build names
                          them; every language of msg/ must be among them
     README.txt, LICENSE.txt
 
@@ -188,16 +188,13 @@ def check_text_files(zip_, names, problems):
 
 def message_files(build):
     """The message files of a build directory, as paths relative to it:
-    TRAX*.MSG beside the program and TRAX.MSG in a language directory."""
+    TRAX*.MSG beside the program (the build's subdirectories hold no part
+    of the package)."""
     found = []
     for entry in sorted(os.listdir(build)):
         path = os.path.join(build, entry)
         if os.path.isfile(path) and re.match(r"^TRAX[^/]*\.MSG$", entry, re.I):
             found.append(entry)
-        elif os.path.isdir(path):
-            for inner in sorted(os.listdir(path)):
-                if inner.upper() == "TRAX.MSG" and os.path.isfile(os.path.join(path, inner)):
-                    found.append(entry + "/" + inner)
     return found
 
 

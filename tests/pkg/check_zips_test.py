@@ -83,7 +83,7 @@ def good_win():
     return {
         "trax.exe": windows_exe(),
         "TRAX.MSG": crlf(ENGLISH),
-        "de/TRAX.MSG": crlf(GERMAN),
+        "TRAX_DE.MSG": crlf(GERMAN),
         "README.txt": README.replace("\n", "\r\n").encode("utf-8"),
         "LICENSE.txt": crlf(LICENSE),
     }
@@ -102,6 +102,11 @@ def with_(entries, **changes):
     return result
 
 
+def without(entries, name):
+    """entries without the one of that path."""
+    return {k: v for k, v in entries.items() if k != name}
+
+
 class Fixture:
     """A source tree, the two build directories and where the zips go."""
 
@@ -118,7 +123,9 @@ class Fixture:
         self.write(os.path.join(self.dos_build, "TRAX.MSG"), crlf(ENGLISH))
         self.write(os.path.join(self.win_build, "trax.exe"), windows_exe())
         self.write(os.path.join(self.win_build, "TRAX.MSG"), ENGLISH.encode("ascii"))
-        self.write(os.path.join(self.win_build, "de", "TRAX.MSG"), GERMAN.encode("ascii"))
+        self.write(os.path.join(self.win_build, "TRAX_DE.MSG"), GERMAN.encode("ascii"))
+        # The build's own subdirectories (a Linux build for comparisons) are no part of it.
+        self.write(os.path.join(self.win_build, "linux", "TRAX.MSG"), ENGLISH.encode("ascii"))
         # What else a build directory holds is not packaged.
         self.write(os.path.join(self.win_build, "e2e.msg"), b"m00 test\n")
         self.write(os.path.join(self.win_build, "CMakeCache.txt"), b"\n")
@@ -212,7 +219,9 @@ class CheckZipsTest(unittest.TestCase):
 
     def test_BrokenWindowsZip_NamesTheFault(self):
         cases = [
-            ("no German", with_(good_win(), de__TRAX_MSG=False), "lacks de/TRAX.MSG"),
+            ("no German", without(good_win(), "TRAX_DE.MSG"), "lacks TRAX_DE.MSG"),
+            ("a build subdirectory's file", with_(good_win(), linux__TRAX_MSG=crlf(ENGLISH)),
+             "holds linux/TRAX.MSG, which it should not"),
             ("a test file", with_(good_win(), e2e_msg=b"m00 test\r\n"), "holds e2e.msg, which it should not"),
             ("a DOS program", with_(good_win(), trax_exe=DOS_EXE), "trax.exe is not a 64-bit Windows program"),
             ("a 32-bit program", with_(good_win(), trax_exe=windows_exe(b"\x4c\x01")),
@@ -228,8 +237,8 @@ class CheckZipsTest(unittest.TestCase):
                 self.assertTrue(any(fault in p for p in problems), "%s not in %s" % (fault, problems))
 
     def test_WindowsBuildWithoutGerman_FailsForTheMissingLanguage(self):
-        os.remove(os.path.join(self.fx.win_build, "de", "TRAX.MSG"))
-        problems = self.win_problems(with_(good_win(), de__TRAX_MSG=False))
+        os.remove(os.path.join(self.fx.win_build, "TRAX_DE.MSG"))
+        problems = self.win_problems(without(good_win(), "TRAX_DE.MSG"))
         self.assertIn("the messages of msg/TRAX_DE.MSG are not in %s" % os.path.join(self.fx.root, "trax-win64.zip"),
                       problems)
 
