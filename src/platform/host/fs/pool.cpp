@@ -400,6 +400,19 @@ void wakeBudgetWaiters(Pool& p)
     }
 }
 
+/* Wakes the first helper waiting for room, should any wait. */
+void wakeOneBudgetWaiter(Pool& p)
+{
+    unsigned n = p.helperCount.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < n; i++) {
+        Helper* h = p.helperList[i];
+        if (h != nullptr && h->waitingRoom.load()) {
+            wakeHelper(h);
+            return;
+        }
+    }
+}
+
 void giveBack(Pool& p, size_t entries, size_t fds)
 {
     size_t before = p.entriesHeld.fetch_sub(entries);
@@ -1338,8 +1351,8 @@ void closeLevelFd(int fd)
         }
         w.toClose.clear();
     }
-    if (w.toClose.empty()) {
-        wakeBudgetWaiters(p); /* a helper waiting for a descriptor closes them */
+    if (w.toClose.empty() && p.budgetWaiters.load() > 0 && p.fdsHeld.load() >= p.fdLimit - p.fdLimit / 4) {
+        wakeOneBudgetWaiter(p); /* the helpers may wait for descriptors: one of them closes these */
     }
 }
 
