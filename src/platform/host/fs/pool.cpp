@@ -1242,6 +1242,9 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out)
         if (next == nullptr || next == w.current) {
             return false;
         }
+        if (w.current != nullptr) {
+            w.current->followed.store(false); /* the walk follows another now */
+        }
         w.current = std::move(next);
         w.current->followed.store(true); /* seq_cst: see roomFor() */
         wakeHelper(w.current->producer.load());
