@@ -25,7 +25,8 @@
 **     producer stores the count and then loads walkWaiting (all seq_cst),
 **     so one of them sees the other and the walk never sleeps on a record
 **     already there.  A helper waiting for room does the same with
-**     waitingRoom against whoever makes room or waits on its stream.
+**     waitingRoom against whoever makes room, waits on or follows its
+**     stream, or hands it levels to close (closesWaiting).
 **
 ** Sections
 **   1. Settings and state
