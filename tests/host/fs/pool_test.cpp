@@ -294,6 +294,32 @@ TEST(ReadAheadPool, TinyBudget_TheProducerTheWalkWaitsOnPassesItAndTheListingIsT
     });
 }
 
+TEST(ReadAheadPool, FewDescriptors_HelpersWaitForOneAndTheWalkStillTakesTheirLevels)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        makeTree(top, 60);
+        host::PoolLimits never = host::poolLimits();
+        never.handAfterDirs = UINT32_MAX;
+        never.handAfterEntries = SIZE_MAX;
+        host::setPoolLimits(never);
+        int ahead = 0;
+        std::vector<std::string> alone = walkDrive(top, &ahead);
+
+        // Room for thousands of entries but a handful of descriptors: the
+        // helpers wait on the descriptors, and give the walk records with
+        // one; what the walk lets go is closed by a helper that waits.
+        host::PoolLimits few = handAtOnce();
+        few.aheadEntries = 100000;
+        few.aheadDescriptors = 12;
+        host::setPoolLimits(few);
+        std::vector<std::string> pooled = walkDrive(top, &ahead);
+        CHECK(pooled == alone, "the same listing");
+        CHECK(ahead > 90, std::to_string(ahead).c_str());
+    });
+}
+
 TEST(ReadAheadPool, GiveUp_ReleasesEveryDescriptorTheHelpersHeld)
 {
     TempDir dir;

@@ -25,7 +25,8 @@
 **     producer stores the count and then loads walkWaiting (all seq_cst),
 **     so one of them sees the other and the walk never sleeps on a record
 **     already there.  A helper waiting for room does the same with
-**     waitingRoom against whoever makes room or waits on its stream.
+**     waitingRoom against whoever makes room, waits on or follows its
+**     stream, or hands it levels to close (closesWaiting).
 **
 ** Sections
 **   1. Settings and state
@@ -128,6 +129,7 @@ struct Stream {
     std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word");
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
+    std::atomic<bool> followed{false};    /* the walk follows it now: its producer passes the budget */
     std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
     /* The producer's. */
@@ -345,9 +347,22 @@ size_t fdLimit(Pool& p)
     return p.fdLimit;
 }
 
+/* Room for one more record: entries and descriptors both.  A record
+** that cannot have a descriptor costs the walk an open and an fstat of its
+** own, about what it saves: a helper waits for a descriptor as it waits
+** for entries. */
 bool roomAhead(Pool& p)
 {
-    return p.entriesHeld.load() < p.limits.aheadEntries;
+    return p.entriesHeld.load() < p.limits.aheadEntries && p.fdsHeld.load() < p.fdLimit;
+}
+
+/* The producer of the stream the walk follows goes on past the budget, by
+** a quarter at most: the walk takes its records next, and it would wait
+** for them while the helpers far ahead hold the budget. */
+bool followedRoom(Pool& p)
+{
+    size_t entries = p.limits.aheadEntries;
+    return p.entriesHeld.load() < entries + entries / 4;
 }
 
 /* Room for one more record's descriptor. */
@@ -362,7 +377,7 @@ bool descriptorRoom(Pool& p)
 bool roomAgain(Pool& p)
 {
     size_t entries = p.limits.aheadEntries;
-    return p.entriesHeld.load() <= entries - entries / 4;
+    return p.entriesHeld.load() <= entries - entries / 4 && p.fdsHeld.load() <= p.fdLimit - p.fdLimit / 4;
 }
 
 void wakeHelper(Helper* h)
@@ -382,6 +397,19 @@ void wakeBudgetWaiters(Pool& p)
         unsigned n = p.helperCount.load(std::memory_order_acquire);
         for (unsigned i = 0; i < n; i++) {
             wakeHelper(p.helperList[i]);
+        }
+    }
+}
+
+/* Wakes the first helper waiting for room, should any wait. */
+void wakeOneBudgetWaiter(Pool& p)
+{
+    unsigned n = p.helperCount.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < n; i++) {
+        Helper* h = p.helperList[i];
+        if (h != nullptr && h->waitingRoom.load()) {
+            wakeHelper(h);
+            return;
         }
     }
 }
@@ -716,17 +744,26 @@ bool roomFor(Pool& p, Helper& h, Stream& s, uint64_t generation)
         if (stopped(p, s, generation)) {
             return false;
         }
-        if (roomAhead(p) || s.walkWaiting.load()) {
+        if (roomAhead(p) || s.walkWaiting.load() || (s.followed.load() && followedRoom(p))) {
             return true;
         }
         if (s.published.load(std::memory_order_relaxed) != s.written) {
             publish(s, false); /* what is read is the walk's before this waits */
         }
+        if (p.closesWaiting.load()) {
+            closeHanded(p); /* the descriptors of levels let go count against the budget too */
+            continue;
+        }
         p.budgetWaiters.fetch_add(1);
         h.waitingRoom.store(true);
         {
+            /* seq_cst against closeLevelFd's store of closesWaiting and its
+            ** load of waitingRoom, as against a give-back. */
             std::unique_lock<std::mutex> guard(h.waitLock);
-            h.room.wait(guard, [&] { return stopped(p, s, generation) || roomAgain(p) || s.walkWaiting.load(); });
+            h.room.wait(guard, [&] {
+                return stopped(p, s, generation) || roomAgain(p) || s.walkWaiting.load() ||
+                       (s.followed.load() && followedRoom(p)) || p.closesWaiting.load();
+            });
         }
         h.waitingRoom.store(false);
         p.budgetWaiters.fetch_sub(1);
@@ -1206,7 +1243,12 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out)
         if (next == nullptr || next == w.current) {
             return false;
         }
+        if (w.current != nullptr) {
+            w.current->followed.store(false); /* the walk follows another now */
+        }
         w.current = std::move(next);
+        w.current->followed.store(true); /* seq_cst: see roomFor() */
+        wakeHelper(w.current->producer.load());
     }
     return false;
 }
@@ -1307,11 +1349,14 @@ void closeLevelFd(int fd)
     if (w.toClose.size() >= std::min(CLOSE_BATCH, p.fdLimit / 16)) {
         std::lock_guard<std::mutex> guard(p.lock);
         p.toClose.insert(p.toClose.end(), w.toClose.begin(), w.toClose.end());
-        p.closesWaiting.store(true, std::memory_order_relaxed);
+        p.closesWaiting.store(true);
         if (p.idle > 0) {
             p.work.notify_one();
         }
         w.toClose.clear();
+    }
+    if (w.toClose.empty() && p.budgetWaiters.load() > 0 && p.fdsHeld.load() >= p.fdLimit - p.fdLimit / 4) {
+        wakeOneBudgetWaiter(p); /* the helpers may wait for descriptors: one of them closes these */
     }
 }
 

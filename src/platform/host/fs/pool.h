@@ -53,11 +53,15 @@
 ** Budget.  At most AHEAD_ENTRIES entries are held ahead of the walk; a
 ** helper beyond that waits (until a quarter is free again), except the
 ** producer of the stream the walk waits on: it passes the budget, else
-** the walk and the helpers would wait on each other.  At most a quarter of
-** the soft RLIMIT_NOFILE descriptors are held ahead: past that a record
-** goes without its descriptor and the walk opens that directory itself
-** (its identity and change time then decide whether the reading is used);
-** below 64 such descriptors nothing is read ahead.  The descriptors of the
+** the walk and the helpers would wait on each other.  The producer of the
+** stream the walk follows passes it by a quarter at most: the walk takes
+** its records next.  At most a quarter of
+** the soft RLIMIT_NOFILE descriptors are held ahead, and a helper waits for
+** a descriptor as for entries (a record without one costs the walk an open
+** of its own); only the producer that passes the budget writes records
+** without a descriptor past it, and the walk opens those directories
+** itself (their identity and change time then decide whether the reading
+** is used); below 64 such descriptors nothing is read ahead.  The descriptors of the
 ** levels the walk lets go are closed by the helpers, in batches.  When the
 ** walk runs out of descriptors or memory (giveUpReadAhead) every helper
 ** gives back all it holds and nothing more is read ahead.
