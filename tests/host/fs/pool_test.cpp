@@ -127,6 +127,7 @@ void walk(const host::LevelRef& level, std::vector<std::string>* out, int* ahead
         out->push_back("unlisted " + level->dosPath);
         return;
     }
+    level->aheadAsked = true; /* the walk stands in it */
     host::readAheadBelow(*level);
     std::vector<uint32_t> files;
     for (uint32_t i = 0; i < level->entries.size(); i++) {
@@ -264,6 +265,51 @@ TEST(ReadAheadPool, Record_OfADirectoryClosedSinceIsRefusedAndTheWalkMeetsTheClo
         host::LevelRef child = host::openChild(root, static_cast<uint32_t>(a));
         CHECK(child == nullptr && errno == EACCES, "A cannot be entered, as without helpers");
         chmod((top + "/A").c_str(), 0755);
+    });
+}
+
+TEST(ReadAheadPool, WalkBelowAStartDirectory_ReadsNothingBesideIt)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        makeTree(top + "/START", 20);
+        makeTree(top + "/ZBESIDE", 60); // after START in walk order: what a climb would hand out
+        host::setPoolLimits(handAtOnce());
+        // The start directory is reached through the root, as a path spec is.
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "root");
+        int32_t start = host::findEntry(*root, "START");
+        CHECK(start >= 0, "START is listed");
+        host::LevelRef level = host::openChild(root, static_cast<uint32_t>(start));
+        CHECK(level != nullptr, "START opens");
+        std::vector<std::string> out;
+        int ahead = 0;
+        walk(level, &out, &ahead);
+        CHECK(ahead > 0, "the helpers read below the start directory");
+        host::waitPoolIdle();
+        CHECK(host::aheadEntriesHeld() == 0, "nothing was read that the walk did not take");
+    });
+}
+
+TEST(ReadAheadPool, LevelTheWalkDoesNotGoDownFrom_HasNothingReadBelowIt)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        makeTree(top, 30);
+        host::setPoolLimits(handAtOnce());
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "root");
+        root->aheadAsked = true; // its subdirectories searched, as a walk with a depth limit does
+        host::waitPoolIdle();
+        CHECK(host::poolThreadsStarted() == 0 && host::aheadEntriesHeld() == 0, "nothing read below it");
+        // The walk goes down: what lies below is read ahead from then on.
+        host::LevelRef child = host::openChild(root, root->subdirs[0]);
+        CHECK(child != nullptr, "the first subdirectory opens");
+        host::waitPoolIdle();
+        CHECK(host::poolThreadsStarted() == 4, "the pool runs once the walk goes down");
     });
 }
 

@@ -172,6 +172,13 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
         errno = ENOTDIR;
         return nullptr;
     }
+    /* The walk goes down from a level it stands in: the rest of what lies
+    ** below it comes next, and is handed to the helpers now.  A walk that
+    ** goes no deeper (a depth limit) has nothing read below its levels. */
+    if (parent->aheadAsked && !parent->aheadHanded) {
+        parent->aheadHanded = true;
+        readAheadBelow(*parent);
+    }
     std::vector<uint32_t> order = childOrder(*parent, index);
     LevelRef level;
     AheadReading ahead;

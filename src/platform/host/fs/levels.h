@@ -141,7 +141,8 @@ struct Level : std::enable_shared_from_this<Level> {
     ** positions stay what the helpers read while entries go. */
     std::vector<uint32_t> firstSubdirs;
     bool fromAhead = false;               /* opened and listed from what the helpers read */
-    bool aheadAsked = false;              /* its subdirectories were handed to the helpers */
+    bool aheadAsked = false;              /* a walk stands in it (its subdirectories were searched) */
+    bool aheadHanded = false;             /* the walk went down from it: what lies below was handed to the helpers */
     /* Watches (watch.h): */
     int watch = -1;                       /* the watch on this directory for its children's names */
     bool nameWatched = false;             /* its parent's watch reports on its name */

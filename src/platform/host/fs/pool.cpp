@@ -1271,8 +1271,11 @@ void readAheadBelow(Level& level)
     std::lock_guard<std::mutex> guard(p.lock);
     bool handed = false;
     const Level* below = nullptr;
+    /* The level and those above it, as far as the walk stands in them: a
+    ** level above the walk's start directory was opened only to reach it,
+    ** and what lies beside the start directory is never entered. */
     for (const Level* l = &level; l != nullptr; below = l, l = l->parent.get()) {
-        if (l->detached || l->fd < 0) {
+        if (l->detached || l->fd < 0 || (l != &level && !l->aheadAsked)) {
             break;
         }
         uint32_t from = below == nullptr ? 0 : below->order.back() + 1;

@@ -417,10 +417,7 @@ static int32_t findSubdirsOnce(const char* pattern, int32_t first, char (*names)
     if (level == nullptr) {
         return -1;
     }
-    if (!level->aheadAsked) {
-        level->aheadAsked = true; /* a walk will enter these next */
-        host::readAheadBelow(*level);
-    }
+    level->aheadAsked = true; /* a walk stands in it: it may enter these next (levels.h) */
     const std::string& driveLabel = host::driveLabel(level->drive);
     if (label != nullptr && level->parent == nullptr && !driveLabel.empty()) {
         size_t n = std::min<size_t>(driveLabel.size(), 12);
