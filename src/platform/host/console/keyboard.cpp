@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/common/keys.h"
 #include "platform/host/console/cp437.h"
 #include "platform/host/console/output.h"
 #include "platform/host/sys.h"
@@ -435,25 +436,7 @@ static int16_t terminalKey()
 
 static int16_t redirectedKey()
 {
-    for (;;) {
-        int c = keyByte(-1);
-        if (c < 0) {
-            return ' '; /* no more keys: a pause goes on */
-        }
-        bool afterCr = input.skipLf;
-        input.skipLf = false;
-        if (c == '\n' && afterCr) {
-            continue;
-        }
-        if (c == '\r') {
-            input.skipLf = true;
-            return 13;
-        }
-        if (c == '\n') {
-            return 13;
-        }
-        return static_cast<int16_t>(c);
-    }
+    return common::redirectedKey([] { return keyByte(-1); }, &input.skipLf);
 }
 
 } // namespace host

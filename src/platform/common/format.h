@@ -1,15 +1,17 @@
 /*
-** format.h - printf-style formatting for the host layer's writers.
+** format.h - printf-style formatting for the writers of the Linux and the
+** Windows builds (their console, their streams); formatText, the seam's
+** own, is in format.cpp.
 */
-#ifndef TRAX_HOST_CONSOLE_FORMAT_H
-#define TRAX_HOST_CONSOLE_FORMAT_H
+#ifndef TRAX_COMMON_FORMAT_H
+#define TRAX_COMMON_FORMAT_H
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
 
-namespace host {
+namespace common {
 
 /* Formats `fmt` with `args` and hands the text to sink(bytes, count): from a
 ** buffer on the stack when it fits, else from one of the text's size.
@@ -32,6 +34,6 @@ __attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt
     return n >= 0;
 }
 
-} // namespace host
+} // namespace common
 
 #endif
