@@ -34,6 +34,21 @@ __attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt
     return n >= 0;
 }
 
+/* The seam's streamPrint over a platform's streams: a stream `valid(s)`
+** does not know gets nothing, else the text formatted goes to
+** write(s, bytes, count); a format that fails marks the stream failed. */
+template <class Stream, class Valid, class Write>
+__attribute__((format(printf, 2, 0))) void printToStream(Stream* s, const char* fmt, va_list args, Valid valid,
+                                                         Write write)
+{
+    if (!valid(s)) {
+        return;
+    }
+    if (!formatTo([s, &write](const char* bytes, size_t n) { write(s, bytes, n); }, fmt, args)) {
+        s->failed = true;
+    }
+}
+
 } // namespace common
 
 #endif

@@ -231,14 +231,9 @@ int16_t streamReadLine(TextStream* s, char* buf, int16_t size)
 
 void streamPrint(TextStream* s, const char* fmt, ...)
 {
-    if (!validStream(s)) {
-        return;
-    }
     va_list args;
     va_start(args, fmt);
-    if (!common::formatTo([s](const char* bytes, size_t n) { writeStream(s, bytes, n); }, fmt, args)) {
-        s->failed = true;
-    }
+    common::printToStream(s, fmt, args, validStream, writeStream);
     va_end(args);
 }
 
