@@ -413,15 +413,7 @@ int consoleKey(bool wait)
     }
 }
 
-void dropLfOfEnter()
-{
-    if (input.skipLf && waiting()) {
-        if (input.buf[input.pos] == '\n') {
-            input.pos++;
-        }
-        input.skipLf = false;
-    }
-}
+void dropLfOfEnter() { common::dropLfOfEnter(input); }
 
 } // namespace
 
@@ -438,17 +430,7 @@ int16_t keyPressed()
         KeyMode keys;
         return consoleKey(false) >= 0 ? 1 : 0;
     }
-    for (int look = 0; look < 3; look++) {
-        dropLfOfEnter();
-        if (waiting()) {
-            return 1;
-        }
-        if (!readRedirected(false)) {
-            break;
-        }
-    }
-    dropLfOfEnter();
-    return waiting() ? 1 : 0;
+    return common::keyWaiting(input, [] { return readRedirected(false); }) ? 1 : 0;
 }
 
 int16_t readKey()

@@ -807,6 +807,13 @@ int16_t resolveEntry(const char* path, Resolved* r)
     return error == 15 ? 3 : error;
 }
 
+/* resolveEntry for an entry that must exist: 2 when it does not. */
+int16_t resolveExisting(const char* path, Resolved* r)
+{
+    int16_t error = resolveEntry(path, r);
+    return error != 0 ? error : r->exists ? 0 : 2;
+}
+
 /* A file's identity: the volume's serial number and the file index. */
 struct Identity {
     DWORD volume = 0;
@@ -962,11 +969,8 @@ int16_t deleteByHandle(const std::wstring& path, bool readOnly, bool directory =
 int16_t getAttributes(const char* path, uint8_t* attr)
 {
     win::Resolved r;
-    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
         return error;
-    }
-    if (!r.exists) {
-        return 2;
     }
     *attr = win::dosAttributes(r.attributes);
     return 0;
@@ -975,10 +979,10 @@ int16_t getAttributes(const char* path, uint8_t* attr)
 int16_t setAttributes(const char* path, uint8_t attr)
 {
     win::Resolved r;
-    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
         return error;
     }
-    if (!r.exists || r.root) {
+    if (r.root) {
         return 2;
     }
     DWORD keep = r.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -997,20 +1001,17 @@ int16_t setAttributes(const char* path, uint8_t attr)
 int16_t exists(const char* path)
 {
     win::Resolved r;
-    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
-        return error;
-    }
-    return r.exists ? 0 : 2;
+    return win::resolveExisting(path, &r);
 }
 
 int16_t renameFile(const char* from, const char* to)
 {
     win::Resolved a;
     win::Resolved b;
-    if (int16_t error = win::resolveEntry(from, &a); error != 0) {
+    if (int16_t error = win::resolveExisting(from, &a); error != 0) {
         return error;
     }
-    if (!a.exists || a.root) {
+    if (a.root) {
         return 2;
     }
     if (int16_t error = win::resolveEntry(to, &b); error != 0) {
@@ -1030,11 +1031,8 @@ int16_t renameFile(const char* from, const char* to)
 int16_t deleteFile(const char* path)
 {
     win::Resolved r;
-    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
         return error;
-    }
-    if (!r.exists) {
-        return 2;
     }
     if ((r.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (r.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return 5;
@@ -1092,11 +1090,8 @@ int16_t fileLinks(const char* path)
 int16_t discardFile(const char* path)
 {
     win::Resolved r;
-    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
         return error;
-    }
-    if (!r.exists) {
-        return 2;
     }
     if ((r.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0 ||
         runFileNamed(path)) {
@@ -1122,11 +1117,8 @@ int16_t holdRunFile(const char* path, TextStream* s)
         }
     } else {
         win::Resolved r;
-        if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+        if (int16_t error = win::resolveExisting(path, &r); error != 0) {
             return error;
-        }
-        if (!r.exists) {
-            return 2;
         }
         if (!win::identityOf(r.longPath, &id)) {
             return 5;
