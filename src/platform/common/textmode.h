@@ -5,9 +5,10 @@
 ** the text.
 **
 ** Plain code without the C library, so that the DOS build uses it too:
-** the functions work on any stream record with a byte buffer `buf`, its
-** fill `len` and, for reading, its read position `pos` and end flag
-** `ended`; the platform gives the calls that fill or empty the buffer.
+** the functions work on any stream record with the flags `inUse`,
+** `writing`, `failed` and `ended`, a byte buffer `buf`, its fill `len` and
+** its read position `pos`; the platform gives the calls that fill or empty
+** the buffer.
 */
 #ifndef TRAX_COMMON_TEXTMODE_H
 #define TRAX_COMMON_TEXTMODE_H
@@ -43,6 +44,19 @@ Record* firstFree(Record* table, int count)
     return nullptr;
 }
 
+/* A record just taken from the table for a stream opened for `how` ('r',
+** 'w' or 'a'): in use, nothing read or written yet. */
+template <class Stream>
+void startStream(Stream* s, char how)
+{
+    s->inUse = true;
+    s->writing = how != 'r';
+    s->failed = false;
+    s->ended = false;
+    s->pos = 0;
+    s->len = 0;
+}
+
 /* Puts `n` bytes of text into the write buffer of `s` (of `capacity`
 ** bytes), each LF as CR LF; `flush(s)` empties the buffer when it has no
 ** room for two more bytes. */
@@ -58,6 +72,27 @@ void putText(Stream* s, const char* text, size_t n, Size capacity, Flush flush)
         }
         s->buf[s->len++] = static_cast<unsigned char>(text[i]);
     }
+}
+
+/* Writes `n` bytes of text to `s`, whose `kind` is Nul (the text goes),
+** Con (console(text, n) shows it) or one with a buffer (putText); on a
+** stream opened for reading the text is lost. */
+template <class Stream, class Size, class Flush, class Console>
+void writeText(Stream* s, const char* text, size_t n, Size capacity, Flush flush, Console console)
+{
+    using Kind = decltype(s->kind);
+    if (!s->writing) {
+        s->failed = true;
+        return;
+    }
+    if (s->kind == Kind::Nul) {
+        return;
+    }
+    if (s->kind == Kind::Con) {
+        console(text, n);
+        return;
+    }
+    putText(s, text, n, capacity, flush);
 }
 
 /* Reads a line of `s` into `buf` (`size` bytes, at least 2) with its LF,

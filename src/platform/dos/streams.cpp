@@ -134,13 +134,8 @@ TextStream* streamOpen(const char* name, const char* mode)
     if (h < 0) {
         return 0;
     }
-    s->inUse = 1;
-    s->writing = (uint8_t)(how != 'r');
-    s->failed = 0;
-    s->ended = 0;
+    common::startStream(s, how);
     s->handle = (uint16_t)h;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 

@@ -118,18 +118,7 @@ void flushStream(TextStream* s)
 
 void writeStream(TextStream* s, const char* text, size_t n)
 {
-    if (!s->writing) {
-        s->failed = true;
-        return;
-    }
-    if (s->kind == Kind::Nul) {
-        return;
-    }
-    if (s->kind == Kind::Con) {
-        win::consoleWrite(text, n);
-        return;
-    }
-    common::putText(s, text, n, STREAM_BUFFER, flushStream);
+    common::writeText(s, text, n, STREAM_BUFFER, flushStream, win::consoleWrite);
 }
 
 int peekStream(TextStream* s)
@@ -203,15 +192,10 @@ TextStream* streamOpen(const char* name, const char* mode)
             return nullptr;
         }
     }
-    s->inUse = true;
-    s->writing = how != 'r';
-    s->failed = false;
-    s->ended = false;
+    common::startStream(s, how);
     s->kind = kind;
     s->handle = h;
     s->device = device;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 

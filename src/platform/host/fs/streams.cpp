@@ -168,17 +168,12 @@ TextStream* streamOpen(const char* name, const char* mode)
     if ((kind == Kind::File || kind == Kind::Printer) && fd < 0) {
         return nullptr;
     }
-    s->inUse = true;
-    s->writing = how != 'r';
-    s->failed = false;
-    s->ended = false;
+    common::startStream(s, how);
     s->kind = kind;
     s->where = where;
     s->fd = fd;
     s->borrowed = borrowed;
     s->port = port;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 
@@ -210,18 +205,7 @@ static void flushStream(TextStream* s)
 
 static void writeStream(TextStream* s, const char* text, size_t n)
 {
-    if (!s->writing) {
-        s->failed = true;
-        return;
-    }
-    if (s->kind == Kind::Nul) {
-        return;
-    }
-    if (s->kind == Kind::Con) {
-        host::consoleWrite(text, n);
-        return;
-    }
-    common::putText(s, text, n, STREAM_BUFFER, flushStream);
+    common::writeText(s, text, n, STREAM_BUFFER, flushStream, host::consoleWrite);
 }
 
 void streamPrint(TextStream* s, const char* fmt, ...)
