@@ -7,8 +7,8 @@
 **
 ** Sections: the table, opening, writing, reading, closing.
 */
-#include <cstring>
 
+#include "platform/common/textmode.h"
 #include "platform/dos/dos.h"
 
 /* ============================================================ the table */
@@ -19,7 +19,6 @@ namespace {
 ** the message file read beside them. */
 const int16_t STREAM_COUNT = 6;
 const int16_t STREAM_BUFFER = 512;
-const uint8_t CTRL_Z = 0x1A;
 
 } // namespace
 
@@ -111,7 +110,7 @@ int32_t appendHandle(const char* name)
     int32_t end = seekHandle(handle, 2, 0);
     if (end > 0 && seekHandle(handle, 2, -1) >= 0) {
         char last = 0;
-        if (readHandle(handle, &last, 1) == 1 && (uint8_t)last == CTRL_Z) {
+        if (readHandle(handle, &last, 1) == 1 && (uint8_t)last == common::CTRL_Z) {
             seekHandle(handle, 2, -1);
             dos::writeHandle(handle, "", 0); /* a write of 0 bytes cuts the file here */
         }
@@ -126,31 +125,17 @@ TextStream* streamOpen(const char* name, const char* mode)
     if (name == 0 || mode == 0) {
         return 0;
     }
-    char how = mode[0];
-    if ((how != 'r' && how != 'w' && how != 'a') || (mode[1] != 0 && strcmp(mode + 1, "t") != 0)) {
-        return 0;
-    }
-    TextStream* s = 0;
-    for (TextStream& t : streams) {
-        if (!t.inUse) {
-            s = &t;
-            break;
-        }
-    }
-    if (s == 0 || name[0] == 0) {
+    char how = common::textModeAccess(mode);
+    TextStream* s = common::firstFree(streams, STREAM_COUNT);
+    if (how == 0 || s == 0 || name[0] == 0) {
         return 0;
     }
     int32_t h = how == 'r' ? openHandle(name, 0) : how == 'w' ? createHandle(name) : appendHandle(name);
     if (h < 0) {
         return 0;
     }
-    s->inUse = 1;
-    s->writing = (uint8_t)(how != 'r');
-    s->failed = 0;
-    s->ended = 0;
+    common::startStream(s, how);
     s->handle = (uint16_t)h;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 
@@ -175,14 +160,7 @@ struct StreamSink {
 
 void putStream(dos::FormatSink* sink, char c)
 {
-    TextStream* s = ((StreamSink*)sink)->stream;
-    if (s->len + 2 > STREAM_BUFFER) {
-        flushStream(s);
-    }
-    if (c == '\n') {
-        s->buf[s->len++] = '\r';
-    }
-    s->buf[s->len++] = c;
+    common::putText(((StreamSink*)sink)->stream, &c, 1, STREAM_BUFFER, flushStream);
 }
 
 } // namespace
@@ -250,33 +228,7 @@ int16_t streamReadLine(TextStream* s, char* buf, int16_t size)
     if (!validStream(s) || s->writing || buf == 0 || size < 2 || s->ended) {
         return 0;
     }
-    int16_t n = 0;
-    while (n < size - 1) {
-        int16_t c = peekStream(s);
-        if (c < 0 || c == CTRL_Z) {
-            s->ended = 1;
-            break;
-        }
-        s->pos++;
-        if (c == '\r') {
-            if (peekStream(s) == '\n') {
-                s->pos++;
-                buf[n++] = '\n';
-                break;
-            }
-            buf[n++] = '\r'; /* a CR alone is text */
-            continue;
-        }
-        if (c == 0) {
-            c = 0xFF; /* no text holds a NUL: the line goes on past it */
-        }
-        buf[n++] = (char)c;
-        if (c == '\n') {
-            break;
-        }
-    }
-    buf[n] = 0;
-    return (int16_t)(n > 0);
+    return common::readTextLine(s, buf, size, peekStream, [](TextStream* t) { t->pos++; });
 }
 
 /* ============================================================== closing */

@@ -27,6 +27,8 @@
 #include <thread>
 
 #include "platform/common/cp437.h"
+#include "platform/common/format.h"
+#include "platform/common/keys.h"
 #include "platform/win/win.h"
 
 #include <algorithm>
@@ -434,15 +436,7 @@ int consoleKey(bool wait)
     }
 }
 
-void dropLfOfEnter()
-{
-    if (input.skipLf && waiting()) {
-        if (input.buf[input.pos] == '\n') {
-            input.pos++;
-        }
-        input.skipLf = false;
-    }
-}
+void dropLfOfEnter() { common::dropLfOfEnter(input); }
 
 } // namespace
 
@@ -459,17 +453,7 @@ int16_t keyPressed()
         KeyMode keys;
         return consoleKey(false) >= 0 ? 1 : 0;
     }
-    for (int look = 0; look < 3; look++) {
-        dropLfOfEnter();
-        if (waiting()) {
-            return 1;
-        }
-        if (!readRedirected(false)) {
-            break;
-        }
-    }
-    dropLfOfEnter();
-    return waiting() ? 1 : 0;
+    return common::keyWaiting(input, [] { return readRedirected(false); }) ? 1 : 0;
 }
 
 int16_t readKey()
@@ -486,25 +470,9 @@ int16_t readKey()
         KeyMode keys;
         return static_cast<int16_t>(consoleKey(true));
     }
-    for (;;) {
-        if (!waiting() && !readRedirected(true)) {
-            return ' '; /* no more keys: a pause goes on */
-        }
-        unsigned char c = static_cast<unsigned char>(input.buf[input.pos++]);
-        bool afterCr = input.skipLf;
-        input.skipLf = false;
-        if (c == '\n' && afterCr) {
-            continue;
-        }
-        if (c == '\r') {
-            input.skipLf = true;
-            return 13;
-        }
-        if (c == '\n') {
-            return 13;
-        }
-        return static_cast<int16_t>(c);
-    }
+    return common::redirectedKey(
+        [] { return waiting() || readRedirected(true) ? static_cast<unsigned char>(input.buf[input.pos++]) : -1; },
+        &input.skipLf);
 }
 
 /* ======================================================= 4. Line input */
@@ -565,20 +533,9 @@ void lineInputEnter()
 
 void consolePrint(const char* fmt, ...)
 {
-    char small[1024];
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, fmt, args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        win::consoleWrite(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        vsnprintf(big.data(), big.size(), fmt, again);
-        win::consoleWrite(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
+    common::formatTo([](const char* bytes, size_t n) { win::consoleWrite(bytes, n); }, fmt, args);
     va_end(args);
 }
 
@@ -595,20 +552,4 @@ int16_t consoleIsTerminal()
 {
     win::consoleStart();
     return win::output.console ? 1 : 0;
-}
-
-int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
-{
-    if (buf == nullptr || size <= 0) {
-        return 0;
-    }
-    va_list args;
-    va_start(args, fmt);
-    int n = vsnprintf(buf, static_cast<size_t>(size), fmt, args);
-    va_end(args);
-    if (n < 0) {
-        buf[0] = 0;
-        return 0;
-    }
-    return static_cast<int16_t>(n < size ? n : size - 1);
 }

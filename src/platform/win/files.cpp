@@ -22,6 +22,7 @@
 #include <map>
 
 #include "platform/common/names.h"
+#include "platform/common/search.h"
 #include "platform/win/win.h"
 
 namespace win {
@@ -60,6 +61,26 @@ std::wstring rootOf(int drive)
     std::wstring root = L"A:\\";
     root[0] = static_cast<wchar_t>(L'A' + drive);
     return root;
+}
+
+/* The components of a path from `from` on, between its backslashes;
+** empty ones are left out. */
+template <class Text>
+std::vector<Text> partsOf(const Text& path, size_t from)
+{
+    std::vector<Text> parts;
+    size_t at = from;
+    while (at < path.size()) {
+        size_t end = path.find(typename Text::value_type('\\'), at);
+        if (end == Text::npos) {
+            end = path.size();
+        }
+        if (end > at) {
+            parts.push_back(path.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return parts;
 }
 
 std::wstring joinLong(const std::wstring& dir, const std::wstring& name)
@@ -122,19 +143,8 @@ void startDrive(int drive)
     if (n == 0 || n >= MAX_PATH * 2 || towupper(full[0]) != letter[0] || full[1] != L':') {
         return;
     }
-    std::wstring rest = full + 3;
     std::wstring dir = rootOf(drive);
-    size_t at = 0;
-    while (at < rest.size()) {
-        size_t end = rest.find(L'\\', at);
-        if (end == std::wstring::npos) {
-            end = rest.size();
-        }
-        std::wstring part = rest.substr(at, end - at);
-        at = end + 1;
-        if (part.empty()) {
-            continue;
-        }
+    for (const std::wstring& part : partsOf(std::wstring(full), 3)) {
         auto listing = listingOf(dir, true);
         if (listing == nullptr) {
             return;
@@ -357,18 +367,8 @@ std::string dosPathOfLong(const std::wstring& longPath)
     }
     std::string dos = cp437OfWide(longPath.substr(0, 3));
     std::wstring dir = longPath.substr(0, 3);
-    size_t at = 3;
     bool first = true;
-    while (at < longPath.size()) {
-        size_t end = longPath.find(L'\\', at);
-        if (end == std::wstring::npos) {
-            end = longPath.size();
-        }
-        std::wstring part = longPath.substr(at, end - at);
-        at = end + 1;
-        if (part.empty()) {
-            continue;
-        }
+    for (const std::wstring& part : partsOf(longPath, 3)) {
         auto listing = listingOf(dir, true);
         std::string name = cp437OfWide(part);
         if (listing != nullptr) {
@@ -446,13 +446,6 @@ void releaseHeldDirectories()
 
 namespace {
 
-struct Front {
-    uint8_t attribute;
-    uint16_t date;
-    uint16_t time;
-    char name[13];
-};
-
 struct SearchSlot {
     bool inUse = false;
     uint32_t id = 0;
@@ -461,7 +454,7 @@ struct SearchSlot {
     std::string pattern;
     bool one = false; /* a name without wildcards: the one entry it names */
     uint16_t mask = 0;
-    std::vector<Front> front;
+    std::vector<common::Front> front;
     size_t frontNext = 0;
     size_t next = 0;
     size_t end = 0;
@@ -473,19 +466,7 @@ SearchSlot slots[SEARCH_SLOTS];
 uint32_t nextId = 1;
 uint64_t useClock = 0;
 
-struct SearchState {
-    uint16_t magic;
-    uint16_t slot;
-    uint32_t id;
-};
-static_assert(sizeof(SearchState) <= sizeof(FindRecord::search), "the search state fits the record");
 const uint16_t SEARCH_MAGIC = 0x5857;
-
-bool attributesWanted(uint8_t attr, uint16_t mask)
-{
-    const uint8_t special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
-    return (attr & special & ~mask) == 0;
-}
 
 /* The volume label in DOS upper case, at most 11 characters; empty when
 ** the drive has none. */
@@ -497,17 +478,6 @@ std::string labelOf(int drive)
     }
     std::string text = common::dosUpper(cp437OfWide(label));
     return text.substr(0, 11);
-}
-
-Front frontEntry(const char* name, uint8_t attr, uint64_t writeTime)
-{
-    Front f{};
-    f.attribute = attr;
-    dosDateTime(writeTime, &f.date, &f.time);
-    size_t n = std::min(strlen(name), sizeof f.name - 1);
-    memcpy(f.name, name, n);
-    f.name[n] = 0;
-    return f;
 }
 
 uint64_t writeTimeOf(const std::wstring& path)
@@ -523,13 +493,7 @@ bool handOut(SearchSlot& s, FindRecord* rec)
 {
     s.lastUse = ++useClock;
     s.handed = SIZE_MAX;
-    if (s.frontNext < s.front.size()) {
-        const Front& f = s.front[s.frontNext++];
-        rec->attribute = f.attribute;
-        rec->date = f.date;
-        rec->time = f.time;
-        rec->size = 0;
-        memcpy(rec->name, f.name, sizeof rec->name);
+    if (common::handOutFront(s.front, &s.frontNext, rec)) {
         return true;
     }
     while (s.next < s.end && s.next < s.listing->entries.size()) {
@@ -539,7 +503,7 @@ bool handOut(SearchSlot& s, FindRecord* rec)
         ** finds it, so no command is run on it) that is never entered
         ** (findSubdirs leaves it out). */
         uint8_t attr = dosAttributes(e.raw.attributes);
-        if ((!s.one && !patternReaches(s.pattern, e)) || !attributesWanted(attr, s.mask)) {
+        if ((!s.one && !patternReaches(s.pattern, e)) || !common::attributesWanted(attr, s.mask)) {
             continue;
         }
         rec->attribute = attr;
@@ -556,27 +520,7 @@ bool handOut(SearchSlot& s, FindRecord* rec)
 
 SearchSlot* slotOf(const FindRecord* rec)
 {
-    SearchState state;
-    memcpy(&state, rec->search, sizeof state);
-    if (state.magic != SEARCH_MAGIC || state.slot >= SEARCH_SLOTS) {
-        return nullptr;
-    }
-    SearchSlot& s = slots[state.slot];
-    return s.inUse && s.id == state.id ? &s : nullptr;
-}
-
-int takeSlot()
-{
-    int best = 0;
-    for (int i = 0; i < SEARCH_SLOTS; i++) {
-        if (!slots[i].inUse) {
-            return i;
-        }
-        if (slots[i].lastUse < slots[best].lastUse) {
-            best = i;
-        }
-    }
-    return best;
+    return common::searchOf(rec, SEARCH_MAGIC, slots, SEARCH_SLOTS);
 }
 
 /* The directory a pattern searches, listed now, and its last component. */
@@ -647,7 +591,7 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     if (listing == nullptr) {
         return 3;
     }
-    int slot = takeSlot();
+    int slot = common::slotToTake(slots, SEARCH_SLOTS);
     SearchSlot& s = slots[slot];
     s = SearchSlot();
     s.inUse = true;
@@ -657,27 +601,13 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
     s.mask = attrMask;
     s.end = SIZE_MAX;
     char want[11];
-    char have[11];
     common::patternFields(last, want);
-    if (dir.root && (attrMask & ATTR_VOLUME) != 0) {
-        std::string label = labelOf(dir.drive);
-        if (!label.empty()) {
-            memset(have, ' ', 11);
-            memcpy(have, label.data(), std::min<size_t>(label.size(), 11));
-            if (common::fieldsMatch(want, have)) {
-                s.front.push_back(frontEntry(label.c_str(), ATTR_VOLUME, writeTimeOf(dir.longPath)));
-            }
-        }
-    }
-    if (!dir.root && (attrMask & ATTR_DIRECTORY) != 0) {
-        const char* names[2] = {".", ".."};
-        uint64_t times[2] = {writeTimeOf(dir.longPath), writeTimeOf(dir.parent)};
-        for (int i = 0; i < 2; i++) {
-            if (common::nameFields(names[i], have) && common::fieldsMatch(want, have)) {
-                s.front.push_back(frontEntry(names[i], ATTR_DIRECTORY, times[i]));
-            }
-        }
-    }
+    common::fillFront(
+        want, attrMask, dir.root, [&] { return labelOf(dir.drive); },
+        [&](bool parent, uint16_t* date, uint16_t* time) {
+            dosDateTime(writeTimeOf(parent ? dir.parent : dir.longPath), date, time);
+        },
+        &s.front);
     bool wild = last.find_first_of("*?") != std::string::npos;
     if ((attrMask & 0xFF) == ATTR_VOLUME) {
         s.next = listing->entries.size();
@@ -691,8 +621,7 @@ int16_t findFirst(const char* pattern, uint16_t attrMask, FindRecord* rec)
             s.one = true;
         }
     }
-    SearchState state{SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
-    memcpy(rec->search, &state, sizeof state);
+    common::putSearchState(rec, SEARCH_MAGIC, slot, s.id);
     return handOut(s, rec) ? 0 : 18;
 }
 
@@ -774,24 +703,8 @@ int16_t changeDir(const char* path)
         return 3;
     }
     /* The levels from the root down, each held open. */
-    std::vector<std::wstring> longLevels;
-    std::vector<std::string> dosLevels;
-    size_t at = 3;
-    size_t dosAt = 3;
-    while (at < r.longPath.size()) {
-        size_t end = r.longPath.find(L'\\', at);
-        size_t dosEnd = r.dosPath.find('\\', dosAt);
-        if (end == std::wstring::npos) {
-            end = r.longPath.size();
-        }
-        if (dosEnd == std::string::npos) {
-            dosEnd = r.dosPath.size();
-        }
-        longLevels.push_back(r.longPath.substr(at, end - at));
-        dosLevels.push_back(r.dosPath.substr(dosAt, dosEnd - dosAt));
-        at = end + 1;
-        dosAt = dosEnd + 1;
-    }
+    std::vector<std::wstring> longLevels = partsOf(r.longPath, 3);
+    std::vector<std::string> dosLevels = partsOf(r.dosPath, 3);
     DriveState& d = drives[r.drive];
     startDrive(r.drive);
     size_t keep = 0;
@@ -885,6 +798,21 @@ int16_t diskFree(int16_t drive, DiskSpace* out)
 namespace win {
 
 namespace {
+
+/* resolvePath for an operation on an entry, where a drive that does not
+** exist is a path not found (3). */
+int16_t resolveEntry(const char* path, Resolved* r)
+{
+    int16_t error = resolvePath(path, r);
+    return error == 15 ? 3 : error;
+}
+
+/* resolveEntry for an entry that must exist: 2 when it does not. */
+int16_t resolveExisting(const char* path, Resolved* r)
+{
+    int16_t error = resolveEntry(path, r);
+    return error != 0 ? error : r->exists ? 0 : 2;
+}
 
 /* A file's identity: the volume's serial number and the file index. */
 struct Identity {
@@ -1041,12 +969,8 @@ int16_t deleteByHandle(const std::wstring& path, bool readOnly, bool directory =
 int16_t getAttributes(const char* path, uint8_t* attr)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
-    }
-    if (!r.exists) {
-        return 2;
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
+        return error;
     }
     *attr = win::dosAttributes(r.attributes);
     return 0;
@@ -1055,11 +979,10 @@ int16_t getAttributes(const char* path, uint8_t* attr)
 int16_t setAttributes(const char* path, uint8_t attr)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
+        return error;
     }
-    if (!r.exists || r.root) {
+    if (r.root) {
         return 2;
     }
     DWORD keep = r.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -1078,27 +1001,21 @@ int16_t setAttributes(const char* path, uint8_t attr)
 int16_t exists(const char* path)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
-    }
-    return r.exists ? 0 : 2;
+    return win::resolveExisting(path, &r);
 }
 
 int16_t renameFile(const char* from, const char* to)
 {
     win::Resolved a;
     win::Resolved b;
-    int16_t error = win::resolvePath(from, &a);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
+    if (int16_t error = win::resolveExisting(from, &a); error != 0) {
+        return error;
     }
-    if (!a.exists || a.root) {
+    if (a.root) {
         return 2;
     }
-    error = win::resolvePath(to, &b);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
+    if (int16_t error = win::resolveEntry(to, &b); error != 0) {
+        return error;
     }
     if (b.exists || b.drive != a.drive) {
         return 5;
@@ -1114,12 +1031,8 @@ int16_t renameFile(const char* from, const char* to)
 int16_t deleteFile(const char* path)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
-    }
-    if (!r.exists) {
-        return 2;
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
+        return error;
     }
     if ((r.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (r.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return 5;
@@ -1133,9 +1046,8 @@ int16_t deleteFile(const char* path)
 int16_t removeDir(const char* path)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
+    if (int16_t error = win::resolveEntry(path, &r); error != 0) {
+        return error;
     }
     if (!r.exists || !win::enterable(r.attributes)) {
         return 3;
@@ -1178,18 +1090,14 @@ int16_t fileLinks(const char* path)
 int16_t discardFile(const char* path)
 {
     win::Resolved r;
-    int16_t error = win::resolvePath(path, &r);
-    if (error != 0) {
-        return error == 15 ? 3 : error;
-    }
-    if (!r.exists) {
-        return 2;
+    if (int16_t error = win::resolveExisting(path, &r); error != 0) {
+        return error;
     }
     if ((r.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0 ||
         runFileNamed(path)) {
         return 5;
     }
-    error = win::deleteByHandle(r.longPath, (r.attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    int16_t error = win::deleteByHandle(r.longPath, (r.attributes & FILE_ATTRIBUTE_READONLY) != 0);
     if (error == 5 && (r.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         /* The file system knows no delete past the read-only attribute:
         ** the attribute goes first, from this file alone. */
@@ -1209,12 +1117,8 @@ int16_t holdRunFile(const char* path, TextStream* s)
         }
     } else {
         win::Resolved r;
-        int16_t error = win::resolvePath(path, &r);
-        if (error != 0) {
-            return error == 15 ? 3 : error;
-        }
-        if (!r.exists) {
-            return 2;
+        if (int16_t error = win::resolveExisting(path, &r); error != 0) {
+            return error;
         }
         if (!win::identityOf(r.longPath, &id)) {
             return 5;

@@ -8,14 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/common/format.h"
 #include "platform/common/names.h"
+#include "platform/common/textmode.h"
 #include "platform/win/win.h"
 
 namespace {
 
 const int STREAM_COUNT = 16;
 const size_t STREAM_BUFFER = 4096;
-const int CTRL_Z = 0x1A;
 
 enum class Kind { File, Nul, Con };
 
@@ -88,7 +89,7 @@ HANDLE openFile(const char* name, char how)
         if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
             at.QuadPart = size.QuadPart - 1;
             if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ReadFile(h, &last, 1, &got, nullptr) && got == 1 &&
-                last == CTRL_Z) {
+                last == common::CTRL_Z) {
                 SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
                 SetEndOfFile(h);
             }
@@ -117,26 +118,7 @@ void flushStream(TextStream* s)
 
 void writeStream(TextStream* s, const char* text, size_t n)
 {
-    if (!s->writing) {
-        s->failed = true;
-        return;
-    }
-    if (s->kind == Kind::Nul) {
-        return;
-    }
-    if (s->kind == Kind::Con) {
-        win::consoleWrite(text, n);
-        return;
-    }
-    for (size_t i = 0; i < n; i++) {
-        if (s->len + 2 > STREAM_BUFFER) {
-            flushStream(s);
-        }
-        if (text[i] == '\n') {
-            s->buf[s->len++] = '\r';
-        }
-        s->buf[s->len++] = static_cast<unsigned char>(text[i]);
-    }
+    common::writeText(s, text, n, STREAM_BUFFER, flushStream, win::consoleWrite);
 }
 
 int peekStream(TextStream* s)
@@ -180,18 +162,9 @@ TextStream* streamOpen(const char* name, const char* mode)
     if (name == nullptr || mode == nullptr) {
         return nullptr;
     }
-    char how = mode[0];
-    if ((how != 'r' && how != 'w' && how != 'a') || (mode[1] != 0 && strcmp(mode + 1, "t") != 0)) {
-        return nullptr;
-    }
-    TextStream* s = nullptr;
-    for (TextStream& t : streams) {
-        if (!t.inUse) {
-            s = &t;
-            break;
-        }
-    }
-    if (s == nullptr) {
+    char how = common::textModeAccess(mode);
+    TextStream* s = common::firstFree(streams, STREAM_COUNT);
+    if (how == 0 || s == nullptr) {
         return nullptr;
     }
     Kind kind = Kind::File;
@@ -221,15 +194,10 @@ TextStream* streamOpen(const char* name, const char* mode)
             return nullptr;
         }
     }
-    s->inUse = true;
-    s->writing = how != 'r';
-    s->failed = false;
-    s->ended = false;
+    common::startStream(s, how);
     s->kind = kind;
     s->handle = h;
     s->device = device;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 
@@ -244,56 +212,14 @@ int16_t streamReadLine(TextStream* s, char* buf, int16_t size)
     if (s->kind == Kind::Con) {
         win::consoleFlush();
     }
-    int16_t n = 0;
-    while (n < size - 1) {
-        int c = peekStream(s);
-        if (c < 0 || c == CTRL_Z) {
-            s->ended = true;
-            break;
-        }
-        takeStream(s);
-        if (c == '\r') {
-            if (peekStream(s) == '\n') {
-                takeStream(s);
-                buf[n++] = '\n';
-                break;
-            }
-            buf[n++] = '\r';
-            continue;
-        }
-        if (c == 0) {
-            c = 0xFF; /* no text holds a NUL: the line goes on past it */
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') {
-            break;
-        }
-    }
-    buf[n] = 0;
-    return n > 0 ? 1 : 0;
+    return common::readTextLine(s, buf, size, peekStream, takeStream);
 }
 
 void streamPrint(TextStream* s, const char* fmt, ...)
 {
-    if (!validStream(s)) {
-        return;
-    }
-    char small[1024];
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, fmt, args);
-    if (n < 0) {
-        s->failed = true;
-    } else if (static_cast<size_t>(n) < sizeof small) {
-        writeStream(s, small, static_cast<size_t>(n));
-    } else {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        vsnprintf(big.data(), big.size(), fmt, again);
-        writeStream(s, big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
+    common::printToStream(s, fmt, args, validStream, writeStream);
     va_end(args);
 }
 

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/common/keys.h"
 #include "platform/host/console/cp437.h"
 #include "platform/host/console/output.h"
 #include "platform/host/sys.h"
@@ -334,15 +335,7 @@ static int peekKeyByte(int timeoutMs)
 }
 
 /* A LF right after a CR of redirected input belongs to that Enter. */
-static void dropLfOfEnter()
-{
-    if (input.skipLf && inputWaiting()) {
-        if (input.buf[input.pos] == '\n') {
-            input.pos++;
-        }
-        input.skipLf = false;
-    }
-}
+static void dropLfOfEnter() { common::dropLfOfEnter(input); }
 
 /* Scan code of a terminal's escape sequence, after ESC and its '[' or 'O'
 ** were read; 0 for a sequence that stands for no DOS key. */
@@ -435,25 +428,24 @@ static int16_t terminalKey()
 
 static int16_t redirectedKey()
 {
-    for (;;) {
-        int c = keyByte(-1);
-        if (c < 0) {
-            return ' '; /* no more keys: a pause goes on */
-        }
-        bool afterCr = input.skipLf;
-        input.skipLf = false;
-        if (c == '\n' && afterCr) {
-            continue;
-        }
-        if (c == '\r') {
-            input.skipLf = true;
-            return 13;
-        }
-        if (c == '\n') {
-            return 13;
-        }
-        return static_cast<int16_t>(c);
+    return common::redirectedKey([] { return keyByte(-1); }, &input.skipLf);
+}
+
+/* Reads what input has now, without waiting (a terminal in raw mode for
+** the read); false when nothing came, or at the end of the input. */
+static bool readWithoutWaiting()
+{
+    if (input.ended) {
+        return false;
     }
+    ReadResult r;
+    if (inputIsTerminal()) {
+        RawKeys raw;
+        r = readInput(0, false);
+    } else {
+        r = readInput(0, false);
+    }
+    return r == READ_GOT;
 }
 
 } // namespace host
@@ -487,28 +479,7 @@ int16_t keyPressed()
     if (!inputWaiting() && !input.ended && inputIsTerminal() && lookedJustNow()) {
         return 0;
     }
-    /* A second look when all a read brought was the LF of an Enter. */
-    for (int look = 0; look < 3; look++) {
-        dropLfOfEnter();
-        if (inputWaiting()) {
-            return 1;
-        }
-        if (input.ended) {
-            return 0;
-        }
-        ReadResult r;
-        if (inputIsTerminal()) {
-            RawKeys raw;
-            r = readInput(0, false);
-        } else {
-            r = readInput(0, false);
-        }
-        if (r != READ_GOT) {
-            break;
-        }
-    }
-    dropLfOfEnter();
-    return inputWaiting() ? 1 : 0;
+    return common::keyWaiting(input, host::readWithoutWaiting) ? 1 : 0;
 }
 
 int16_t readKey()

@@ -1,7 +1,7 @@
 /*
 ** output.cpp - console output: code page 437 bytes on the host's terminal
 ** or pipe, buffered, with the line the terminal shows followed; and the
-** seam's console printing and formatting.
+** seam's console printing (formatText is in platform/common/format.cpp).
 */
 #include "platform/host/console/output.h"
 
@@ -11,8 +11,8 @@
 
 #include <string>
 
+#include "platform/common/format.h"
 #include "platform/host/console/cp437.h"
-#include "platform/host/console/format.h"
 #include "platform/host/console/keyboard.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -182,24 +182,8 @@ void consolePrint(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    host::formatTo([](const char* bytes, size_t n) { host::consoleWrite(bytes, n); }, fmt, args);
+    common::formatTo([](const char* bytes, size_t n) { host::consoleWrite(bytes, n); }, fmt, args);
     va_end(args);
 }
 
 int16_t consoleIsTerminal() { return host::outputIsTerminal() ? 1 : 0; }
-
-int16_t formatText(char* buf, int16_t size, const char* fmt, ...)
-{
-    if (buf == nullptr || size <= 0) {
-        return 0;
-    }
-    va_list args;
-    va_start(args, fmt);
-    int n = vsnprintf(buf, static_cast<size_t>(size), fmt, args);
-    va_end(args);
-    if (n < 0) {
-        buf[0] = 0;
-        return 0;
-    }
-    return static_cast<int16_t>(n < size ? n : size - 1);
-}

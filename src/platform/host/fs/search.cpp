@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/search.h"
 #include "platform/host/fs/attributes.h"
 #include "platform/host/fs/drives.h"
 #include "platform/host/fs/files.h"
@@ -39,15 +40,6 @@ namespace host {
 
 namespace {
 
-/* What one search hands out before the level's entries: the volume label,
-** "." and "..". */
-struct Front {
-    uint8_t attribute;
-    uint16_t date;
-    uint16_t time;
-    char name[13];
-};
-
 struct SearchSlot {
     bool inUse = false;
     uint32_t id = 0;
@@ -59,7 +51,7 @@ struct SearchSlot {
     std::string pattern;    /* as given, for the host-name test */
     uint16_t mask = 0;
     bool attributes = true; /* the DOS attributes of what is found are read */
-    std::vector<Front> front;
+    std::vector<common::Front> front;
     size_t frontNext = 0;
     size_t next = 0;        /* the next entry of the level to consider */
     size_t end = 0;         /* and the one past the last (SIZE_MAX: the level's end) */
@@ -72,34 +64,12 @@ SearchSlot* const slots = new SearchSlot[SEARCH_SLOTS]; /* never destroyed (driv
 uint32_t nextId = 1;
 uint64_t useClock = 0;
 
-/* What FindRecord::search holds. */
-struct SearchState {
-    uint16_t magic;
-    uint16_t slot;
-    uint32_t id;
-};
-static_assert(sizeof(SearchState) <= sizeof(FindRecord::search), "search state fits the record");
-
 const uint16_t SEARCH_MAGIC = 0x5854;
 
 /* Entries looked at in one batch, at most. */
 const size_t LOOK_BATCH = 2048;
 
 } // namespace
-
-static int takeSlot()
-{
-    int best = 0;
-    for (int i = 0; i < SEARCH_SLOTS; i++) {
-        if (!slots[i].inUse) {
-            return i;
-        }
-        if (slots[i].lastUse < slots[best].lastUse) {
-            best = i;
-        }
-    }
-    return best;
-}
 
 static void freeSlot(SearchSlot& s)
 {
@@ -118,15 +88,6 @@ void forgetSearches()
 }
 
 /* ======================================================= 2. Matching */
-
-/* true when an entry with attributes `attr` is found by a search for `mask`:
-** read-only and archive never matter; hidden, system and directory entries
-** need their bits in the mask.  The label is found only with its bit. */
-static bool attributesWanted(uint8_t attr, uint16_t mask)
-{
-    const uint8_t special = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
-    return (attr & special & ~mask) == 0;
-}
 
 /* true when the mask reads no DOS attribute and finds hidden and system
 ** entries: then the attributes cannot change what it finds. */
@@ -148,40 +109,16 @@ static bool nameWanted(const SearchSlot& s, const Entry& e)
     return !e.aliased || !s.wild || s.everyName || hostNameMatches(s.pattern, e.hostName);
 }
 
-static Front frontEntry(const char* name, uint8_t attr, time_t modified)
-{
-    Front f{};
-    f.attribute = attr;
-    dosDateTime(modified, &f.date, &f.time);
-    size_t n = std::min(strlen(name), sizeof f.name - 1);
-    memcpy(f.name, name, n);
-    f.name[n] = 0;
-    return f;
-}
-
 /* The label, "." and ".." as far as the pattern and mask want them. */
 static void fillFront(SearchSlot& s)
 {
     Level& level = *s.level;
-    char have[11];
-    bool atRoot = level.parent == nullptr;
-    const std::string& label = driveLabel(level.drive);
-    if (atRoot && !label.empty() && (s.mask & ATTR_VOLUME) != 0) {
-        memset(have, ' ', 11);
-        memcpy(have, label.data(), std::min<size_t>(label.size(), 11));
-        if (fieldsMatch(s.want, have)) {
-            s.front.push_back(frontEntry(label.c_str(), ATTR_VOLUME, level.modified));
-        }
-    }
-    if (!atRoot && (s.mask & ATTR_DIRECTORY) != 0) {
-        const char* names[2] = {".", ".."};
-        time_t times[2] = {level.modified, level.parent->modified};
-        for (int i = 0; i < 2; i++) {
-            if (nameFields(names[i], have) && fieldsMatch(s.want, have)) {
-                s.front.push_back(frontEntry(names[i], ATTR_DIRECTORY, times[i]));
-            }
-        }
-    }
+    common::fillFront(
+        s.want, s.mask, level.parent == nullptr, [&] { return driveLabel(level.drive); },
+        [&](bool parent, uint16_t* date, uint16_t* time) {
+            dosDateTime(parent ? level.parent->modified : level.modified, date, time);
+        },
+        &s.front);
 }
 
 /* Looks at the matching entries from `from` on, a batch at a time. */
@@ -205,13 +142,7 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
 {
     s.lastUse = ++useClock;
     s.handed = SIZE_MAX;
-    if (s.frontNext < s.front.size()) {
-        const Front& f = s.front[s.frontNext++];
-        rec->attribute = f.attribute;
-        rec->date = f.date;
-        rec->time = f.time;
-        rec->size = 0;
-        memcpy(rec->name, f.name, sizeof rec->name);
+    if (common::handOutFront(s.front, &s.frontNext, rec)) {
         return true;
     }
     Level& level = *s.level;
@@ -230,7 +161,7 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
             }
         }
         const Entry& e = level.entries[i];
-        if (e.gone || e.look != Look::Seen || !attributesWanted(e.attribute, s.mask)) {
+        if (e.gone || e.look != Look::Seen || !common::attributesWanted(e.attribute, s.mask)) {
             continue;
         }
         /* Attributes left unread are left out: only the kind is told. */
@@ -249,13 +180,7 @@ static bool handOutNext(SearchSlot& s, FindRecord* rec)
 /* The search a record's state names, or null when it is over or gone. */
 static SearchSlot* slotOf(const FindRecord* rec)
 {
-    SearchState state;
-    memcpy(&state, rec->search, sizeof state);
-    if (state.magic != SEARCH_MAGIC || state.slot >= SEARCH_SLOTS) {
-        return nullptr;
-    }
-    SearchSlot& s = slots[state.slot];
-    return s.inUse && s.id == state.id ? &s : nullptr;
+    return common::searchOf(rec, SEARCH_MAGIC, slots, SEARCH_SLOTS);
 }
 
 void passOverRenamed(const Level& level, uint32_t from, uint32_t to)
@@ -303,7 +228,7 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
     if (level == nullptr) {
         return DOS_PATH_NOT_FOUND;
     }
-    int slot = host::takeSlot();
+    int slot = common::slotToTake(host::slots, host::SEARCH_SLOTS);
     host::SearchSlot& s = host::slots[slot];
     host::freeSlot(s);
     s.inUse = true;
@@ -333,8 +258,7 @@ static int16_t findFirstOnce(const char* pattern, uint16_t attrMask, FindRecord*
             memset(s.want, '?', sizeof s.want);
         }
     }
-    host::SearchState state{host::SEARCH_MAGIC, static_cast<uint16_t>(slot), s.id};
-    memcpy(rec->search, &state, sizeof state);
+    common::putSearchState(rec, host::SEARCH_MAGIC, slot, s.id);
     return host::handOutNext(s, rec) ? 0 : DOS_NO_MORE_FILES;
 }
 

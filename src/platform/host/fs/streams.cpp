@@ -11,7 +11,7 @@
 **   6. Closing
 */
 #include "platform/host/fs/streams.h"
-#include "platform/host/console/format.h"
+#include "platform/common/format.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/textmode.h"
 #include "platform/host/console/keyboard.h"
 #include "platform/host/console/output.h"
 #include "platform/host/fs/drives.h"
@@ -65,7 +66,6 @@ host::Device host::deviceOf(const char* name)
 namespace {
 
 const size_t STREAM_BUFFER = 4096;
-const unsigned char CTRL_Z = 0x1A;
 
 enum class Kind { File, Nul, Con, Printer };
 
@@ -121,19 +121,9 @@ TextStream* streamOpen(const char* name, const char* mode)
     if (name == nullptr || mode == nullptr) {
         return nullptr;
     }
-    char how = mode[0];
-    if ((how != 'r' && how != 'w' && how != 'a') || (mode[1] != 0 && strcmp(mode + 1, "t") != 0)) {
-        return nullptr;
-    }
-    TextStream* s = nullptr;
-    for (int i = 0; i < host::STREAM_COUNT; i++) {
-        TextStream& t = streams[i];
-        if (!t.inUse) {
-            s = &t;
-            break;
-        }
-    }
-    if (s == nullptr) {
+    char how = common::textModeAccess(mode);
+    TextStream* s = common::firstFree(streams, host::STREAM_COUNT);
+    if (how == 0 || s == nullptr) {
         return nullptr;
     }
     Kind kind = Kind::File;
@@ -178,17 +168,12 @@ TextStream* streamOpen(const char* name, const char* mode)
     if ((kind == Kind::File || kind == Kind::Printer) && fd < 0) {
         return nullptr;
     }
-    s->inUse = true;
-    s->writing = how != 'r';
-    s->failed = false;
-    s->ended = false;
+    common::startStream(s, how);
     s->kind = kind;
     s->where = where;
     s->fd = fd;
     s->borrowed = borrowed;
     s->port = port;
-    s->pos = 0;
-    s->len = 0;
     return s;
 }
 
@@ -220,38 +205,14 @@ static void flushStream(TextStream* s)
 
 static void writeStream(TextStream* s, const char* text, size_t n)
 {
-    if (!s->writing) {
-        s->failed = true;
-        return;
-    }
-    if (s->kind == Kind::Nul) {
-        return;
-    }
-    if (s->kind == Kind::Con) {
-        host::consoleWrite(text, n);
-        return;
-    }
-    for (size_t i = 0; i < n; i++) {
-        if (s->len + 2 > STREAM_BUFFER) {
-            flushStream(s);
-        }
-        if (text[i] == '\n') {
-            s->buf[s->len++] = '\r';
-        }
-        s->buf[s->len++] = static_cast<unsigned char>(text[i]);
-    }
+    common::writeText(s, text, n, STREAM_BUFFER, flushStream, host::consoleWrite);
 }
 
 void streamPrint(TextStream* s, const char* fmt, ...)
 {
-    if (!validStream(s)) {
-        return;
-    }
     va_list args;
     va_start(args, fmt);
-    if (!host::formatTo([s](const char* bytes, size_t n) { writeStream(s, bytes, n); }, fmt, args)) {
-        s->failed = true;
-    }
+    common::printToStream(s, fmt, args, validStream, writeStream);
     va_end(args);
 }
 
@@ -313,33 +274,7 @@ int16_t streamReadLine(TextStream* s, char* buf, int16_t size)
     if (s->kind == Kind::Con) {
         host::consoleFlush();
     }
-    int16_t n = 0;
-    while (n < size - 1) {
-        int c = peekStream(s);
-        if (c < 0 || c == CTRL_Z) {
-            s->ended = true;
-            break;
-        }
-        takeStream(s);
-        if (c == '\r') {
-            if (peekStream(s) == '\n') {
-                takeStream(s);
-                buf[n++] = '\n';
-                break;
-            }
-            buf[n++] = '\r'; /* a CR alone is text */
-            continue;
-        }
-        if (c == 0) {
-            c = 0xFF; /* no text holds a NUL: the line goes on past it */
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') {
-            break;
-        }
-    }
-    buf[n] = 0;
-    return n > 0 ? 1 : 0;
+    return common::readTextLine(s, buf, size, peekStream, takeStream);
 }
 
 /* ======================================================= 6. Closing */

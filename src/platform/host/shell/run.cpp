@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/format.h"
 #include "platform/host/console/cp437.h"
 #include "platform/host/console/keyboard.h"
 #include "platform/host/console/output.h"
@@ -42,7 +43,6 @@
 #include "platform/host/shell/commands.h"
 #include "platform/host/shell/parse.h"
 #include "platform/host/shell/run.h"
-#include "platform/host/console/format.h"
 #include "platform/host/fs/streams.h"
 #include "platform/host/sys.h"
 #include "platform/platform.h"
@@ -57,7 +57,7 @@ void ShellOutput::print(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    formatTo([this](const char* bytes, size_t n) { write(bytes, n); }, fmt, args);
+    common::formatTo([this](const char* bytes, size_t n) { write(bytes, n); }, fmt, args);
     va_end(args);
 }
 

@@ -1,0 +1,54 @@
+/*
+** format.h - printf-style formatting for the writers of the Linux and the
+** Windows builds (their console, their streams); formatText, the seam's
+** own, is in format.cpp.
+*/
+#ifndef TRAX_COMMON_FORMAT_H
+#define TRAX_COMMON_FORMAT_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+namespace common {
+
+/* Formats `fmt` with `args` and hands the text to sink(bytes, count): from a
+** buffer on the stack when it fits, else from one of the text's size.
+** false when the format itself fails. */
+template <class Sink>
+__attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt, va_list args)
+{
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(small, sizeof small, fmt, args);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+        sink(small, static_cast<size_t>(n));
+    } else if (n >= 0) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        vsnprintf(big.data(), big.size(), fmt, again);
+        sink(big.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+    return n >= 0;
+}
+
+/* The seam's streamPrint over a platform's streams: a stream `valid(s)`
+** does not know gets nothing, else the text formatted goes to
+** write(s, bytes, count); a format that fails marks the stream failed. */
+template <class Stream, class Valid, class Write>
+__attribute__((format(printf, 2, 0))) void printToStream(Stream* s, const char* fmt, va_list args, Valid valid,
+                                                         Write write)
+{
+    if (!valid(s)) {
+        return;
+    }
+    if (!formatTo([s, &write](const char* bytes, size_t n) { write(s, bytes, n); }, fmt, args)) {
+        s->failed = true;
+    }
+}
+
+} // namespace common
+
+#endif
