@@ -650,3 +650,15 @@ int common::parseProfile(const char* path, const std::string& text, MachineProfi
     *out = r.profile;
     return 0;
 }
+
+int common::readProfileFile(FILE* file, const char* path, MachineProfile* out, char* err, size_t errSize)
+{
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    fclose(file);
+    return parseProfile(path, text, out, err, errSize);
+}

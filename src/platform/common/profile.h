@@ -7,6 +7,8 @@
 #ifndef TRAX_COMMON_PROFILE_H
 #define TRAX_COMMON_PROFILE_H
 
+#include <stdio.h>
+
 #include <cstddef>
 #include <string>
 
@@ -19,6 +21,11 @@ namespace common {
 ** returns -1 with one line of explanation in `err` ("TRAX_MACHINE:
 ** PATH:LINE: what") and leaves `out` untouched; 0 otherwise. */
 int parseProfile(const char* path, const std::string& text, MachineProfile* out, char* err, size_t errSize);
+
+/* Reads the profile file open as `file` to its end (a read that fails ends
+** it, as the end of the file would), closes it and parses it as
+** parseProfile does. */
+int readProfileFile(FILE* file, const char* path, MachineProfile* out, char* err, size_t errSize);
 
 } // namespace common
 

@@ -200,14 +200,7 @@ int configureMachine(char* err, size_t errSize)
             snprintf(err, errSize, "TRAX_MACHINE: cannot read %s: %s", name.c_str(), strerror(errno));
             return -1;
         }
-        std::string text;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-            text.append(buffer, got);
-        }
-        fclose(file);
-        if (common::parseProfile(name.c_str(), text, &next, err, errSize) != 0) {
+        if (common::readProfileFile(file, name.c_str(), &next, err, errSize) != 0) {
             return -1;
         }
     }

@@ -65,16 +65,7 @@ int host::readProfile(const char* path, common::MachineProfile* out, char* err, 
         snprintf(err, errSize, "TRAX_MACHINE: cannot read %s: %s", path, strerror(errno));
         return -1;
     }
-    /* The whole file; a read that fails ends it, as the end of the file
-    ** would. */
-    std::string text;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    fclose(file);
-    return common::parseProfile(path, text, out, err, errSize);
+    return common::readProfileFile(file, path, out, err, errSize);
 }
 
 int host::configureMachine(const char* path, char* err, size_t errSize)
