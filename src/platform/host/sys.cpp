@@ -16,7 +16,9 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -206,6 +208,42 @@ int statAt(int dirFd, const char* name, struct stat* st, bool follow)
     hostfaults::statedAt(dirFd, name);
 #endif
     return ::fstatat(dirFd, name, st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+int statAtOnMount(int dirFd, const char* name, struct stat* st, uint64_t* mount)
+{
+    *mount = 0;
+#ifdef TRAX_FAULT_INJECTION
+    if (*name != 0) {
+        hostfaults::statedAt(dirFd, name);
+    }
+#endif
+    struct statx x;
+    int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == 0 ? AT_EMPTY_PATH : 0);
+    if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_MNT_ID, &x) != 0) {
+        if (errno != ENOSYS) {
+            return -1;
+        }
+        return *name == 0 ? ::fstat(dirFd, st) : ::fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW);
+    }
+    memset(st, 0, sizeof *st);
+    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st->st_ino = x.stx_ino;
+    st->st_mode = x.stx_mode;
+    st->st_nlink = x.stx_nlink;
+    st->st_uid = x.stx_uid;
+    st->st_gid = x.stx_gid;
+    st->st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+    st->st_size = static_cast<off_t>(x.stx_size);
+    st->st_blksize = static_cast<blksize_t>(x.stx_blksize);
+    st->st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+    st->st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+    st->st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    st->st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+    if ((x.stx_mask & STATX_MNT_ID) != 0) {
+        *mount = x.stx_mnt_id;
+    }
+    return 0;
 }
 
 ssize_t readDirEntries(int dirFd, void* buf, size_t size)

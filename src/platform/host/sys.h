@@ -70,6 +70,10 @@ ssize_t readWatchEvents(int watchFd, void* buf, size_t size);
 int openAt(int dirFd, const char* name, int flags, mode_t mode = 0);
 /* fstatat; `follow` false: AT_SYMLINK_NOFOLLOW. */
 int statAt(int dirFd, const char* name, struct stat* st, bool follow);
+/* The same without following a link (`name` empty: the directory open as
+** `dirFd` itself), and the mount the entry lies on: `mount` is the
+** kernel's mount id, 0 where the kernel does not tell it. */
+int statAtOnMount(int dirFd, const char* name, struct stat* st, uint64_t* mount);
 /* getdents64 into `buf`: bytes read, 0 at the end, -1 on error. */
 ssize_t readDirEntries(int dirFd, void* buf, size_t size);
 int unlinkAt(int dirFd, const char* name);

@@ -4,8 +4,12 @@
 ** place is let go, whatever level of the path it is; a level that is still
 ** itself passes.
 */
+#include <errno.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -106,3 +110,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
+
+namespace {
+
+/* Runs `body` in a child process in a mount namespace of its own (so the
+** mounts it makes are gone with it); false when this machine gives none. */
+bool inOwnMountNamespace(const std::function<bool()>& body, bool* passed)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            _exit(2);
+        }
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    *passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+} // namespace
+
+TEST(LevelMounts, MountMadeDuringTheRun_IsNotEnteredAndOneThereBeforeIs)
+{
+    TempDir t;
+    std::string drive = t.path() + "/drive", outside = t.path() + "/outside";
+    for (const std::string& d : {drive, drive + "/BEFORE", drive + "/LATER", outside}) {
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    }
+    bool passed = false;
+    bool ran = inOwnMountNamespace(
+        [&] {
+            // There before the drive's root is opened: a part of the tree.
+            if (mount(outside.c_str(), (drive + "/BEFORE").c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+            host::LevelRef root = host::openRoot(2, drive);
+            if (root == nullptr || !host::ensureListed(*root)) return false;
+            // Made while the walk stands in the root: it could bring any
+            // directory of the machine into the drive.
+            if (mount(outside.c_str(), (drive + "/LATER").c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+            int32_t before = host::findEntry(*root, "BEFORE");
+            int32_t later = host::findEntry(*root, "LATER");
+            if (before < 0 || later < 0) return false;
+            bool beforeEntered = host::openChild(root, static_cast<uint32_t>(before)) != nullptr;
+            errno = 0;
+            bool laterEntered = host::openChild(root, static_cast<uint32_t>(later)) != nullptr;
+            return beforeEntered && !laterEntered && errno == EACCES;
+        },
+        &passed);
+    if (!ran) {
+        GTEST_SKIP() << "no mount namespace of its own here (not root?)";
+    }
+    EXPECT_TRUE(passed);
+}

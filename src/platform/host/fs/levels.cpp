@@ -80,11 +80,13 @@ LevelRef openRoot(int drive, const std::string& root)
     if (fd < 0) {
         return nullptr;
     }
-    if (hostsys::statFd(fd, &st) != 0) {
+    uint64_t mount = 0;
+    if (hostsys::statAtOnMount(fd, "", &st, &mount) != 0) {
         hostsys::closeFd(fd);
         return nullptr;
     }
     LevelRef level = makeLevel(fd, st);
+    level->mount = mount;
     level->drive = drive;
     level->hostPath = root;
     level->order = {static_cast<uint32_t>(drive)};
@@ -144,12 +146,14 @@ static void takeAheadListing(Level& level, AheadReading& ahead)
 static LevelRef levelFromAhead(const Level& parent, const Entry& e, AheadReading& ahead)
 {
     struct stat st;
-    if (hostsys::statAt(parent.fd, e.hostName.c_str(), &st, false) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_dev != ahead.dev || st.st_ino != ahead.ino) {
+    uint64_t mount = 0;
+    if (hostsys::statAtOnMount(parent.fd, e.hostName.c_str(), &st, &mount) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != ahead.dev || st.st_ino != ahead.ino || !mayEnterMount(parent.mount, mount)) {
         hostsys::closeFd(ahead.fd);
         return nullptr; /* another directory now, or none: the walk opens it itself */
     }
     LevelRef level = makeLevel(ahead.fd, st); /* the descriptor is the level's now */
+    level->mount = mount;
     takeAheadListing(*level, ahead);
     /* Not listed from it: the directory changed since the helper opened it,
     ** and the change may be one the helper's descriptor does not show (its
@@ -199,12 +203,19 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
             return nullptr;
         }
         struct stat st;
-        if (hostsys::statFd(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        uint64_t mount = 0;
+        if (hostsys::statAtOnMount(fd, "", &st, &mount) != 0 || !S_ISDIR(st.st_mode)) {
             hostsys::closeFd(fd);
             errno = ENOTDIR;
             return nullptr;
         }
+        if (!mayEnterMount(parent->mount, mount)) {
+            hostsys::closeFd(fd);
+            errno = EACCES; /* mounted there during the run: not entered (mounts.h) */
+            return nullptr;
+        }
         level = makeLevel(fd, st);
+        level->mount = mount;
         if (read) {
             takeAheadListing(*level, ahead); /* read ahead without a descriptor: this open's identity decides */
         }

@@ -110,6 +110,7 @@ struct Level : std::enable_shared_from_this<Level> {
 
     int fd = -1;                          /* the directory; -1 when closed */
     dev_t dev = 0;                        /* its identity, checked against its parent's entry */
+    uint64_t mount = 0;                   /* the kernel's id of the mount it lies on (0: not told) */
     ino_t ino = 0;
     int drive = -1;                       /* 0 = A */
     std::string hostPath;                 /* where it was when opened: for messages, host programs */

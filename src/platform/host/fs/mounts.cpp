@@ -9,6 +9,7 @@
 #include "platform/host/fs/mounts.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <linux/magic.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ const char* const PSEUDO_TYPES[] = {
 struct PseudoMounts {
     std::unordered_set<std::string> points;  /* where they are mounted */
     std::unordered_set<std::string> parents; /* the directories holding those */
+    std::unordered_set<uint64_t> ids;        /* the ids of every mount there was */
 };
 
 /* Every table read is kept (never destroyed: helper threads read the one
@@ -113,6 +115,9 @@ static void loadPseudoMounts(PseudoMounts* out)
             pos = blank + 1;
         }
         start = end + 1;
+        if (!fields.empty()) {
+            out->ids.insert(strtoull(fields[0].c_str(), nullptr, 10));
+        }
         auto dash = std::find(fields.begin(), fields.end(), "-");
         if (dash == fields.end() || dash - fields.begin() < 6 || dash + 1 == fields.end()) {
             continue;
@@ -140,7 +145,7 @@ void readPseudoMounts()
     auto table = std::make_unique<PseudoMounts>();
     loadPseudoMounts(table.get());
     const PseudoMounts* now = pseudoNow.load(std::memory_order_acquire);
-    if (table->points == now->points && table->parents == now->parents) {
+    if (table->points == now->points && table->parents == now->parents && table->ids == now->ids) {
         return; /* the same as before: the table in force stays */
     }
     pseudoNow.store(table.get(), std::memory_order_release);
@@ -157,6 +162,15 @@ bool holdsPseudoMount(const std::string& hostPath)
 bool isPseudoMount(const std::string& path)
 {
     return pseudoNow.load(std::memory_order_acquire)->points.count(path) != 0;
+}
+
+bool mayEnterMount(uint64_t parentMount, uint64_t mount)
+{
+    if (mount == parentMount || mount == 0 || parentMount == 0) {
+        return true; /* the same mount, or a kernel that does not tell */
+    }
+    const PseudoMounts* now = pseudoNow.load(std::memory_order_acquire);
+    return now->ids.empty() || now->ids.count(mount) != 0;
 }
 
 /* ======================================================= 2. Devices */

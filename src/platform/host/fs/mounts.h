@@ -26,6 +26,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -40,6 +41,16 @@ bool holdsPseudoMount(const std::string& hostPath);
 
 /* true when a pseudo file system is mounted on host path `path`. */
 bool isPseudoMount(const std::string& path);
+
+/* Mounts made during a run.  The ids of the mounts there were when the
+** table was read (the first drive root opened) are kept with it.  A
+** directory on another mount than the level it lies in is entered only
+** when that mount was there then: one made since (a bind mount over a
+** directory of the drive, say) may bring any directory of the machine
+** into the drive, and is not entered.  true when a directory on mount
+** `mount` below a level on `parentMount` may be entered (ids as statx
+** gives them; 0: unknown, which passes). */
+bool mayEnterMount(uint64_t parentMount, uint64_t mount);
 
 /* true when the times of the file system of device `dev` (the directory
 ** open as `fd` is on it) are no finer than two seconds. */
