@@ -123,9 +123,9 @@ static void skipListLine(uint32_t number, MessageE why)
 
 /* One walk per line of the list file.  Each line's walk visits the drives
 ** the command line selected and the drive the line names itself, never a
-** drive that only an earlier line named.  A line that would delete every
-** file asks the delete-all question first; no skips it, yes walks it as a
-** delete-all, its emptied directories removed as the question says. */
+** drive that only an earlier line named.  A line that would empty the
+** whole tree asks its question first; no skips it, yes walks it so, its
+** emptied directories removed as the question says. */
 static void walkListFile()
 {
     char commandLineMask[DRIVES];

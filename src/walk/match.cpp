@@ -93,7 +93,7 @@ int16_t makeFileRecord(const FindRecord* entry)
         return 0;
     }
     /* A run with a command never hands it the files it holds itself (log,
-    ** output, list file): a delete-all over their directory leaves them,
+    ** output, list file): emptying their directory leaves them,
     ** and the log, whole.  They are no match of that run at all. */
     if (commandRun() && isRunFile(walk.curDir, entry->name)) {
         return 0;

@@ -53,7 +53,7 @@ struct WalkState {
     int32_t subdirBase;                    /* index of the first name in subdirs */
     int16_t readSubdirsError;              /* what readSubdirs met: 0 or a DOS error */
     char curDir[DOS_PATH_SIZE];            /* full path of the current directory */
-    int16_t removesEmptied;                /* a delete-all walk: the directories it empties go */
+    int16_t removesEmptied;                /* a walk that empties the tree: the directories it empties go */
     int16_t removePending;                 /* the subdirectory just left is to go */
     int16_t startWalked;                   /* the last drive entered had its start directory walked */
     int16_t spinnerIndex;                  /* the spinner's next frame, 0 to 3 */
