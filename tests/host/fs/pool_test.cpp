@@ -171,6 +171,17 @@ size_t openDescriptors()
     return n - 1; /* the one opendir holds */
 }
 
+/* The listing of the walk by itself: limits under which it never hands
+** work to the helpers. */
+std::vector<std::string> walkAlone(const std::string& top, int* ahead)
+{
+    host::PoolLimits never = host::poolLimits();
+    never.handAfterDirs = UINT32_MAX;
+    never.handAfterEntries = SIZE_MAX;
+    host::setPoolLimits(never);
+    return walkDrive(top, ahead);
+}
+
 /* Limits that hand work at once. */
 host::PoolLimits handAtOnce()
 {
@@ -319,12 +330,8 @@ TEST(ReadAheadPool, TinyBudget_TheProducerTheWalkWaitsOnPassesItAndTheListingIsT
     inOwnProcess("4", [&] {
         std::string top = dir.path() + "/drive";
         makeTree(top, 40);
-        host::PoolLimits never = host::poolLimits();
-        never.handAfterDirs = UINT32_MAX;
-        never.handAfterEntries = SIZE_MAX;
-        host::setPoolLimits(never);
         int ahead = 0;
-        std::vector<std::string> alone = walkDrive(top, &ahead);
+        std::vector<std::string> alone = walkAlone(top, &ahead);
         CHECK(ahead == 0 && host::poolThreadsStarted() == 0, "nothing handed: the walk reads all itself");
 
         host::PoolLimits tiny = handAtOnce();
@@ -346,12 +353,8 @@ TEST(ReadAheadPool, FewDescriptors_HelpersWaitForOneAndTheWalkStillTakesTheirLev
     inOwnProcess("4", [&] {
         std::string top = dir.path() + "/drive";
         makeTree(top, 60);
-        host::PoolLimits never = host::poolLimits();
-        never.handAfterDirs = UINT32_MAX;
-        never.handAfterEntries = SIZE_MAX;
-        host::setPoolLimits(never);
         int ahead = 0;
-        std::vector<std::string> alone = walkDrive(top, &ahead);
+        std::vector<std::string> alone = walkAlone(top, &ahead);
 
         // Room for thousands of entries but a handful of descriptors: the
         // helpers wait on the descriptors, and give the walk records with
