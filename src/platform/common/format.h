@@ -9,16 +9,27 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace common {
 
 /* Formats `fmt` with `args` and hands the text to sink(bytes, count): from a
-** buffer on the stack when it fits, else from one of the text's size.
+** buffer on the stack when it fits, else from one of the text's size
+** ("%s" alone: the text itself).
 ** false when the format itself fails. */
 template <class Sink>
 __attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt, va_list args)
 {
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {
+        /* Text already made (a listing line): handed on as it is. */
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr) {
+            text = "(null)"; /* as the C library prints it */
+        }
+        sink(text, strlen(text));
+        return true;
+    }
     char small[1024];
     va_list again;
     va_copy(again, args);

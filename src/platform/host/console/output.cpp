@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/common/format.h"
@@ -21,7 +22,9 @@ namespace host {
 
 namespace {
 
-const size_t OUTPUT_BYTES = 4096;
+/* Written when full (or at once to a terminal): a long listing into a
+** file or a pipe goes out in few large writes. */
+const size_t OUTPUT_BYTES = 64 * 1024;
 
 struct Output {
     int fd = 1;
@@ -101,11 +104,16 @@ void consoleFlush()
 
 static void putOutput(const char* bytes, size_t n)
 {
-    if (output.len + n > OUTPUT_BYTES) {
-        consoleFlush();
+    while (n > 0) {
+        if (output.len + n > OUTPUT_BYTES) {
+            consoleFlush(); /* a piece that fits is never split between writes */
+        }
+        size_t part = std::min(n, OUTPUT_BYTES - output.len);
+        memcpy(output.buf + output.len, bytes, part);
+        output.len += part;
+        bytes += part;
+        n -= part;
     }
-    memcpy(output.buf + output.len, bytes, n);
-    output.len += n;
 }
 
 void consoleWrite(const char* bytes, size_t n)
@@ -114,10 +122,21 @@ void consoleWrite(const char* bytes, size_t n)
         exitHookSet = true;
         atexit(atExitHook);
     }
-    bool utf8 = consoleUsesUtf8();
     if (!outputIsTerminal()) {
         /* Into a file or a pipe: runs of bytes that need no conversion go
-        ** as they are, and no line is followed. */
+        ** as they are, and no line is followed.  Plain ASCII text (nearly
+        ** every line of a listing) needs no conversion whatever the
+        ** encoding, so the locale is asked only about text that has a byte
+        ** above 0x7F. */
+        size_t ascii = 0;
+        while (ascii < n && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+            ascii++;
+        }
+        if (ascii == n) {
+            putOutput(bytes, n);
+            return;
+        }
+        bool utf8 = consoleUsesUtf8();
         size_t i = 0;
         while (i < n) {
             size_t j = i;
@@ -136,6 +155,7 @@ void consoleWrite(const char* bytes, size_t n)
         }
         return;
     }
+    bool utf8 = consoleUsesUtf8();
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         followLine(c);

@@ -371,15 +371,21 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
         return false;
     }
     bool pseudoParent = holdsPseudoMount(hostPath);
-    std::vector<char> space(32 * 1024);
-    char* buf = space.data();
-    ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
+    /* One buffer per thread for every directory it reads, never cleared:
+    ** getdents fills what it returns, and only that is read. */
+    const size_t SPACE = 32 * 1024;
+    thread_local std::unique_ptr<char[]> space;
+    if (space == nullptr) {
+        space.reset(new char[SPACE]);
+    }
+    char* buf = space.get();
+    ssize_t got = hostsys::readDirEntries(fd, buf, SPACE);
     if (got < 0) {
         return false;
     }
     std::vector<Entry> first;
     takeNames(fd, hostPath, pseudoParent, buf, got, &first);
-    ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, buf, space.size());
+    ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, buf, SPACE);
     if (more < 0) {
         return false;
     }
@@ -393,7 +399,7 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
     size_t count = first.size();
     first.clear();
     first.shrink_to_fit();
-    for (; more > 0; more = hostsys::readDirEntries(fd, buf, space.size())) {
+    for (; more > 0; more = hostsys::readDirEntries(fd, buf, SPACE)) {
         count += static_cast<size_t>(takeNames(fd, hostPath, pseudoParent, buf, more, nullptr));
     }
     if (more < 0 || hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
@@ -401,7 +407,7 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
     }
     out->clear();
     out->reserve(count + count / 64 + 16);
-    while ((got = hostsys::readDirEntries(fd, buf, space.size())) > 0) {
+    while ((got = hostsys::readDirEntries(fd, buf, SPACE)) > 0) {
         takeNames(fd, hostPath, pseudoParent, buf, got, out);
     }
     return got == 0;
