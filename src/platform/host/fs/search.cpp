@@ -97,13 +97,47 @@ static bool attributesUnread(uint16_t mask)
     return (mask & 0xFF00) == FIND_NO_ATTRIBUTES && (mask & both) == both;
 }
 
+/* The fields of an entry's DOS name, as nameFields gives them, read
+** straight from the entry (no text made of it: this runs for every entry
+** a search passes).  false when it is no 8.3 name. */
+static bool entryFields(const char* dosName, char out[11])
+{
+    if (dosName[0] == '.') {
+        return nameFields(dosName, out); /* "." and "..": as nameFields has them */
+    }
+    memset(out, ' ', 11);
+    size_t at = 0;
+    size_t base = 0;
+    for (; dosName[at] != 0 && dosName[at] != '.'; at++, base++) {
+        if (base == 8 || !isDosNameChar(static_cast<unsigned char>(dosName[at]))) {
+            return false;
+        }
+        out[base] = dosName[at];
+    }
+    if (base == 0) {
+        return false;
+    }
+    if (dosName[at] == 0) {
+        return true;
+    }
+    at++; /* the dot */
+    size_t ext = 0;
+    for (; dosName[at] != 0; at++, ext++) {
+        if (ext == 3 || dosName[at] == '.' || !isDosNameChar(static_cast<unsigned char>(dosName[at]))) {
+            return false;
+        }
+        out[8 + ext] = dosName[at];
+    }
+    return ext > 0;
+}
+
 /* true when the search's pattern reaches the entry by its name (and its
 ** kind may be found). */
 static bool nameWanted(const SearchSlot& s, const Entry& e)
 {
     char have[11];
     if (e.gone || (e.kind == EntryKind::Directory && (s.mask & ATTR_DIRECTORY) == 0) ||
-        !nameFields(e.dosName, have) || !fieldsMatch(s.want, have)) {
+        !entryFields(e.dosName, have) || !fieldsMatch(s.want, have)) {
         return false;
     }
     return !e.aliased || !s.wild || s.everyName || hostNameMatches(s.pattern, e.hostName);
