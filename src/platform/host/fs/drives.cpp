@@ -41,10 +41,15 @@ std::string upperName(const std::string& name)
 
 std::string joinHost(const std::string& dir, const std::string& name)
 {
-    if (!dir.empty() && dir.back() == '/') {
-        return dir + name;
+    bool slash = dir.empty() || dir.back() != '/';
+    std::string path;
+    path.reserve(dir.size() + (slash ? 1 : 0) + name.size());
+    path.append(dir);
+    if (slash) {
+        path += '/';
     }
-    return dir + "/" + name;
+    path.append(name);
+    return path;
 }
 
 /* ======================================================= 2. The drive table */

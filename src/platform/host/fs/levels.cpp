@@ -223,9 +223,14 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     level->drive = parent->drive;
     level->hostName = e.hostName;
     level->hostPath = entryHostPath(*parent, e.hostName);
-    level->dosParts = parent->dosParts;
-    level->dosParts.push_back(e.dosName);
-    level->dosPath = parent->dosPath + "\\" + e.dosName;
+    /* Each made in one block of its final size: a walk makes these for
+    ** every directory it enters. */
+    level->dosParts.reserve(parent->dosParts.size() + 1);
+    level->dosParts.assign(parent->dosParts.begin(), parent->dosParts.end());
+    level->dosParts.emplace_back(e.dosName);
+    size_t nameLength = strlen(e.dosName);
+    level->dosPath.reserve(parent->dosPath.size() + 1 + nameLength);
+    level->dosPath.append(parent->dosPath).append(1, '\\').append(e.dosName, nameLength);
     level->parent = parent;
     level->order = std::move(order);
     return level;
@@ -310,6 +315,16 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     return true;
 }
 
+/* The number of records in one buffer of getdents ("." and ".." too). */
+static size_t recordCount(const char* buf, ssize_t got)
+{
+    size_t count = 0;
+    for (ssize_t at = 0; at < got; count++) {
+        at += reinterpret_cast<const LinuxDirent*>(buf + at)->reclen;
+    }
+    return count;
+}
+
 /* The entries of one buffer of getdents; the count of names, or -1. */
 static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
                          std::vector<Entry>* out)
@@ -384,6 +399,7 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
         return false;
     }
     std::vector<Entry> first;
+    first.reserve(recordCount(buf, got)); /* one block, not one for each doubling */
     takeNames(fd, hostPath, pseudoParent, buf, got, &first);
     ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, buf, SPACE);
     if (more < 0) {
