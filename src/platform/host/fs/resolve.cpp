@@ -20,14 +20,17 @@ namespace host {
 
 void splitLastComponent(const char* dosPath, std::string* dirPart, std::string* lastPart)
 {
-    std::string path = dosPath;
-    size_t cut = path.find_last_of("\\/");
-    size_t start = cut == std::string::npos ? 0 : cut + 1;
-    if (start == 0 && path.size() >= 2 && path[1] == ':') {
+    /* Read in place: every search of the walk comes through here. */
+    size_t size = strlen(dosPath);
+    size_t start = size;
+    while (start > 0 && dosPath[start - 1] != '\\' && dosPath[start - 1] != '/') {
+        start--;
+    }
+    if (start == 0 && size >= 2 && dosPath[1] == ':') {
         start = 2;
     }
-    *dirPart = path.substr(0, start);
-    *lastPart = path.substr(start);
+    dirPart->assign(dosPath, start);
+    lastPart->assign(dosPath + start, size - start);
 }
 
 /* true when a name may be given to a new host entry. */
