@@ -3,6 +3,8 @@
 ** formatting helpers.
 */
 #include <iconv.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -105,6 +107,83 @@ TEST(ConsolePrint, LongText_IsWrittenWhole)
     consolePrint("%s|%s", big.c_str(), big.c_str());
     std::string expected = std::string(5000, 'a') + "\u2591";
     EXPECT_EQ(out.text(), expected + "|" + expected);
+}
+
+/* Console output into a file, read back: far more than a pipe holds
+** unread. */
+class FileOutput {
+public:
+    FileOutput()
+    {
+        FILE* f = tmpfile();
+        fd_ = f != nullptr ? dup(fileno(f)) : -1;
+        if (f != nullptr) {
+            fclose(f);
+        }
+        EXPECT_GE(fd_, 0);
+        host::setConsoleOutput(fd_);
+    }
+    ~FileOutput()
+    {
+        host::setConsoleOutput(1);
+        host::setConsoleEncoding(host::ENCODING_FROM_LOCALE);
+        close(fd_);
+    }
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
+
+    std::string text()
+    {
+        host::consoleFlush();
+        std::string all;
+        char buf[65536];
+        ssize_t got;
+        for (off_t at = 0; (got = pread(fd_, buf, sizeof buf, at)) > 0; at += got) {
+            all.append(buf, static_cast<size_t>(got));
+        }
+        return all;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+/* Text many times the console's buffer, given alone ("%s") or formatted,
+** after a few bytes already waiting: every byte arrives once, in order,
+** high bytes converted wherever they fall. */
+TEST(ConsolePrint, TextLargerThanTheBuffer_ArrivesWholeAndInOrder)
+{
+    struct Case {
+        const char* what;
+        bool alone;
+        size_t highAt; /* where a 0xB0 is put (npos: nowhere) */
+    };
+    const std::vector<Case> cases = {
+        {"ascii alone", true, std::string::npos},
+        {"high byte deep inside, alone", true, 200000},
+        {"ascii formatted", false, std::string::npos},
+        {"high byte deep inside, formatted", false, 150001},
+    };
+    for (const Case& c : cases) {
+        FileOutput out;
+        host::setConsoleEncoding(host::ENCODING_UTF8);
+        std::string big;
+        for (size_t i = 0; big.size() < 300000; i++) {
+            big += "line " + std::to_string(i) + "\n";
+        }
+        std::string expected = big;
+        if (c.highAt != std::string::npos) {
+            big[c.highAt] = '\xB0';
+            expected = big.substr(0, c.highAt) + "\u2591" + big.substr(c.highAt + 1);
+        }
+        consolePrint("head ");
+        if (c.alone) {
+            consolePrint("%s", big.c_str());
+        } else {
+            consolePrint("%s|%d", big.c_str(), 7);
+        }
+        EXPECT_EQ(out.text(), "head " + expected + (c.alone ? "" : "|7")) << c.what;
+    }
 }
 
 TEST(ConsoleStream, Con_WritesThroughTheConsoleWithoutCarriageReturns)
