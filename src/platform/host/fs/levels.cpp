@@ -39,15 +39,43 @@ namespace host {
 
 namespace {
 
-/* Every level alive, so that a program run can make them all suspect. */
-std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* never destroyed */
+/* Every level alive, so that a program run can make them all suspect: a
+** list through the levels' own links, the newest first.  Levels are made
+** and let go on the walk's thread only. */
+Level* aliveFirst = nullptr;
+size_t aliveCount = 0;
+
+void linkAlive(Level* level)
+{
+    level->nextAlive = aliveFirst;
+    if (aliveFirst != nullptr) {
+        aliveFirst->prevAlive = level;
+    }
+    aliveFirst = level;
+    aliveCount++;
+}
+
+void unlinkAlive(Level* level)
+{
+    if (level->prevAlive != nullptr) {
+        level->prevAlive->nextAlive = level->nextAlive;
+    } else if (aliveFirst == level) {
+        aliveFirst = level->nextAlive;
+    } else {
+        return; /* never linked */
+    }
+    if (level->nextAlive != nullptr) {
+        level->nextAlive->prevAlive = level->prevAlive;
+    }
+    aliveCount--;
+}
 
 } // namespace
 
 Level::~Level()
 {
     forgetWatches(*this);
-    allLevels.erase(this);
+    unlinkAlive(this);
     if (fd >= 0) {
         closeLevelFd(fd);
     }
@@ -68,7 +96,7 @@ static LevelRef makeLevel(int fd, const struct stat& st)
     level->openedChange = st.st_ctim;
     level->modified = st.st_mtime;
     level->bytes = st.st_size;
-    allLevels.insert(level.get());
+    linkAlive(level.get());
     return level;
 }
 
@@ -236,7 +264,7 @@ LevelRef openChild(const LevelRef& parent, uint32_t index)
     return level;
 }
 
-size_t openLevelCount() { return allLevels.size(); }
+size_t openLevelCount() { return aliveCount; }
 
 /* ======================================================= 2. Reading the names */
 
@@ -882,7 +910,7 @@ bool lookAgainAt(Level& level, uint32_t index)
 
 void noteOutsideChange()
 {
-    for (Level* level : allLevels) {
+    for (Level* level = aliveFirst; level != nullptr; level = level->nextAlive) {
         level->suspect = true;
     }
     dropReadAhead();

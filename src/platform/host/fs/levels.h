@@ -148,6 +148,10 @@ struct Level : std::enable_shared_from_this<Level> {
     int watch = -1;                       /* the watch on this directory for its children's names */
     bool nameWatched = false;             /* its parent's watch reports on its name */
     bool nameTouched = false;             /* an event named it since its last check */
+    /* The set of levels alive (levels.cpp), linked through the levels
+    ** themselves: entering a directory costs no allocation for it. */
+    Level* prevAlive = nullptr;
+    Level* nextAlive = nullptr;
 };
 
 typedef std::shared_ptr<Level> LevelRef;
