@@ -161,6 +161,7 @@ struct Unit {
     uint32_t a = 0;
     uint32_t b = 0;
     uint64_t generation = 0;
+    size_t perChild = 0; /* entries a subtree of its range held, as far as known (0: not known) */
 };
 
 struct Frame {
@@ -170,12 +171,21 @@ struct Frame {
     std::string hostPath;
     uint32_t next = 0;
     uint32_t end = 0;
+    /* What the subtrees of its children held so far: the entries the
+    ** helper had written when the frame began (at child `firstChild`),
+    ** and from them the entries a child's subtree holds on average (0:
+    ** none done yet).  The owner writes them under the helper's mutex; a
+    ** thief reads them there. */
+    uint32_t firstChild = 0;
+    size_t firstProduced = 0;
+    size_t perChild = 0;
 };
 
 struct Helper {
     std::mutex lock;           /* its stack; taken by itself and by a thief */
     std::vector<Frame> stack;
     StreamRef stream;          /* the stream of the unit it runs (under `lock`) */
+    size_t produced = 0;       /* entries of the records it wrote (its own) */
     /* Its wait for room in the budget: woken alone when the walk waits on
     ** its stream, all together when room is made. */
     std::mutex waitLock;
@@ -806,6 +816,9 @@ void runUnit(Pool& p, Helper& h, Unit& u)
         f.hostPath = std::move(u.hostPath);
         f.next = u.a;
         f.end = u.b;
+        f.firstChild = u.a;
+        f.firstProduced = h.produced;
+        f.perChild = u.perChild;
         h.stack.push_back(std::move(f));
         u.fd = -1; /* the frame's now */
     }
@@ -834,6 +847,10 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                 continue;
             }
             uint32_t c = top.next++;
+            if (c > top.firstChild) {
+                /* every child before c is done: its subtree's records are written */
+                top.perChild = std::max<size_t>((h.produced - top.firstProduced) / (c - top.firstChild), 1);
+            }
             parentFd = top.fd;
             key = childKey(top.key, c);
             name = (*top.names)[c];
@@ -882,6 +899,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                 bool split = f.end >= 2;
                 try {
                     std::lock_guard<std::mutex> guard(h.lock);
+                    f.firstProduced = h.produced + r.cost;
                     h.stack.push_back(std::move(f));
                 } catch (const std::bad_alloc&) {
                     closeHeld(p, f.fd);
@@ -891,6 +909,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                     offerWork(p);
                 }
             }
+            h.produced += r.cost; /* its own: the thief reads only the frames */
             appended(s);
         } catch (const std::bad_alloc&) {
             dropRecord(p, r); /* kept only whole, or not at all */
@@ -903,9 +922,29 @@ void runUnit(Pool& p, Helper& h, Unit& u)
     h.stream.reset();
 }
 
-/* Under the pool's lock (and so the registry's): the upper half of the
-** remaining range of the shallowest frame with two or more left, of the
-** helper whose such frame comes first in walk order, as a new unit. */
+/* Under the pool's lock: where a thief splits the remaining range of
+** frame `f` (it takes [split, end)), or `end` when fewer than two are
+** left. */
+uint32_t nearSplit(const Pool& p, const Frame& f)
+{
+    uint32_t mid = stealSplit(f.next, f.end);
+    if (mid >= f.end) {
+        return mid;
+    }
+    /* The owner keeps about its share of the budget's worth of children,
+    ** at least one, at most half: a thief that took the upper half of a
+    ** large range would read far ahead of the walk and hold the budget
+    ** with what the walk needs last, while the walk waits for the one
+    ** helper near it.  Until one child is done its size is not known. */
+    size_t share = p.limits.aheadEntries / (p.started + 1);
+    size_t keep = f.perChild == 0 ? 1 : std::max<size_t>(share / f.perChild, 1);
+    return static_cast<uint32_t>(std::min<size_t>(mid, f.next + keep));
+}
+
+/* Under the pool's lock (and so the registry's): the rest of the
+** remaining range of the shallowest frame with two or more left (beyond
+** what its owner keeps, nearSplit), of the helper whose such frame comes
+** first in walk order, as a new unit. */
 bool steal(Pool& p, Helper& me, Unit* out)
 {
     Helper* victim = nullptr;
@@ -916,7 +955,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
         }
         std::lock_guard<std::mutex> guard(h->lock);
         for (const Frame& f : h->stack) {
-            uint32_t mid = stealSplit(f.next, f.end);
+            uint32_t mid = nearSplit(p, f);
             if (mid < f.end) {
                 Key k = childKey(f.key, mid);
                 if (victim == nullptr || k < best) {
@@ -933,7 +972,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
     std::lock_guard<std::mutex> guard(victim->lock);
     for (size_t i = 0; i < victim->stack.size(); i++) {
         Frame& f = victim->stack[i];
-        uint32_t mid = stealSplit(f.next, f.end);
+        uint32_t mid = nearSplit(p, f);
         if (mid >= f.end) {
             continue;
         }
@@ -958,6 +997,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
         out->hostPath = f.hostPath;
         out->a = mid;
         out->b = f.end;
+        out->perChild = f.perChild;
         out->generation = p.generation.load();
         if (i == 0 && own->dirKey == f.key) {
             own->b = mid; /* the bottom frame is the owner's unit itself */

@@ -17,10 +17,15 @@
 ** reads its names whole, gives them their DOS names and looks at its files
 ** (size and date, no DOS attributes).  Its stack of directories is kept
 ** under a mutex of its own; an idle helper takes an open unit (the nearest
-** in walk order), else the upper half of the remaining range of a busy
-** helper's shallowest directory that has two or more left (work stealing):
-** no size switch is needed, and one directory of 10,000 subdirectories is
-** shared among all of them.
+** in walk order), else part of the remaining range of a busy helper's
+** shallowest directory that has two or more left (work stealing): no size
+** switch is needed, and one directory of 10,000 subdirectories is shared
+** among all of them.  The thief takes the upper half, or less where the
+** owner's children are known to be large: the owner keeps as many as hold
+** its share of the budget (the entries budget over the threads), so that
+** the helpers read near the walk and the budget holds what it needs next,
+** not what a helper far ahead read while the walk waits for the one near
+** it.
 **
 ** Streams.  Each unit appends one record per directory it read (its key,
 ** identity, change time and read tick, an open descriptor, the named and
