@@ -21,10 +21,12 @@
 **   - A stream's records: the producer writes them, then stores the count
 **     (release); the walk loads the count (acquire) and reads only below
 **     it.  Nothing else is shared between the two but whole blocks.
-**   - Sleeping: the walk stores walkWaiting and then loads the count; the
-**     producer stores the count and then loads walkWaiting (all seq_cst),
+**   - Sleeping: the walk stores walkAsleep and then loads the count; the
+**     producer stores the count and then loads walkAsleep (all seq_cst),
 **     so one of them sees the other and the walk never sleeps on a record
-**     already there.  A helper waiting for room does the same with
+**     already there.  While the walk only spins (walkWaiting without
+**     walkAsleep) the producer publishes each record at once but makes no
+**     system call to wake it.  A helper waiting for room does the same with
 **     waitingRoom against whoever makes room, waits on or follows its
 **     stream, or hands it levels to close (closesWaiting).
 **
@@ -125,7 +127,8 @@ struct Stream {
     bool started = false; /* a helper runs its unit (pool's lock) */
 
     std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
-    std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `signal` */
+    std::atomic<bool> walkWaiting{false}; /* the walk waits: publish each record at once */
+    std::atomic<bool> walkAsleep{false};  /* ... and sleeps on `signal` */
     std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word");
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
@@ -509,12 +512,12 @@ void wakeFutex(std::atomic<uint32_t>& word)
 
 /* The producer makes what it wrote the walk's: the release store of the
 ** count publishes the records below it (seq_cst, against the walk's store
-** of walkWaiting: either the walk sees the count, or this sees the walk
-** waiting and wakes it). */
+** of walkAsleep: either the walk sees the count, or this sees the walk
+** asleep and wakes it). */
 void publish(Stream& s, bool finished)
 {
     s.published.store(s.written | (finished ? FINISHED : 0));
-    if (s.walkWaiting.load()) {
+    if (s.walkAsleep.load()) {
         s.signal.fetch_add(1);
         wakeFutex(s.signal);
     }
@@ -1167,15 +1170,19 @@ enum class Follow { Took, Past, Finished };
 /* The walk waits for the next record of `s` (`seen`: the count it saw). */
 void waitOn(Stream& s, uint64_t seen)
 {
-    uint32_t signal = s.signal.load(); /* before walkWaiting: a later bump ends the wait */
-    s.walkWaiting.store(true);         /* seq_cst: see publish() */
+    uint32_t signal = s.signal.load(); /* before walkAsleep: a later bump ends the wait */
+    s.walkWaiting.store(true);         /* its producer publishes at once, and passes the budget */
     wakeHelper(s.producer.load());     /* should it wait for room: it passes now */
     for (int i = 0; i < 256 && s.published.load(std::memory_order_acquire) == seen; i++) {
         cpuRelax();
     }
-    while (s.published.load() == seen) {
-        waitFutex(s.signal, signal);
-        signal = s.signal.load();
+    if (s.published.load(std::memory_order_acquire) == seen) {
+        s.walkAsleep.store(true); /* seq_cst: see publish() */
+        while (s.published.load() == seen) {
+            waitFutex(s.signal, signal);
+            signal = s.signal.load();
+        }
+        s.walkAsleep.store(false);
     }
     s.walkWaiting.store(false);
 }
