@@ -87,6 +87,10 @@ const size_t FEWEST_DESCRIPTORS = 64;
 const unsigned THREADS_DEFAULT_MAX = 8;
 const unsigned CPUS_FOR_THREADS = 4;
 const unsigned THREADS_MAX = 64;
+/* What the threads write often lies on cache lines of its own, apart from
+** what others write or only read: a line that two threads write in turn
+** costs each of them a miss on every use. */
+const size_t CACHE_LINE = 64;
 /* Records a block of a stream holds. */
 const uint64_t BLOCK_RECORDS = 32;
 /* The published count's high bit: the stream's unit is done. */
@@ -126,7 +130,7 @@ struct Stream {
     uint32_t b = 0;
     bool started = false; /* a helper runs its unit (pool's lock) */
 
-    std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
+    alignas(CACHE_LINE) std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
     std::atomic<bool> walkWaiting{false}; /* the walk waits: publish each record at once */
     std::atomic<bool> walkAsleep{false};  /* ... and sleeps on `signal` */
     std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
@@ -136,11 +140,11 @@ struct Stream {
     std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
     /* The producer's. */
-    Block* tail = nullptr;
+    alignas(CACHE_LINE) Block* tail = nullptr;
     uint64_t tailIndex = 0; /* the index of tail's first record */
     uint64_t written = 0;
     /* The walk's. */
-    Block* head = nullptr;
+    alignas(CACHE_LINE) Block* head = nullptr;
     uint64_t headIndex = 0; /* the index of head's first record */
     uint64_t taken = 0;
 
@@ -223,21 +227,22 @@ struct Pool {
     bool created = false;
     unsigned started = 0;
 
-    std::atomic<bool> givenUp{false};
+    /* Read at every record, written seldom. */
+    alignas(CACHE_LINE) std::atomic<bool> givenUp{false};
     std::atomic<uint64_t> generation{1};
+    PoolLimits limits{AHEAD_ENTRIES, 0, HAND_AFTER_DIRS, HAND_AFTER_ENTRIES};
+    size_t fdLimit = 0;
 
-    std::atomic<size_t> entriesHeld{0};
+    /* Written at every record by its producer and by the walk. */
+    alignas(CACHE_LINE) std::atomic<size_t> entriesHeld{0};
     std::atomic<size_t> fdsHeld{0};
-    std::atomic<unsigned> budgetWaiters{0};
 
+    alignas(CACHE_LINE) std::atomic<unsigned> budgetWaiters{0};
     /* Descriptors of levels the walk let go, for a helper to close. */
     std::vector<int> toClose;          /* (lock) */
     std::atomic<bool> closesWaiting{false};
 
-    PoolLimits limits{AHEAD_ENTRIES, 0, HAND_AFTER_DIRS, HAND_AFTER_ENTRIES};
-    size_t fdLimit = 0;
-
-    LookRound looks;
+    alignas(CACHE_LINE) LookRound looks;
 };
 
 /* Never destroyed: detached helpers may outlive main. */
