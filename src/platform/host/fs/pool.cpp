@@ -1166,6 +1166,28 @@ void waitPoolIdle()
 size_t aheadDescriptorsHeld() { return pool().fdsHeld.load(); }
 size_t aheadEntriesHeld() { return pool().entriesHeld.load(); }
 
+std::vector<std::vector<uint32_t>> aheadRecordKeys()
+{
+    Pool& p = pool();
+    std::vector<std::vector<uint32_t>> keys;
+    std::lock_guard<std::mutex> guard(p.lock);
+    for (const StreamRef& s : p.streams) {
+        /* What the walk may read of it, as the walk reads it: below the
+        ** published count, through blocks linked before it was published. */
+        uint64_t count = s->published.load(std::memory_order_acquire) & ~FINISHED;
+        const Block* block = s->head;
+        uint64_t first = s->headIndex;
+        for (uint64_t i = s->taken; i < count; i++) {
+            while (i >= first + BLOCK_RECORDS) {
+                block = block->next;
+                first += BLOCK_RECORDS;
+            }
+            keys.push_back(block->records[i - first].key);
+        }
+    }
+    return keys;
+}
+
 /* ======================================================= 6. What the walk asks */
 
 namespace {

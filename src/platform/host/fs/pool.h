@@ -162,6 +162,10 @@ void waitPoolIdle();
 size_t aheadDescriptorsHeld();
 size_t aheadEntriesHeld();
 
+/* The keys of the records read ahead that wait in the streams now, in no
+** particular order (on the walk's thread). */
+std::vector<std::vector<uint32_t>> aheadRecordKeys();
+
 /* Splits the remaining range [next, end) of a directory for a thief: the
 ** start of the upper half it takes, or `end` when fewer than two are
 ** left. */
