@@ -91,6 +91,8 @@ const unsigned THREADS_MAX = 64;
 ** what others write or only read: a line that two threads write in turn
 ** costs each of them a miss on every use. */
 const size_t CACHE_LINE = 64;
+/* The most children the owner of a range keeps when a thief splits it. */
+const size_t KEEP_MAX = 64;
 /* Records a block of a stream holds. */
 const uint64_t BLOCK_RECORDS = 32;
 /* The published count's high bit: the stream's unit is done. */
@@ -943,9 +945,13 @@ uint32_t nearSplit(const Pool& p, const Frame& f)
     ** at least one, at most half: a thief that took the upper half of a
     ** large range would read far ahead of the walk and hold the budget
     ** with what the walk needs last, while the walk waits for the one
-    ** helper near it.  Until one child is done its size is not known. */
+    ** helper near it.  Until one child is done its size is not known.
+    ** Of small children it keeps KEEP_MAX at most, so that the helpers
+    ** share the stretch the walk reads next rather than one of them
+    ** reading it alone while the walk waits for each. */
     size_t share = p.limits.aheadEntries / (p.started + 1);
     size_t keep = f.perChild == 0 ? 1 : std::max<size_t>(share / f.perChild, 1);
+    keep = std::min<size_t>(keep, KEEP_MAX);
     return static_cast<uint32_t>(std::min<size_t>(mid, f.next + keep));
 }
 

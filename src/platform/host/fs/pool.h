@@ -25,7 +25,9 @@
 ** its share of the budget (the entries budget over the threads), so that
 ** the helpers read near the walk and the budget holds what it needs next,
 ** not what a helper far ahead read while the walk waits for the one near
-** it.
+** it; of small children (one directory of 10,000 subdirectories) the
+** owner keeps a few dozen, so that the stretch the walk reads next is
+** shared among the helpers.
 **
 ** Streams.  Each unit appends one record per directory it read (its key,
 ** identity, change time and read tick, an open descriptor, the named and
