@@ -2,8 +2,9 @@
 ** pool_test.cpp - the read-ahead pool: how a thief splits a range, which
 ** stream covers a directory, a record refused when its name now names
 ** another directory, the producer the walk waits on passing the budget, a
-** tiny budget changing nothing, giving up releasing every descriptor, and a
-** run over a few files starting no thread.
+** tiny budget changing nothing, the helpers reading near the walk, giving up
+** releasing every descriptor, and a run over a few files starting no
+** thread.
 **
 ** A pool lives as long as its process, so each test that uses one runs in
 ** a process of its own (a death test that ends with exit code 0 when every
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,48 @@ TEST(ReadAheadPool, TinyBudget_TheProducerTheWalkWaitsOnPassesItAndTheListingIsT
         // Only the producer the walk waits on may pass the budget: that
         // the walk took levels from the helpers at all shows it does.
         CHECK(ahead > 60, std::to_string(ahead).c_str());
+    });
+}
+
+TEST(ReadAheadPool, ManyLargeSubtrees_HelpersReadNearTheWalkAndNotFarAheadOfIt)
+{
+    TempDir dir;
+    inOwnProcess("3", [&] {
+        // 80 subtrees below the root, each a chain of 8 directories of 4
+        // files: about 40 entries a subtree.
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        for (int i = 0; i < 80; i++) {
+            std::string d = top + "/T" + std::to_string(100 + i);
+            for (int depth = 0; depth < 8; depth++) {
+                mkdir(d.c_str(), 0755);
+                for (int f = 0; f < 4; f++) makeFile(d + "/F" + std::to_string(f) + ".TXT", 1);
+                d += "/L" + std::to_string(depth);
+            }
+        }
+        // Room for some ten subtrees ahead.  The walk lists the root and
+        // stands there: the helpers share its 80 subdirectories and read
+        // until the budget stops them.
+        host::PoolLimits limits = handAtOnce();
+        limits.aheadEntries = 400;
+        host::setPoolLimits(limits);
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "the root is listed");
+        if (root == nullptr) return;
+        root->aheadAsked = true;
+        host::readAheadBelow(*root);
+        for (int i = 0; i < 500 && host::aheadEntriesHeld() < 300; i++) usleep(10000);
+        usleep(100000);
+        // What the helpers hold is what the walk needs first: a thief that
+        // took the upper half of the range would hold subtrees from the
+        // 20th or the 40th on while the first ones are not read.
+        std::vector<std::vector<uint32_t>> keys = host::aheadRecordKeys();
+        CHECK(keys.size() > 40, std::to_string(keys.size()).c_str());
+        uint32_t furthest = 0;
+        for (const std::vector<uint32_t>& k : keys) {
+            if (k.size() >= 2) furthest = std::max(furthest, k[1]);
+        }
+        CHECK(furthest < 20, std::to_string(furthest).c_str());
     });
 }
 

@@ -21,10 +21,12 @@
 **   - A stream's records: the producer writes them, then stores the count
 **     (release); the walk loads the count (acquire) and reads only below
 **     it.  Nothing else is shared between the two but whole blocks.
-**   - Sleeping: the walk stores walkWaiting and then loads the count; the
-**     producer stores the count and then loads walkWaiting (all seq_cst),
+**   - Sleeping: the walk stores walkAsleep and then loads the count; the
+**     producer stores the count and then loads walkAsleep (all seq_cst),
 **     so one of them sees the other and the walk never sleeps on a record
-**     already there.  A helper waiting for room does the same with
+**     already there.  While the walk only spins (walkWaiting without
+**     walkAsleep) the producer publishes each record at once but makes no
+**     system call to wake it.  A helper waiting for room does the same with
 **     waitingRoom against whoever makes room, waits on or follows its
 **     stream, or hands it levels to close (closesWaiting).
 **
@@ -85,6 +87,12 @@ const size_t FEWEST_DESCRIPTORS = 64;
 const unsigned THREADS_DEFAULT_MAX = 8;
 const unsigned CPUS_FOR_THREADS = 4;
 const unsigned THREADS_MAX = 64;
+/* What the threads write often lies on cache lines of its own, apart from
+** what others write or only read: a line that two threads write in turn
+** costs each of them a miss on every use. */
+const size_t CACHE_LINE = 64;
+/* The most children the owner of a range keeps when a thief splits it. */
+const size_t KEEP_MAX = 64;
 /* Records a block of a stream holds. */
 const uint64_t BLOCK_RECORDS = 32;
 /* The published count's high bit: the stream's unit is done. */
@@ -124,8 +132,9 @@ struct Stream {
     uint32_t b = 0;
     bool started = false; /* a helper runs its unit (pool's lock) */
 
-    std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
-    std::atomic<bool> walkWaiting{false}; /* the walk sleeps on `signal` */
+    alignas(CACHE_LINE) std::atomic<uint64_t> published{0}; /* records the walk may read; FINISHED */
+    std::atomic<bool> walkWaiting{false}; /* the walk waits: publish each record at once */
+    std::atomic<bool> walkAsleep{false};  /* ... and sleeps on `signal` */
     std::atomic<uint32_t> signal{0};      /* bumped when the walk is to wake (a futex word) */
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex word");
     std::atomic<bool> abandoned{false};   /* the walk is past it or dropped it: stop */
@@ -133,11 +142,11 @@ struct Stream {
     std::atomic<Helper*> producer{nullptr}; /* the helper running its unit */
 
     /* The producer's. */
-    Block* tail = nullptr;
+    alignas(CACHE_LINE) Block* tail = nullptr;
     uint64_t tailIndex = 0; /* the index of tail's first record */
     uint64_t written = 0;
     /* The walk's. */
-    Block* head = nullptr;
+    alignas(CACHE_LINE) Block* head = nullptr;
     uint64_t headIndex = 0; /* the index of head's first record */
     uint64_t taken = 0;
 
@@ -161,6 +170,7 @@ struct Unit {
     uint32_t a = 0;
     uint32_t b = 0;
     uint64_t generation = 0;
+    size_t perChild = 0; /* entries a subtree of its range held, as far as known (0: not known) */
 };
 
 struct Frame {
@@ -170,12 +180,21 @@ struct Frame {
     std::string hostPath;
     uint32_t next = 0;
     uint32_t end = 0;
+    /* What the subtrees of its children held so far: the entries the
+    ** helper had written when the frame began (at child `firstChild`),
+    ** and from them the entries a child's subtree holds on average (0:
+    ** none done yet).  The owner writes them under the helper's mutex; a
+    ** thief reads them there. */
+    uint32_t firstChild = 0;
+    size_t firstProduced = 0;
+    size_t perChild = 0;
 };
 
 struct Helper {
     std::mutex lock;           /* its stack; taken by itself and by a thief */
     std::vector<Frame> stack;
     StreamRef stream;          /* the stream of the unit it runs (under `lock`) */
+    size_t produced = 0;       /* entries of the records it wrote (its own) */
     /* Its wait for room in the budget: woken alone when the walk waits on
     ** its stream, all together when room is made. */
     std::mutex waitLock;
@@ -210,21 +229,22 @@ struct Pool {
     bool created = false;
     unsigned started = 0;
 
-    std::atomic<bool> givenUp{false};
+    /* Read at every record, written seldom. */
+    alignas(CACHE_LINE) std::atomic<bool> givenUp{false};
     std::atomic<uint64_t> generation{1};
+    PoolLimits limits{AHEAD_ENTRIES, 0, HAND_AFTER_DIRS, HAND_AFTER_ENTRIES};
+    size_t fdLimit = 0;
 
-    std::atomic<size_t> entriesHeld{0};
+    /* Written at every record by its producer and by the walk. */
+    alignas(CACHE_LINE) std::atomic<size_t> entriesHeld{0};
     std::atomic<size_t> fdsHeld{0};
-    std::atomic<unsigned> budgetWaiters{0};
 
+    alignas(CACHE_LINE) std::atomic<unsigned> budgetWaiters{0};
     /* Descriptors of levels the walk let go, for a helper to close. */
     std::vector<int> toClose;          /* (lock) */
     std::atomic<bool> closesWaiting{false};
 
-    PoolLimits limits{AHEAD_ENTRIES, 0, HAND_AFTER_DIRS, HAND_AFTER_ENTRIES};
-    size_t fdLimit = 0;
-
-    LookRound looks;
+    alignas(CACHE_LINE) LookRound looks;
 };
 
 /* Never destroyed: detached helpers may outlive main. */
@@ -499,12 +519,12 @@ void wakeFutex(std::atomic<uint32_t>& word)
 
 /* The producer makes what it wrote the walk's: the release store of the
 ** count publishes the records below it (seq_cst, against the walk's store
-** of walkWaiting: either the walk sees the count, or this sees the walk
-** waiting and wakes it). */
+** of walkAsleep: either the walk sees the count, or this sees the walk
+** asleep and wakes it). */
 void publish(Stream& s, bool finished)
 {
     s.published.store(s.written | (finished ? FINISHED : 0));
-    if (s.walkWaiting.load()) {
+    if (s.walkAsleep.load()) {
         s.signal.fetch_add(1);
         wakeFutex(s.signal);
     }
@@ -806,6 +826,9 @@ void runUnit(Pool& p, Helper& h, Unit& u)
         f.hostPath = std::move(u.hostPath);
         f.next = u.a;
         f.end = u.b;
+        f.firstChild = u.a;
+        f.firstProduced = h.produced;
+        f.perChild = u.perChild;
         h.stack.push_back(std::move(f));
         u.fd = -1; /* the frame's now */
     }
@@ -834,6 +857,10 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                 continue;
             }
             uint32_t c = top.next++;
+            if (c > top.firstChild) {
+                /* every child before c is done: its subtree's records are written */
+                top.perChild = std::max<size_t>((h.produced - top.firstProduced) / (c - top.firstChild), 1);
+            }
             parentFd = top.fd;
             key = childKey(top.key, c);
             name = (*top.names)[c];
@@ -882,6 +909,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                 bool split = f.end >= 2;
                 try {
                     std::lock_guard<std::mutex> guard(h.lock);
+                    f.firstProduced = h.produced + r.cost;
                     h.stack.push_back(std::move(f));
                 } catch (const std::bad_alloc&) {
                     closeHeld(p, f.fd);
@@ -891,6 +919,7 @@ void runUnit(Pool& p, Helper& h, Unit& u)
                     offerWork(p);
                 }
             }
+            h.produced += r.cost; /* its own: the thief reads only the frames */
             appended(s);
         } catch (const std::bad_alloc&) {
             dropRecord(p, r); /* kept only whole, or not at all */
@@ -903,9 +932,33 @@ void runUnit(Pool& p, Helper& h, Unit& u)
     h.stream.reset();
 }
 
-/* Under the pool's lock (and so the registry's): the upper half of the
-** remaining range of the shallowest frame with two or more left, of the
-** helper whose such frame comes first in walk order, as a new unit. */
+/* Under the pool's lock: where a thief splits the remaining range of
+** frame `f` (it takes [split, end)), or `end` when fewer than two are
+** left. */
+uint32_t nearSplit(const Pool& p, const Frame& f)
+{
+    uint32_t mid = stealSplit(f.next, f.end);
+    if (mid >= f.end) {
+        return mid;
+    }
+    /* The owner keeps about its share of the budget's worth of children,
+    ** at least one, at most half: a thief that took the upper half of a
+    ** large range would read far ahead of the walk and hold the budget
+    ** with what the walk needs last, while the walk waits for the one
+    ** helper near it.  Until one child is done its size is not known.
+    ** Of small children it keeps KEEP_MAX at most, so that the helpers
+    ** share the stretch the walk reads next rather than one of them
+    ** reading it alone while the walk waits for each. */
+    size_t share = p.limits.aheadEntries / (p.started + 1);
+    size_t keep = f.perChild == 0 ? 1 : std::max<size_t>(share / f.perChild, 1);
+    keep = std::min<size_t>(keep, KEEP_MAX);
+    return static_cast<uint32_t>(std::min<size_t>(mid, f.next + keep));
+}
+
+/* Under the pool's lock (and so the registry's): the rest of the
+** remaining range of the shallowest frame with two or more left (beyond
+** what its owner keeps, nearSplit), of the helper whose such frame comes
+** first in walk order, as a new unit. */
 bool steal(Pool& p, Helper& me, Unit* out)
 {
     Helper* victim = nullptr;
@@ -916,7 +969,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
         }
         std::lock_guard<std::mutex> guard(h->lock);
         for (const Frame& f : h->stack) {
-            uint32_t mid = stealSplit(f.next, f.end);
+            uint32_t mid = nearSplit(p, f);
             if (mid < f.end) {
                 Key k = childKey(f.key, mid);
                 if (victim == nullptr || k < best) {
@@ -933,7 +986,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
     std::lock_guard<std::mutex> guard(victim->lock);
     for (size_t i = 0; i < victim->stack.size(); i++) {
         Frame& f = victim->stack[i];
-        uint32_t mid = stealSplit(f.next, f.end);
+        uint32_t mid = nearSplit(p, f);
         if (mid >= f.end) {
             continue;
         }
@@ -958,6 +1011,7 @@ bool steal(Pool& p, Helper& me, Unit* out)
         out->hostPath = f.hostPath;
         out->a = mid;
         out->b = f.end;
+        out->perChild = f.perChild;
         out->generation = p.generation.load();
         if (i == 0 && own->dirKey == f.key) {
             own->b = mid; /* the bottom frame is the owner's unit itself */
@@ -1118,6 +1172,28 @@ void waitPoolIdle()
 size_t aheadDescriptorsHeld() { return pool().fdsHeld.load(); }
 size_t aheadEntriesHeld() { return pool().entriesHeld.load(); }
 
+std::vector<std::vector<uint32_t>> aheadRecordKeys()
+{
+    Pool& p = pool();
+    std::vector<std::vector<uint32_t>> keys;
+    std::lock_guard<std::mutex> guard(p.lock);
+    for (const StreamRef& s : p.streams) {
+        /* What the walk may read of it, as the walk reads it: below the
+        ** published count, through blocks linked before it was published. */
+        uint64_t count = s->published.load(std::memory_order_acquire) & ~FINISHED;
+        const Block* block = s->head;
+        uint64_t first = s->headIndex;
+        for (uint64_t i = s->taken; i < count; i++) {
+            while (i >= first + BLOCK_RECORDS) {
+                block = block->next;
+                first += BLOCK_RECORDS;
+            }
+            keys.push_back(block->records[i - first].key);
+        }
+    }
+    return keys;
+}
+
 /* ======================================================= 6. What the walk asks */
 
 namespace {
@@ -1127,15 +1203,19 @@ enum class Follow { Took, Past, Finished };
 /* The walk waits for the next record of `s` (`seen`: the count it saw). */
 void waitOn(Stream& s, uint64_t seen)
 {
-    uint32_t signal = s.signal.load(); /* before walkWaiting: a later bump ends the wait */
-    s.walkWaiting.store(true);         /* seq_cst: see publish() */
+    uint32_t signal = s.signal.load(); /* before walkAsleep: a later bump ends the wait */
+    s.walkWaiting.store(true);         /* its producer publishes at once, and passes the budget */
     wakeHelper(s.producer.load());     /* should it wait for room: it passes now */
     for (int i = 0; i < 256 && s.published.load(std::memory_order_acquire) == seen; i++) {
         cpuRelax();
     }
-    while (s.published.load() == seen) {
-        waitFutex(s.signal, signal);
-        signal = s.signal.load();
+    if (s.published.load(std::memory_order_acquire) == seen) {
+        s.walkAsleep.store(true); /* seq_cst: see publish() */
+        while (s.published.load() == seen) {
+            waitFutex(s.signal, signal);
+            signal = s.signal.load();
+        }
+        s.walkAsleep.store(false);
     }
     s.walkWaiting.store(false);
 }

@@ -17,10 +17,17 @@
 ** reads its names whole, gives them their DOS names and looks at its files
 ** (size and date, no DOS attributes).  Its stack of directories is kept
 ** under a mutex of its own; an idle helper takes an open unit (the nearest
-** in walk order), else the upper half of the remaining range of a busy
-** helper's shallowest directory that has two or more left (work stealing):
-** no size switch is needed, and one directory of 10,000 subdirectories is
-** shared among all of them.
+** in walk order), else part of the remaining range of a busy helper's
+** shallowest directory that has two or more left (work stealing): no size
+** switch is needed, and one directory of 10,000 subdirectories is shared
+** among all of them.  The thief takes the upper half, or less where the
+** owner's children are known to be large: the owner keeps as many as hold
+** its share of the budget (the entries budget over the threads), so that
+** the helpers read near the walk and the budget holds what it needs next,
+** not what a helper far ahead read while the walk waits for the one near
+** it; of small children (one directory of 10,000 subdirectories) the
+** owner keeps a few dozen, so that the stretch the walk reads next is
+** shared among the helpers.
 **
 ** Streams.  Each unit appends one record per directory it read (its key,
 ** identity, change time and read tick, an open descriptor, the named and
@@ -156,6 +163,10 @@ void waitPoolIdle();
 /* Descriptors and entries the pool holds now (records, units, stacks). */
 size_t aheadDescriptorsHeld();
 size_t aheadEntriesHeld();
+
+/* The keys of the records read ahead that wait in the streams now, in no
+** particular order (on the walk's thread). */
+std::vector<std::vector<uint32_t>> aheadRecordKeys();
 
 /* Splits the remaining range [next, end) of a directory for a thief: the
 ** start of the upper half it takes, or `end` when fewer than two are
