@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -44,8 +45,11 @@ std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* ne
 
 } // namespace
 
+static void forgetLooksAhead(const Level* level);
+
 Level::~Level()
 {
+    forgetLooksAhead(this);
     forgetWatches(*this);
     allLevels.erase(this);
     if (fd >= 0) {
@@ -310,31 +314,28 @@ static bool classify(int fd, const std::string& hostPath, const char* name, unsi
     return true;
 }
 
-/* The entries of one buffer of getdents; the count of names, or -1. */
-static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
-                         std::vector<Entry>* out)
+/* true when a name of a getdents buffer is no part of the DOS view: "."
+** and "..", and a copy being written. */
+static bool skippedName(const char* name)
 {
-    ssize_t names = 0;
+    return (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || isReplacementName(name);
+}
+
+/* The entries of one buffer of getdents. */
+static void takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
+                      std::vector<Entry>* out)
+{
     for (ssize_t at = 0; at < got;) {
         const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
         at += d->reclen;
-        const char* name = d->name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-            continue;
-        }
-        if (isReplacementName(name)) {
-            continue; /* a copy being written: not part of the DOS view */
-        }
-        names++;
-        if (out == nullptr) {
+        if (skippedName(d->name)) {
             continue;
         }
         Entry e = newEntry(EntryKind::File);
-        if (classify(fd, hostPath, name, d->type, pseudoParent, &e)) {
+        if (classify(fd, hostPath, d->name, d->type, pseudoParent, &e)) {
             out->push_back(std::move(e));
         }
     }
-    return names;
 }
 
 static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
@@ -372,14 +373,13 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
     }
     bool pseudoParent = holdsPseudoMount(hostPath);
     std::vector<char> space(32 * 1024);
-    char* buf = space.data();
-    ssize_t got = hostsys::readDirEntries(fd, buf, space.size());
+    ssize_t got = hostsys::readDirEntries(fd, space.data(), space.size());
     if (got < 0) {
         return false;
     }
     std::vector<Entry> first;
-    takeNames(fd, hostPath, pseudoParent, buf, got, &first);
-    ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, buf, space.size());
+    takeNames(fd, hostPath, pseudoParent, space.data(), got, &first);
+    ssize_t more = got == 0 ? 0 : hostsys::readDirEntries(fd, space.data(), space.size());
     if (more < 0) {
         return false;
     }
@@ -387,24 +387,44 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
         *out = std::move(first);
         return true;
     }
-    /* A large directory: its names are counted first, so that its entries
-    ** take one block of memory of the right size, never twice that while
-    ** a growing one is copied. */
-    size_t count = first.size();
-    first.clear();
-    first.shrink_to_fit();
-    for (; more > 0; more = hostsys::readDirEntries(fd, buf, space.size())) {
-        count += static_cast<size_t>(takeNames(fd, hostPath, pseudoParent, buf, more, nullptr));
+    /* A large directory, read once: the rest of its names are kept as
+    ** they come (each NUL-ended, its type byte in front) in one text a
+    ** fraction of the size of their entries, so that the entries take one
+    ** block of memory of the right size, never twice that while a growing
+    ** one is copied.  Larger reads from here on: fewer calls. */
+    std::string rest;
+    size_t count = 0;
+    space.resize(256 * 1024);
+    for (; more > 0; more = hostsys::readDirEntries(fd, space.data(), space.size())) {
+        for (ssize_t at = 0; at < more;) {
+            const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(space.data() + at);
+            at += d->reclen;
+            if (skippedName(d->name)) {
+                continue;
+            }
+            rest += static_cast<char>(d->type);
+            rest.append(d->name, strlen(d->name) + 1);
+            count++;
+        }
     }
-    if (more < 0 || hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
+    if (more < 0) {
         return false;
     }
+    space = std::vector<char>();
     out->clear();
-    out->reserve(count + count / 64 + 16);
-    while ((got = hostsys::readDirEntries(fd, buf, space.size())) > 0) {
-        takeNames(fd, hostPath, pseudoParent, buf, got, out);
+    out->reserve(first.size() + count);
+    std::move(first.begin(), first.end(), std::back_inserter(*out));
+    first = std::vector<Entry>();
+    for (size_t at = 0; at < rest.size();) {
+        unsigned char type = static_cast<unsigned char>(rest[at]);
+        const char* name = rest.c_str() + at + 1;
+        at += 2 + strlen(name);
+        Entry e = newEntry(EntryKind::File);
+        if (classify(fd, hostPath, name, type, pseudoParent, &e)) {
+            out->push_back(std::move(e));
+        }
     }
-    return got == 0;
+    return true;
 }
 
 static void rebuildSubdirs(Level& level)
@@ -707,6 +727,7 @@ int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
     }
     e.aliased = name != dosSpellingOf(hostName);
     setDosName(&e, name);
+    forgetLooksAhead(&level); /* the entries may move: the looks under way read their names */
     uint32_t index = static_cast<uint32_t>(level.entries.size());
     level.entries.push_back(std::move(e));
     level.laterNames[name] = index;
@@ -733,8 +754,11 @@ void removeEntry(Level& level, uint32_t index)
     }
 }
 
+static void voidLookAhead(const Level& level, uint32_t index);
+
 void dropLook(Level& level, uint32_t index)
 {
+    voidLookAhead(level, index);
     if (index < level.entries.size()) {
         level.entries[index].look = Look::Unknown;
     }
@@ -810,6 +834,100 @@ static void takeLook(Level& level, uint32_t index, const LookItem& item)
     }
 }
 
+/* The items of one batch of looks, filled as the entries ask. */
+static void fillItems(const Level& level, const std::vector<uint32_t>& wanted, bool attributes,
+                      std::vector<LookItem>* items)
+{
+    struct stat dirSt;
+    dirSt.st_dev = level.dev;
+    bool values = attributes && attributeSource(level.fd, dirSt) == AttrSource::Value;
+    items->resize(wanted.size());
+    for (size_t k = 0; k < wanted.size(); k++) {
+        const Entry& e = level.entries[wanted[k]];
+        LookItem& item = (*items)[k];
+        item.name = e.hostName.c_str();
+        item.follow = e.link;
+        item.wantValue = values;
+        item.wantAttributes = attributes;
+    }
+}
+
+namespace {
+
+/* One batch of looks the helpers make while the walk goes on (lookAtSoon);
+** the walk's thread only.  Its items name the entries by their host names
+** (the level's own strings): nothing may move the level's entries while
+** the round runs, so adding an entry forgets the batch first.  A result
+** is taken into its entry when a look at the entry is asked for (lookAt),
+** and then only when the entry still wants a look and nothing made the
+** result void since the look began: trax wrote to the entry (dropLook), a
+** look of the act was asked for (lookAgainAt), or a program ran
+** (noteOutsideChange forgets the batch). */
+struct LooksAhead {
+    const Level* level = nullptr;        /* null: no batch */
+    bool attributes = false;
+    std::vector<uint32_t> indices;       /* the entries, ascending */
+    std::vector<LookItem> items;
+    std::vector<uint8_t> voided;
+    size_t taken = 0;                    /* items [0, taken) are taken or passed over */
+};
+
+LooksAhead looksAhead;
+
+/* The batch's position of entry `index`, or SIZE_MAX. */
+size_t aheadPosition(const Level& level, uint32_t index)
+{
+    LooksAhead& a = looksAhead;
+    if (a.level != &level) {
+        return SIZE_MAX;
+    }
+    auto at = std::lower_bound(a.indices.begin(), a.indices.end(), index);
+    return at != a.indices.end() && *at == index ? static_cast<size_t>(at - a.indices.begin()) : SIZE_MAX;
+}
+
+} // namespace
+
+/* Forgets the batch of looks under way (of `level`, or any when null): its
+** results are not used. */
+static void forgetLooksAhead(const Level* level)
+{
+    LooksAhead& a = looksAhead;
+    if (a.level == nullptr || (level != nullptr && a.level != level)) {
+        return;
+    }
+    endLooks();
+    a = LooksAhead();
+}
+
+static void voidLookAhead(const Level& level, uint32_t index)
+{
+    size_t at = aheadPosition(level, index);
+    if (at != SIZE_MAX) {
+        looksAhead.voided[at] = 1;
+    }
+}
+
+/* Takes the results of the batch up to position `end` into their entries. */
+static void takeAheadUpTo(Level& level, size_t end)
+{
+    LooksAhead& a = looksAhead;
+    if (end <= a.taken) {
+        return;
+    }
+    awaitLooks(end);
+    for (size_t k = a.taken; k < end; k++) {
+        uint32_t i = a.indices[k];
+        if (a.voided[k] == 0 && i < level.entries.size() && !level.entries[i].gone &&
+            lookWanted(level.entries[i], a.attributes)) {
+            takeLook(level, i, a.items[k]);
+        }
+    }
+    a.taken = end;
+    if (a.taken == a.indices.size()) {
+        forgetLooksAhead(&level);
+    }
+}
+
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
 {
     if (level.detached || level.fd < 0) {
@@ -818,27 +936,60 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
     std::vector<uint32_t> wanted;
     for (uint32_t i : indices) {
         if (lookWanted(level.entries[i], attributes) && !level.entries[i].gone) {
+            size_t at = aheadPosition(level, i);
+            if (at != SIZE_MAX && looksAhead.voided[at] == 0 && (looksAhead.attributes || !attributes)) {
+                takeAheadUpTo(level, at + 1);
+                if (!lookWanted(level.entries[i], attributes) || level.entries[i].gone) {
+                    continue;
+                }
+            }
             wanted.push_back(i);
         }
     }
     if (wanted.empty()) {
         return;
     }
-    struct stat dirSt;
-    dirSt.st_dev = level.dev;
-    bool values = attributes && attributeSource(level.fd, dirSt) == AttrSource::Value;
-    std::vector<LookItem> items(wanted.size());
-    for (size_t k = 0; k < wanted.size(); k++) {
-        const Entry& e = level.entries[wanted[k]];
-        items[k].name = e.hostName.c_str();
-        items[k].follow = e.link;
-        items[k].wantValue = values;
-        items[k].wantAttributes = attributes;
-    }
+    std::vector<LookItem> items;
+    fillItems(level, wanted, attributes, &items);
     lookShared(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         takeLook(level, wanted[k], items[k]);
     }
+}
+
+void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attributes)
+{
+    if (level.detached || level.fd < 0) {
+        return;
+    }
+    std::vector<uint32_t> wanted;
+    for (uint32_t i : indices) {
+        if (lookWanted(level.entries[i], attributes) && !level.entries[i].gone && aheadPosition(level, i) == SIZE_MAX) {
+            wanted.push_back(i);
+        }
+    }
+    if (wanted.empty()) {
+        return;
+    }
+    if (looksAhead.level != nullptr) {
+        /* One batch at a time: what the last one made is taken first. */
+        Level* last = const_cast<Level*>(looksAhead.level);
+        takeAheadUpTo(*last, looksAhead.indices.size());
+        forgetLooksAhead(nullptr);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    LooksAhead& a = looksAhead;
+    fillItems(level, wanted, attributes, &a.items);
+    if (!startLooks(level.fd, a.items.data(), a.items.size())) {
+        a = LooksAhead();
+        lookAt(level, wanted, attributes);
+        return;
+    }
+    a.level = &level;
+    a.attributes = attributes;
+    a.indices = std::move(wanted);
+    a.voided.assign(a.indices.size(), 0);
+    a.taken = 0;
 }
 
 bool lookAtOne(Level& level, uint32_t index)
@@ -852,6 +1003,7 @@ bool lookAgainAt(Level& level, uint32_t index)
     if (index >= level.entries.size() || level.entries[index].gone) {
         return false;
     }
+    voidLookAhead(level, index); /* the act's look is made now */
     level.entries[index].look = Look::Unknown;
     return lookAtOne(level, index); /* one item: never handed to the helpers */
 }
@@ -860,6 +1012,7 @@ bool lookAgainAt(Level& level, uint32_t index)
 
 void noteOutsideChange()
 {
+    forgetLooksAhead(nullptr);
     for (Level* level : allLevels) {
         level->suspect = true;
     }

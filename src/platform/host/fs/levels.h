@@ -242,6 +242,14 @@ void dropLook(Level& level, uint32_t index);
 ** again. */
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
 
+/* The same, made by the helper threads while the caller goes on: the
+** results are taken into the entries when lookAt asks for them (in
+** order: those before an entry asked for are taken with it).  Looks
+** made void meanwhile (the entry written to, its look of the act) are not
+** taken; a program's run forgets them all.  Without helpers, the same as
+** lookAt.  One batch at a time: a new one takes what the last made. */
+void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
+
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);
 
