@@ -438,18 +438,39 @@ static void rebuildSubdirs(Level& level)
     }
 }
 
+/* A DOS name (at most 12 characters) as two numbers whose order is the
+** names' strcmp order: its bytes, big-endian, padded with zeros. */
+struct SortKey {
+    uint64_t high;
+    uint64_t low;
+    uint32_t entry;
+};
+
+static SortKey sortKeyOf(const std::string& name, uint32_t entry)
+{
+    unsigned char bytes[16] = {};
+    memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+    SortKey k{0, 0, entry};
+    for (int i = 0; i < 8; i++) {
+        k.high = k.high << 8 | bytes[i];
+        k.low = k.low << 8 | bytes[8 + i];
+    }
+    return k;
+}
+
 void nameEntries(std::vector<Entry>& entries, NameContests* contested)
 {
     std::vector<const std::string*> hosts(entries.size());
     std::vector<std::string> claims(entries.size());
+    std::vector<uint8_t> ownSpelling(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         hosts[i] = &entries[i].hostName;
-        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName);
+        bool own = false;
+        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName, &own);
+        ownSpelling[i] = own;
     }
-    claims.shrink_to_fit();
     Naming naming;
     nameInRounds(hosts, claims, &naming);
-    claims = std::vector<std::string>();
     contested->clear();
     for (auto& c : naming.contested) {
         std::vector<std::string>& holders = (*contested)[c.first];
@@ -458,6 +479,10 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested)
         }
         std::sort(holders.begin(), holders.end());
     }
+    /* The named entries in DOS-name order: their keys are sorted, then the
+    ** entries moved into place along the cycles of that order. */
+    std::vector<SortKey> keys;
+    keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         Entry& e = entries[i];
         const std::string& name = naming.names[i];
@@ -466,13 +491,49 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested)
             continue;
         }
         setDosName(&e, name);
-        e.aliased = name != dosSpellingOf(e.hostName);
+        /* A name won in round 1 is the claim; a later one is an alias. */
+        e.aliased = name == claims[i] ? ownSpelling[i] == 0 : name != dosSpellingOf(e.hostName);
+        keys.push_back(sortKeyOf(name, static_cast<uint32_t>(i)));
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const Entry& e) { return e.dosName[0] == 0; }),
-                  entries.end());
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
+    claims = std::vector<std::string>();
+    naming = Naming();
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    /* Place k takes entry from[k]: the named ones in order, then those
+    ** left without a name, which go. */
+    std::vector<uint32_t> from;
+    from.reserve(entries.size());
+    for (const SortKey& k : keys) {
+        from.push_back(k.entry);
+    }
+    for (uint32_t i = 0; i < entries.size(); i++) {
+        if (entries[i].dosName[0] == 0) {
+            from.push_back(i);
+        }
+    }
+    const size_t named = keys.size();
+    keys = std::vector<SortKey>();
+    std::vector<uint8_t> placed(entries.size(), 0);
+    for (size_t start = 0; start < entries.size(); start++) {
+        if (placed[start] != 0 || from[start] == start) {
+            placed[start] = 1;
+            continue;
+        }
+        Entry held = std::move(entries[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = 1;
+            size_t src = from[at];
+            if (src == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[src]);
+            at = src;
+        }
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(named), entries.end());
 }
 
 /* A 64-bit FNV-1a hash of a host name in lower case (ASCII). */
@@ -872,7 +933,8 @@ struct LooksAhead {
     size_t taken = 0;                    /* items [0, taken) are taken or passed over */
 };
 
-LooksAhead looksAhead;
+/* Never destroyed: an exit may come while helpers still make its looks. */
+LooksAhead& looksAhead = *new LooksAhead();
 
 /* The batch's position of entry `index`, or SIZE_MAX. */
 size_t aheadPosition(const Level& level, uint32_t index)
