@@ -55,7 +55,8 @@
 **     so positions already handed out never shift.
 **   - Size, date and attributes of an entry are read at most once per
 **     visit, when first needed (the files of a large directory shared with
-**     the helper threads of pool.h);
+**     the helper threads of pool.h, a search's batch looked at by them
+**     while the search hands out the entries before it: lookAtSoon);
 **     a look that had no need of the DOS attributes leaves them unread, and
 **     the first look that needs them reads them (and size and date) again.
 **     trax's own writes to an entry drop what was read of it.
