@@ -12,6 +12,7 @@
 
 #include "platform/common/names.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace common {
@@ -36,51 +37,69 @@ uint32_t aliasHash(const std::string& hostName, unsigned round)
     return h;
 }
 
-/* Characters of a name part that an alias keeps: blanks and dots go, what
-** may not stand in a DOS name becomes '_'. */
-static std::string aliasChars(const std::string& part, size_t limit)
+/* Characters of spelled[from, to) that an alias keeps, at most `limit`,
+** written to `out`: blanks and dots go, what may not stand in a DOS name
+** becomes '_'.  Returns how many. */
+static size_t aliasChars(const std::string& spelled, size_t from, size_t to, size_t limit, char* out)
 {
-    std::string out;
-    for (char ch : part) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    size_t kept = 0;
+    for (size_t i = from; i < to; i++) {
+        unsigned char c = static_cast<unsigned char>(spelled[i]);
         if (c == ' ' || c == '.') {
             continue;
         }
-        if (out.size() == limit) {
+        if (kept == limit) {
             break;
         }
-        out += isDosNameChar(c) ? ch : '_';
+        out[kept++] = isDosNameChar(c) ? spelled[i] : '_';
     }
-    return out;
+    return kept;
 }
 
-/* Four characters (0-9, A-Z) of a hash of the whole host name. */
-static std::string hashChars(uint32_t h)
+/* Alias number `n` of `hostName`, whose DOS spelling is `spelled`: two
+** characters of the name (leading dots left out; '_' when none), four of
+** the hash, "~n" (the name part cut to make room for it), and the first
+** three characters of the extension. */
+static std::string aliasOfSpelled(const std::string& hostName, const std::string& spelled, unsigned n)
 {
     static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string out(4, '0');
+    size_t start = spelled.find_first_not_of('.');
+    if (start == std::string::npos) {
+        start = spelled.size();
+    }
+    size_t dot = spelled.rfind('.');
+    if (dot != std::string::npos && dot < start) {
+        dot = std::string::npos; /* only leading dots: no extension */
+    }
+    char head[8];
+    size_t len = aliasChars(spelled, start, dot == std::string::npos ? spelled.size() : dot, 2, head);
+    if (len == 0) {
+        head[len++] = '_';
+    }
+    uint32_t h = aliasHash(hostName, n);
     for (int i = 3; i >= 0; i--) {
-        out[static_cast<size_t>(i)] = DIGITS[h % 36];
+        head[len + static_cast<size_t>(i)] = DIGITS[h % 36];
         h /= 36;
     }
-    return out;
-}
-
-/* Alias number `n` of `hostName`, whose DOS spelling is `spelled`. */
-static std::string aliasOfSpelled(const std::string& hostName, std::string spelled, unsigned n)
-{
-    size_t first = spelled.find_first_not_of('.');
-    spelled.erase(0, first == std::string::npos ? spelled.size() : first);
-    size_t dot = spelled.rfind('.');
-    std::string base = aliasChars(spelled.substr(0, dot), 2);
-    std::string ext = dot == std::string::npos ? std::string() : aliasChars(spelled.substr(dot + 1), 3);
-    if (base.empty()) {
-        base = "_";
+    len += 4;
+    char digits[12];
+    size_t count = 0;
+    for (unsigned v = n; count == 0 || v > 0; v /= 10) {
+        digits[count++] = static_cast<char>('0' + v % 10);
     }
-    std::string tail = "~" + std::to_string(n);
-    std::string name = (base + hashChars(aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) {
-        name += "." + ext;
+    char tail[16];
+    size_t tailLen = 0;
+    tail[tailLen++] = '~';
+    while (count > 0) {
+        tail[tailLen++] = digits[--count];
+    }
+    std::string name(head, tailLen <= 8 ? std::min(len, 8 - tailLen) : len);
+    name.append(tail, tailLen);
+    char ext[3];
+    size_t extLen = dot == std::string::npos ? 0 : aliasChars(spelled, dot + 1, spelled.size(), 3, ext);
+    if (extLen > 0) {
+        name += '.';
+        name.append(ext, extLen);
     }
     return name;
 }
@@ -98,7 +117,7 @@ std::string ownDosName(const std::string& hostName, bool* aliased)
         return spelled;
     }
     *aliased = true;
-    return aliasOfSpelled(hostName, std::move(spelled), 1);
+    return aliasOfSpelled(hostName, spelled, 1);
 }
 
 /* ======================================================= 2. The claims of an entry */

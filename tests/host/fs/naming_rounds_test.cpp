@@ -23,6 +23,7 @@
 #include "platform/host/fs/levels.h"
 #include "platform/host/fs/names.h"
 #include "platform/host/fs/naming.h"
+#include "platform/common/cp437.h"
 #include "platform/common/text.h"
 
 namespace {
@@ -112,6 +113,63 @@ void referenceRounds(const std::vector<const std::string*>& hostNames, const std
     }
 }
 
+/* A host name's DOS spelling and its aliases as plain string operations
+** make them. */
+std::string referenceSpelling(const std::string& hostName)
+{
+    return host::dosUpper(common::utf8ToCp437(hostName.c_str()));
+}
+
+std::string referenceAliasChars(const std::string& part, size_t limit)
+{
+    std::string out;
+    for (char ch : part) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.') {
+            continue;
+        }
+        if (out.size() == limit) {
+            break;
+        }
+        out += host::isDosNameChar(c) ? ch : '_';
+    }
+    return out;
+}
+
+std::string referenceHashChars(uint32_t h)
+{
+    static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string out(4, '0');
+    for (int i = 3; i >= 0; i--) {
+        out[static_cast<size_t>(i)] = DIGITS[h % 36];
+        h /= 36;
+    }
+    return out;
+}
+
+std::string referenceAliasOfSpelled(const std::string& hostName, std::string spelled, unsigned n)
+{
+    size_t first = spelled.find_first_not_of('.');
+    spelled.erase(0, first == std::string::npos ? spelled.size() : first);
+    size_t dot = spelled.rfind('.');
+    std::string base = referenceAliasChars(spelled.substr(0, dot), 2);
+    std::string ext = dot == std::string::npos ? std::string() : referenceAliasChars(spelled.substr(dot + 1), 3);
+    if (base.empty()) {
+        base = "_";
+    }
+    std::string tail = "~" + std::to_string(n);
+    std::string name = (base + referenceHashChars(host::aliasHash(hostName, n))).substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) {
+        name += "." + ext;
+    }
+    return name;
+}
+
+std::string referenceAliasOf(const std::string& hostName, unsigned n)
+{
+    return referenceAliasOfSpelled(hostName, referenceSpelling(hostName), n);
+}
+
 /* ---------------------------------------------------------- tables */
 
 /* Long names with the first six characters in common. */
@@ -174,7 +232,9 @@ Names hashCollisions(int count)
         n.push_back("ab " + std::to_string(i) + ".txt");
     }
     for (const char* odd : {"aux", "CON.txt", "nul", "com1.log", "lpt9", "caf\xc3\xa9 menu.txt", "Caf\xc3\xa9 menu.txt",
-                            "...dots", ".hidden", "a b.c d", "x.y.z", "verylongextension.abcdef"}) {
+                            "...dots", ".hidden", "a b.c d", "x.y.z", "verylongextension.abcdef", "..", ". .x", "\xff\xfe bad.txt",
+                            "tab\tname.t\tt", "\xe2\x82\xac euro.doc", "k\xc3\xb6ln.txt", "K\xc3\x96LN.TXT", "a+b=c;d.[x]",
+                            "  lead blanks", "trailing.", "e.\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "_", "~1", "ab~1.txt"}) {
         n.push_back(odd);
     }
     return n;
@@ -194,12 +254,13 @@ Names mixture(unsigned seed)
     return n;
 }
 
+/* A table: what it holds, and how its names are made (when its test runs). */
 struct Table {
     const char* what;
-    Names hosts;
+    Names (*make)();
 };
 
-void PrintTo(const Table& t, std::ostream* os) { *os << t.what << " (" << t.hosts.size() << " names)"; }
+void PrintTo(const Table& t, std::ostream* os) { *os << t.what; }
 
 Names unique(Names n)
 {
@@ -210,19 +271,45 @@ Names unique(Names n)
 
 std::vector<Table> tables()
 {
-    return {{"long names with the same first six characters", unique(sameStart(3000))},
-            {"names alike but for case", unique(caseTwins(2000))},
-            {"8.3 names shaped like aliases", unique(aliasShaped(3000))},
-            {"aliases colliding by the hash", unique(hashCollisions(40000))},
-            {"all of them shuffled", mixture(1)},
-            {"all of them shuffled again", mixture(2)}};
+    return {{"long names with the same first six characters", [] { return unique(sameStart(3000)); }},
+            {"names alike but for case", [] { return unique(caseTwins(2000)); }},
+            {"8.3 names shaped like aliases", [] { return unique(aliasShaped(3000)); }},
+            {"aliases colliding by the hash", [] { return unique(hashCollisions(40000)); }},
+            {"all of them shuffled", [] { return mixture(1); }},
+            {"all of them shuffled again", [] { return mixture(2); }}};
 }
 
 class RoundsAgainstPlainRules : public ::testing::TestWithParam<Table> {};
 
+/* What a test reads of a table: its names, made once. */
+struct Made {
+    const char* what;
+    Names hosts;
+};
+
+Made made(const Table& t) { return Made{t.what, t.make()}; }
+
+TEST_P(RoundsAgainstPlainRules, SpellingAndAliases_AreWhatPlainStringOperationsMake)
+{
+    const Made t = made(GetParam());
+    size_t differ = 0;
+    for (const std::string& h : t.hosts) {
+        if (host::dosSpellingOf(h) != referenceSpelling(h) && differ++ < 5) {
+            ADD_FAILURE() << t.what << ": " << h << " spelled " << host::dosSpellingOf(h);
+        }
+        for (unsigned round : {1u, 2u, 3u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u}) {
+            if (host::aliasOf(h, round) != referenceAliasOf(h, round) && differ++ < 5) {
+                ADD_FAILURE() << t.what << ": " << h << " round " << round << " got " << host::aliasOf(h, round)
+                              << ", want " << referenceAliasOf(h, round);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0u) << t.what;
+}
+
 TEST_P(RoundsAgainstPlainRules, NameInRounds_GivesEveryEntryTheNameThePlainRulesGive)
 {
-    const Table& t = GetParam();
+    const Made t = made(GetParam());
     std::vector<const std::string*> ptrs;
     std::vector<std::string> first;
     for (const std::string& h : t.hosts) {
@@ -250,7 +337,7 @@ TEST_P(RoundsAgainstPlainRules, NameInRounds_GivesEveryEntryTheNameThePlainRules
 
 TEST_P(RoundsAgainstPlainRules, NameEntries_NamesAndOrdersTheEntriesAsThePlainRulesDo)
 {
-    const Table& t = GetParam();
+    const Made t = made(GetParam());
     std::vector<host::Entry> entries;
     for (const std::string& h : t.hosts) {
         host::Entry e{};
