@@ -458,16 +458,45 @@ static SortKey sortKeyOf(const std::string& name, uint32_t entry)
     return k;
 }
 
-void nameEntries(std::vector<Entry>& entries, NameContests* contested)
+namespace {
+
+/* The first claims of a directory's entries, made in ranges (on any
+** thread: each range writes its own places only). */
+struct FirstClaims {
+    const std::vector<Entry>* entries;
+    std::vector<std::string>* claims;
+    std::vector<uint8_t>* ownSpelling;
+};
+
+void makeFirstClaims(void* context, size_t from, size_t to)
+{
+    FirstClaims& c = *static_cast<FirstClaims*>(context);
+    for (size_t i = from; i < to; i++) {
+        const Entry& e = (*c.entries)[i];
+        bool own = false;
+        (*c.claims)[i] = firstClaim(e.hostName, e.shortName, &own);
+        (*c.ownSpelling)[i] = own;
+    }
+}
+
+/* Directories with at least this many entries have their first claims
+** made by the helpers too, when the walk names them. */
+const size_t SHARED_CLAIMS_MIN = 4096;
+
+} // namespace
+
+void nameEntries(std::vector<Entry>& entries, NameContests* contested, int sharedFd)
 {
     std::vector<const std::string*> hosts(entries.size());
     std::vector<std::string> claims(entries.size());
     std::vector<uint8_t> ownSpelling(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         hosts[i] = &entries[i].hostName;
-        bool own = false;
-        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName, &own);
-        ownSpelling[i] = own;
+    }
+    FirstClaims first{&entries, &claims, &ownSpelling};
+    if (sharedFd < 0 || entries.size() < SHARED_CLAIMS_MIN ||
+        !shareWork(sharedFd, makeFirstClaims, &first, entries.size())) {
+        makeFirstClaims(&first, 0, entries.size());
     }
     Naming naming;
     nameInRounds(hosts, claims, &naming);
@@ -571,7 +600,7 @@ void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& conte
 static void nameAll(Level& level, std::vector<Entry>& read)
 {
     NameContests contested;
-    nameEntries(read, &contested);
+    nameEntries(read, &contested, level.fd);
     takeNaming(level, std::move(read), std::move(contested));
 }
 

@@ -164,8 +164,10 @@ bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std:
 
 /* Gives the entries of one directory their DOS names by the rounds of
 ** naming.h and puts them in DOS-name order; an entry left without a name is
-** dropped.  The contested names go to `contested`. */
-void nameEntries(std::vector<Entry>& entries, NameContests* contested);
+** dropped.  The contested names go to `contested`.  On the walk's thread,
+** `sharedFd` (a descriptor of the run) lets the helpers of pool.h make the
+** first claims of a large directory too; -1 on any other thread. */
+void nameEntries(std::vector<Entry>& entries, NameContests* contested, int sharedFd = -1);
 
 /* Makes named entries (nameEntries) the level's first listing. */
 void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested);

@@ -198,6 +198,9 @@ struct LookRound {
     std::atomic<LookItem*> items{nullptr};
     std::atomic<int> dirFd{-1};
     std::atomic<std::atomic<uint8_t>*> chunkDone{nullptr};
+    /* A round of other work (shareWork): what a chunk runs instead of looks. */
+    std::atomic<void (*)(void*, size_t, size_t)> work{nullptr};
+    std::atomic<void*> context{nullptr};
     uint64_t serial = 0;
     /* The walk's own: */
     size_t size = 0;                             /* items in the round; 0: none runs */
@@ -653,8 +656,13 @@ bool lookSome(Pool& p)
     LookItem* items = r.items.load(std::memory_order_relaxed);
     int fd = r.dirFd.load(std::memory_order_relaxed);
     std::atomic<uint8_t>* chunkDone = r.chunkDone.load(std::memory_order_relaxed);
+    void (*work)(void*, size_t, size_t) = r.work.load(std::memory_order_relaxed);
     uint64_t end = std::min(roundNext(t) + LOOK_CHUNK, roundSize(t));
-    lookInTurn(fd, items + roundNext(t), static_cast<size_t>(end - roundNext(t)));
+    if (work != nullptr) {
+        work(r.context.load(std::memory_order_relaxed), static_cast<size_t>(roundNext(t)), static_cast<size_t>(end));
+    } else {
+        lookInTurn(fd, items + roundNext(t), static_cast<size_t>(end - roundNext(t)));
+    }
     chunkDone[roundNext(t) / LOOK_CHUNK].store(1, std::memory_order_release);
     r.done.fetch_add(static_cast<size_t>(end - roundNext(t)), std::memory_order_release);
     return true;
@@ -1324,7 +1332,9 @@ void readAheadBelow(Level& level)
     }
 }
 
-bool startLooks(int dirFd, LookItem* items, size_t count)
+/* Starts a round of `count` looks at `items`, or of `work` over
+** [0, count) when that is given. */
+static bool startRound(int dirFd, LookItem* items, void (*work)(void*, size_t, size_t), void* context, size_t count)
 {
     Pool& p = pool();
     LookRound& r = p.looks;
@@ -1345,6 +1355,8 @@ bool startLooks(int dirFd, LookItem* items, size_t count)
     r.dirFd.store(dirFd, std::memory_order_relaxed);
     r.items.store(items, std::memory_order_relaxed);
     r.chunkDone.store(r.flags.data(), std::memory_order_relaxed);
+    r.work.store(work, std::memory_order_relaxed);
+    r.context.store(context, std::memory_order_relaxed);
     r.done.store(0, std::memory_order_relaxed);
     r.serial = (r.serial + 1) & 0xFFFFFFFFu;
     r.ticket.store(r.serial << 32 | static_cast<uint64_t>(count) << 16); /* seq_cst: publishes the round */
@@ -1352,6 +1364,21 @@ bool startLooks(int dirFd, LookItem* items, size_t count)
         std::lock_guard<std::mutex> guard(p.lock);
         p.work.notify_all();
     }
+    return true;
+}
+
+bool startLooks(int dirFd, LookItem* items, size_t count)
+{
+    return startRound(dirFd, items, nullptr, nullptr, count);
+}
+
+bool shareWork(int anyFd, void (*work)(void*, size_t, size_t), void* context, size_t count)
+{
+    if (!startRound(anyFd, nullptr, work, context, count)) {
+        return false;
+    }
+    awaitLooks(count);
+    endLooks();
     return true;
 }
 

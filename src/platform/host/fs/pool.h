@@ -127,6 +127,13 @@ void lookShared(int dirFd, LookItem* items, size_t count);
 ** helpers, a round running): the caller looks itself. */
 bool startLooks(int dirFd, LookItem* items, size_t count);
 
+/* Runs work(context, a, b) over the ranges [a, b) of [0, count), shared
+** with the helpers as a round of looks is (`anyFd`: a descriptor of the
+** run, for a pool that starts now); the walk's thread only.  Returns when
+** every range is done; false, and nothing run, when the work is not
+** shared (as startLooks): the caller runs it itself. */
+bool shareWork(int anyFd, void (*work)(void*, size_t, size_t), void* context, size_t count);
+
 /* Waits until items [0, upTo) of the round started are filled, making
 ** itself those that no helper took yet. */
 void awaitLooks(size_t upTo);
