@@ -1065,7 +1065,9 @@ void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attribu
     if (looksAhead.level != nullptr) {
         /* One batch at a time: what the last one made is taken first. */
         Level* last = const_cast<Level*>(looksAhead.level);
-        takeAheadUpTo(*last, looksAhead.indices.size());
+        if (!last->detached) {
+            takeAheadUpTo(*last, looksAhead.indices.size());
+        }
         forgetLooksAhead(nullptr);
     }
     std::sort(wanted.begin(), wanted.end());
