@@ -12,6 +12,7 @@
 
 #include <string.h>
 
+#include <string_view>
 #include <vector>
 
 #include "platform/common/cp437.h"
@@ -83,7 +84,19 @@ bool isShortName(const std::string& name)
 
 std::string dosSpellingOf(const std::string& hostName)
 {
-    return dosUpper(utf8ToCp437(hostName.c_str()));
+    /* Plain ASCII, as most names are, is its own code page 437 text: only
+    ** its small letters change. */
+    std::string spelled = hostName;
+    for (char& ch : spelled) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 || c == 0) {
+            return dosUpper(utf8ToCp437(hostName.c_str()));
+        }
+        if (c >= 'a' && c <= 'z') {
+            ch = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return spelled;
 }
 
 std::string hostSpellingOf(const std::string& dosName)
@@ -101,7 +114,7 @@ std::string hostSpellingOf(const std::string& dosName)
 
 bool isDeviceName(const std::string& name)
 {
-    std::string base = name.substr(0, name.find('.'));
+    std::string_view base = std::string_view(name).substr(0, name.find('.'));
     static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
     for (const char* d : DEVICES) {
         if (base == d) {

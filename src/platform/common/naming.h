@@ -35,8 +35,8 @@
 ** takes the first of its claims (its own name or alias 1, then aliases 2,
 ** 3, ...) that no entry owns and no entry contested (freeClaim).
 **
-** Each round keeps one map of its claims and only the entries without a
-** name go on, so naming is linear in the number of entries.
+** Each round keeps one table of its claims and only the entries without
+** a name go on, so naming is linear in the number of entries.
 */
 #ifndef TRAX_COMMON_NAMING_H
 #define TRAX_COMMON_NAMING_H
@@ -73,6 +73,10 @@ std::string ownDosName(const std::string& hostName, bool* aliased);
 ** `shortName` (UTF-8, empty when it has none) when that is a valid 8.3 name
 ** and no device, else its own name or alias 1 (ownDosName). */
 std::string firstClaim(const std::string& hostName, const std::string& shortName);
+
+/* The same; `ownSpelling` tells whether the claim is the host name's own
+** DOS spelling (dosSpellingOf), as an entry that wins it is not aliased. */
+std::string firstClaim(const std::string& hostName, const std::string& shortName, bool* ownSpelling);
 
 /* The name entry `hostName` claims in round `round` > 1: its alias number
 ** `round`. */

@@ -468,4 +468,59 @@ TEST(ReadAheadPool, TenFileRun_StartsNoThread)
     });
 }
 
+/* The looks of a search's batch are made by the helpers while the caller
+** goes on; a look made void meanwhile is never taken: trax's own write to
+** the file (dropLook), a look of the act (lookAgainAt), a program's run
+** (noteOutsideChange).  The others are what a look of the caller's own
+** would have found. */
+TEST(ReadAheadPool, LooksSoon_TakenAsAskedAndNeverOneMadeVoidMeanwhile)
+{
+    TempDir dir;
+    inOwnProcess("4", [&] {
+        std::string top = dir.path() + "/drive";
+        mkdir(top.c_str(), 0755);
+        const int count = 3000;
+        for (int i = 0; i < count; i++) {
+            makeFile(top + "/f" + std::to_string(10000 + i) + ".txt", static_cast<size_t>(i % 7));
+        }
+        host::LevelRef root = host::openRoot(2, top);
+        CHECK(root != nullptr && host::ensureListed(*root), "listed");
+        if (root == nullptr) return;
+        std::vector<uint32_t> files;
+        for (uint32_t i = 0; i < root->entries.size(); i++) files.push_back(i);
+        auto sizeOnDisk = [&](uint32_t i) {
+            struct stat st;
+            stat((top + "/" + root->entries[i].hostName).c_str(), &st);
+            return static_cast<uint64_t>(st.st_size);
+        };
+        for (int pass = 0; pass < 3; pass++) {
+            host::lookAtSoon(*root, files, false);
+            /* Three files change while the helpers look: each by one of
+            ** the ways that makes a look void. */
+            uint32_t written = 5 + pass;
+            uint32_t acted = 1500 + pass;
+            uint32_t byProgram = 2990 - pass;
+            for (uint32_t i : {written, acted, byProgram}) {
+                makeFile(top + "/" + root->entries[i].hostName, 100 + pass);
+            }
+            host::dropLook(*root, written);
+            CHECK(host::lookAgainAt(*root, acted), "the act's look finds it");
+            CHECK(root->entries[acted].size == 100u + pass, "the act's look is made then");
+            for (uint32_t i = 0; i < 2500; i++) {
+                host::lookAt(*root, std::vector<uint32_t>{i}, false);
+                CHECK(root->entries[i].look == host::Look::Seen, "seen");
+                CHECK(root->entries[i].size == sizeOnDisk(i), root->entries[i].hostName.c_str());
+            }
+            host::noteOutsideChange();
+            CHECK(host::ensureListed(*root), "still listed");
+            for (uint32_t i = 2500; i < root->entries.size(); i++) {
+                host::lookAt(*root, std::vector<uint32_t>{i}, false);
+                CHECK(root->entries[i].size == sizeOnDisk(i), root->entries[i].hostName.c_str());
+            }
+            for (host::Entry& e : root->entries) e.look = host::Look::Unknown; /* the next visit */
+        }
+        CHECK(host::poolThreadsStarted() > 0, "the helpers made looks");
+    });
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -72,8 +73,11 @@ void unlinkAlive(Level* level)
 
 } // namespace
 
+static void forgetLooksAhead(const Level* level);
+
 Level::~Level()
 {
+    forgetLooksAhead(this);
     forgetWatches(*this);
     unlinkAlive(this);
     if (fd >= 0) {
@@ -353,31 +357,28 @@ static size_t recordCount(const char* buf, ssize_t got)
     return count;
 }
 
-/* The entries of one buffer of getdents; the count of names, or -1. */
-static ssize_t takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
-                         std::vector<Entry>* out)
+/* true when a name of a getdents buffer is no part of the DOS view: "."
+** and "..", and a copy being written. */
+static bool skippedName(const char* name)
 {
-    ssize_t names = 0;
+    return (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || isReplacementName(name);
+}
+
+/* The entries of one buffer of getdents. */
+static void takeNames(int fd, const std::string& hostPath, bool pseudoParent, const char* buf, ssize_t got,
+                      std::vector<Entry>* out)
+{
     for (ssize_t at = 0; at < got;) {
         const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(buf + at);
         at += d->reclen;
-        const char* name = d->name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-            continue;
-        }
-        if (isReplacementName(name)) {
-            continue; /* a copy being written: not part of the DOS view */
-        }
-        names++;
-        if (out == nullptr) {
+        if (skippedName(d->name)) {
             continue;
         }
         Entry e = newEntry(EntryKind::File);
-        if (classify(fd, hostPath, name, d->type, pseudoParent, &e)) {
+        if (classify(fd, hostPath, d->name, d->type, pseudoParent, &e)) {
             out->push_back(std::move(e));
         }
     }
-    return names;
 }
 
 static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std::vector<Entry>* out);
@@ -437,24 +438,47 @@ static bool readHostNames(int fd, const std::string& hostPath, bool rewind, std:
         *out = std::move(first);
         return true;
     }
-    /* A large directory: its names are counted first, so that its entries
-    ** take one block of memory of the right size, never twice that while
-    ** a growing one is copied. */
-    size_t count = first.size();
-    first.clear();
-    first.shrink_to_fit();
-    for (; more > 0; more = hostsys::readDirEntries(fd, buf, SPACE)) {
-        count += static_cast<size_t>(takeNames(fd, hostPath, pseudoParent, buf, more, nullptr));
+    /* A large directory, read once: the rest of its names are kept as
+    ** they come (each NUL-ended, its type byte in front) in one text a
+    ** fraction of the size of their entries, so that the entries take one
+    ** block of memory of the right size, never twice that while a growing
+    ** one is copied.  Larger reads from here on: fewer calls. */
+    std::string rest;
+    size_t count = 0;
+    std::vector<char> large;
+    for (const char* chunk = buf; more > 0; chunk = large.data(), more = hostsys::readDirEntries(fd, large.data(), large.size())) {
+        if (large.empty()) {
+            large.resize(256 * 1024);
+        }
+        for (ssize_t at = 0; at < more;) {
+            const LinuxDirent* d = reinterpret_cast<const LinuxDirent*>(chunk + at);
+            at += d->reclen;
+            if (skippedName(d->name)) {
+                continue;
+            }
+            rest += static_cast<char>(d->type);
+            rest.append(d->name, strlen(d->name) + 1);
+            count++;
+        }
     }
-    if (more < 0 || hostsys::seekFd(fd, 0, SEEK_SET) < 0) {
+    if (more < 0) {
         return false;
     }
+    large = std::vector<char>();
     out->clear();
-    out->reserve(count + count / 64 + 16);
-    while ((got = hostsys::readDirEntries(fd, buf, SPACE)) > 0) {
-        takeNames(fd, hostPath, pseudoParent, buf, got, out);
+    out->reserve(first.size() + count);
+    std::move(first.begin(), first.end(), std::back_inserter(*out));
+    first = std::vector<Entry>();
+    for (size_t at = 0; at < rest.size();) {
+        unsigned char type = static_cast<unsigned char>(rest[at]);
+        const char* name = rest.c_str() + at + 1;
+        at += 2 + strlen(name);
+        Entry e = newEntry(EntryKind::File);
+        if (classify(fd, hostPath, name, type, pseudoParent, &e)) {
+            out->push_back(std::move(e));
+        }
     }
-    return got == 0;
+    return true;
 }
 
 static void rebuildSubdirs(Level& level)
@@ -468,18 +492,68 @@ static void rebuildSubdirs(Level& level)
     }
 }
 
-void nameEntries(std::vector<Entry>& entries, NameContests* contested)
+/* A DOS name (at most 12 characters) as two numbers whose order is the
+** names' strcmp order: its bytes, big-endian, padded with zeros. */
+struct SortKey {
+    uint64_t high;
+    uint64_t low;
+    uint32_t entry;
+};
+
+static SortKey sortKeyOf(const std::string& name, uint32_t entry)
+{
+    unsigned char bytes[16] = {};
+    memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+    SortKey k{0, 0, entry};
+    for (int i = 0; i < 8; i++) {
+        k.high = k.high << 8 | bytes[i];
+        k.low = k.low << 8 | bytes[8 + i];
+    }
+    return k;
+}
+
+namespace {
+
+/* The first claims of a directory's entries, made in ranges (on any
+** thread: each range writes its own places only). */
+struct FirstClaims {
+    const std::vector<Entry>* entries;
+    std::vector<std::string>* claims;
+    std::vector<uint8_t>* ownSpelling;
+};
+
+void makeFirstClaims(void* context, size_t from, size_t to)
+{
+    FirstClaims& c = *static_cast<FirstClaims*>(context);
+    for (size_t i = from; i < to; i++) {
+        const Entry& e = (*c.entries)[i];
+        bool own = false;
+        (*c.claims)[i] = firstClaim(e.hostName, e.shortName, &own);
+        (*c.ownSpelling)[i] = own;
+    }
+}
+
+/* Directories with at least this many entries have their first claims
+** made by the helpers too, when the walk names them. */
+const size_t SHARED_CLAIMS_MIN = 4096;
+
+} // namespace
+
+void nameEntries(std::vector<Entry>& entries, NameContests* contested, int sharedFd)
 {
     std::vector<const std::string*> hosts(entries.size());
     std::vector<std::string> claims(entries.size());
+    std::vector<uint8_t> ownSpelling(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         hosts[i] = &entries[i].hostName;
-        claims[i] = firstClaim(entries[i].hostName, entries[i].shortName);
     }
-    claims.shrink_to_fit();
+    FirstClaims first{&entries, &claims, &ownSpelling};
+    if (sharedFd < 0 || entries.size() < SHARED_CLAIMS_MIN ||
+        !shareWork(sharedFd, makeFirstClaims, &first, entries.size())) {
+        makeFirstClaims(&first, 0, entries.size());
+    }
     Naming naming;
     nameInRounds(hosts, claims, &naming);
-    claims = std::vector<std::string>();
     contested->clear();
     for (auto& c : naming.contested) {
         std::vector<std::string>& holders = (*contested)[c.first];
@@ -488,6 +562,10 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested)
         }
         std::sort(holders.begin(), holders.end());
     }
+    /* The named entries in DOS-name order: their keys are sorted, then the
+    ** entries moved into place along the cycles of that order. */
+    std::vector<SortKey> keys;
+    keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); i++) {
         Entry& e = entries[i];
         const std::string& name = naming.names[i];
@@ -496,13 +574,49 @@ void nameEntries(std::vector<Entry>& entries, NameContests* contested)
             continue;
         }
         setDosName(&e, name);
-        e.aliased = name != dosSpellingOf(e.hostName);
+        /* A name won in round 1 is the claim; a later one is an alias. */
+        e.aliased = name == claims[i] ? ownSpelling[i] == 0 : name != dosSpellingOf(e.hostName);
+        keys.push_back(sortKeyOf(name, static_cast<uint32_t>(i)));
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const Entry& e) { return e.dosName[0] == 0; }),
-                  entries.end());
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return strcmp(a.dosName, b.dosName) < 0; });
+    claims = std::vector<std::string>();
+    naming = Naming();
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    /* Place k takes entry from[k]: the named ones in order, then those
+    ** left without a name, which go. */
+    std::vector<uint32_t> from;
+    from.reserve(entries.size());
+    for (const SortKey& k : keys) {
+        from.push_back(k.entry);
+    }
+    for (uint32_t i = 0; i < entries.size(); i++) {
+        if (entries[i].dosName[0] == 0) {
+            from.push_back(i);
+        }
+    }
+    const size_t named = keys.size();
+    keys = std::vector<SortKey>();
+    std::vector<uint8_t> placed(entries.size(), 0);
+    for (size_t start = 0; start < entries.size(); start++) {
+        if (placed[start] != 0 || from[start] == start) {
+            placed[start] = 1;
+            continue;
+        }
+        Entry held = std::move(entries[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = 1;
+            size_t src = from[at];
+            if (src == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[src]);
+            at = src;
+        }
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(named), entries.end());
 }
 
 /* A 64-bit FNV-1a hash of a host name in lower case (ASCII). */
@@ -540,7 +654,7 @@ void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& conte
 static void nameAll(Level& level, std::vector<Entry>& read)
 {
     NameContests contested;
-    nameEntries(read, &contested);
+    nameEntries(read, &contested, level.fd);
     takeNaming(level, std::move(read), std::move(contested));
 }
 
@@ -757,6 +871,7 @@ int32_t addEntry(Level& level, const std::string& hostName, EntryKind kind)
     }
     e.aliased = name != dosSpellingOf(hostName);
     setDosName(&e, name);
+    forgetLooksAhead(&level); /* the entries may move: the looks under way read their names */
     uint32_t index = static_cast<uint32_t>(level.entries.size());
     level.entries.push_back(std::move(e));
     level.laterNames[name] = index;
@@ -783,8 +898,11 @@ void removeEntry(Level& level, uint32_t index)
     }
 }
 
+static void voidLookAhead(const Level& level, uint32_t index);
+
 void dropLook(Level& level, uint32_t index)
 {
+    voidLookAhead(level, index);
     if (index < level.entries.size()) {
         level.entries[index].look = Look::Unknown;
     }
@@ -860,6 +978,101 @@ static void takeLook(Level& level, uint32_t index, const LookItem& item)
     }
 }
 
+/* The items of one batch of looks, filled as the entries ask. */
+static void fillItems(const Level& level, const std::vector<uint32_t>& wanted, bool attributes,
+                      std::vector<LookItem>* items)
+{
+    struct stat dirSt;
+    dirSt.st_dev = level.dev;
+    bool values = attributes && attributeSource(level.fd, dirSt) == AttrSource::Value;
+    items->resize(wanted.size());
+    for (size_t k = 0; k < wanted.size(); k++) {
+        const Entry& e = level.entries[wanted[k]];
+        LookItem& item = (*items)[k];
+        item.name = e.hostName.c_str();
+        item.follow = e.link;
+        item.wantValue = values;
+        item.wantAttributes = attributes;
+    }
+}
+
+namespace {
+
+/* One batch of looks the helpers make while the walk goes on (lookAtSoon);
+** the walk's thread only.  Its items name the entries by their host names
+** (the level's own strings): nothing may move the level's entries while
+** the round runs, so adding an entry forgets the batch first.  A result
+** is taken into its entry when a look at the entry is asked for (lookAt),
+** and then only when the entry still wants a look and nothing made the
+** result void since the look began: trax wrote to the entry (dropLook), a
+** look of the act was asked for (lookAgainAt), or a program ran
+** (noteOutsideChange forgets the batch). */
+struct LooksAhead {
+    const Level* level = nullptr;        /* null: no batch */
+    bool attributes = false;
+    std::vector<uint32_t> indices;       /* the entries, ascending */
+    std::vector<LookItem> items;
+    std::vector<uint8_t> voided;
+    size_t taken = 0;                    /* items [0, taken) are taken or passed over */
+};
+
+/* Never destroyed: an exit may come while helpers still make its looks. */
+LooksAhead& looksAhead = *new LooksAhead();
+
+/* The batch's position of entry `index`, or SIZE_MAX. */
+size_t aheadPosition(const Level& level, uint32_t index)
+{
+    LooksAhead& a = looksAhead;
+    if (a.level != &level) {
+        return SIZE_MAX;
+    }
+    auto at = std::lower_bound(a.indices.begin(), a.indices.end(), index);
+    return at != a.indices.end() && *at == index ? static_cast<size_t>(at - a.indices.begin()) : SIZE_MAX;
+}
+
+} // namespace
+
+/* Forgets the batch of looks under way (of `level`, or any when null): its
+** results are not used. */
+static void forgetLooksAhead(const Level* level)
+{
+    LooksAhead& a = looksAhead;
+    if (a.level == nullptr || (level != nullptr && a.level != level)) {
+        return;
+    }
+    endLooks();
+    a = LooksAhead();
+}
+
+static void voidLookAhead(const Level& level, uint32_t index)
+{
+    size_t at = aheadPosition(level, index);
+    if (at != SIZE_MAX) {
+        looksAhead.voided[at] = 1;
+    }
+}
+
+/* Takes the results of the batch up to position `end` into their entries. */
+static void takeAheadUpTo(Level& level, size_t end)
+{
+    LooksAhead& a = looksAhead;
+    if (end <= a.taken) {
+        return;
+    }
+    awaitLooks(end);
+    for (size_t k = a.taken; k < end; k++) {
+        uint32_t i = a.indices[k];
+        if (a.voided[k] == 0 && i < level.entries.size() && !level.entries[i].gone &&
+            lookWanted(level.entries[i], a.attributes)) {
+            takeLook(level, i, a.items[k]);
+        }
+    }
+    a.taken = end;
+    if (a.taken == a.indices.size()) {
+        forgetLooksAhead(&level);
+    }
+}
+
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
 {
     if (level.detached || level.fd < 0) {
@@ -868,27 +1081,62 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
     std::vector<uint32_t> wanted;
     for (uint32_t i : indices) {
         if (lookWanted(level.entries[i], attributes) && !level.entries[i].gone) {
+            size_t at = aheadPosition(level, i);
+            if (at != SIZE_MAX && looksAhead.voided[at] == 0 && (looksAhead.attributes || !attributes)) {
+                takeAheadUpTo(level, at + 1);
+                if (!lookWanted(level.entries[i], attributes) || level.entries[i].gone) {
+                    continue;
+                }
+            }
             wanted.push_back(i);
         }
     }
     if (wanted.empty()) {
         return;
     }
-    struct stat dirSt;
-    dirSt.st_dev = level.dev;
-    bool values = attributes && attributeSource(level.fd, dirSt) == AttrSource::Value;
-    std::vector<LookItem> items(wanted.size());
-    for (size_t k = 0; k < wanted.size(); k++) {
-        const Entry& e = level.entries[wanted[k]];
-        items[k].name = e.hostName.c_str();
-        items[k].follow = e.link;
-        items[k].wantValue = values;
-        items[k].wantAttributes = attributes;
-    }
+    std::vector<LookItem> items;
+    fillItems(level, wanted, attributes, &items);
     lookShared(level.fd, items.data(), items.size());
     for (size_t k = 0; k < wanted.size(); k++) {
         takeLook(level, wanted[k], items[k]);
     }
+}
+
+void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attributes)
+{
+    if (level.detached || level.fd < 0) {
+        return;
+    }
+    std::vector<uint32_t> wanted;
+    for (uint32_t i : indices) {
+        if (lookWanted(level.entries[i], attributes) && !level.entries[i].gone && aheadPosition(level, i) == SIZE_MAX) {
+            wanted.push_back(i);
+        }
+    }
+    if (wanted.empty()) {
+        return;
+    }
+    if (looksAhead.level != nullptr) {
+        /* One batch at a time: what the last one made is taken first. */
+        Level* last = const_cast<Level*>(looksAhead.level);
+        if (!last->detached) {
+            takeAheadUpTo(*last, looksAhead.indices.size());
+        }
+        forgetLooksAhead(nullptr);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    LooksAhead& a = looksAhead;
+    fillItems(level, wanted, attributes, &a.items);
+    if (!startLooks(level.fd, a.items.data(), a.items.size())) {
+        a = LooksAhead();
+        lookAt(level, wanted, attributes);
+        return;
+    }
+    a.level = &level;
+    a.attributes = attributes;
+    a.indices = std::move(wanted);
+    a.voided.assign(a.indices.size(), 0);
+    a.taken = 0;
 }
 
 bool lookAtOne(Level& level, uint32_t index)
@@ -902,6 +1150,7 @@ bool lookAgainAt(Level& level, uint32_t index)
     if (index >= level.entries.size() || level.entries[index].gone) {
         return false;
     }
+    voidLookAhead(level, index); /* the act's look is made now */
     level.entries[index].look = Look::Unknown;
     return lookAtOne(level, index); /* one item: never handed to the helpers */
 }
@@ -910,6 +1159,7 @@ bool lookAgainAt(Level& level, uint32_t index)
 
 void noteOutsideChange()
 {
+    forgetLooksAhead(nullptr);
     for (Level* level = aliveFirst; level != nullptr; level = level->nextAlive) {
         level->suspect = true;
     }

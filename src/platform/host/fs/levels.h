@@ -55,7 +55,8 @@
 **     so positions already handed out never shift.
 **   - Size, date and attributes of an entry are read at most once per
 **     visit, when first needed (the files of a large directory shared with
-**     the helper threads of pool.h);
+**     the helper threads of pool.h, a search's batch looked at by them
+**     while the search hands out the entries before it: lookAtSoon);
 **     a look that had no need of the DOS attributes leaves them unread, and
 **     the first look that needs them reads them (and size and date) again.
 **     trax's own writes to an entry drop what was read of it.
@@ -167,8 +168,10 @@ bool readNames(int fd, dev_t dev, const std::string& hostPath, bool rewind, std:
 
 /* Gives the entries of one directory their DOS names by the rounds of
 ** naming.h and puts them in DOS-name order; an entry left without a name is
-** dropped.  The contested names go to `contested`. */
-void nameEntries(std::vector<Entry>& entries, NameContests* contested);
+** dropped.  The contested names go to `contested`.  On the walk's thread,
+** `sharedFd` (a descriptor of the run) lets the helpers of pool.h make the
+** first claims of a large directory too; -1 on any other thread. */
+void nameEntries(std::vector<Entry>& entries, NameContests* contested, int sharedFd = -1);
 
 /* Makes named entries (nameEntries) the level's first listing. */
 void takeNaming(Level& level, std::vector<Entry>&& entries, NameContests&& contested);
@@ -245,6 +248,14 @@ void dropLook(Level& level, uint32_t index);
 ** own, attributesRead false); with it an entry looked at so is looked at
 ** again. */
 void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
+
+/* The same, made by the helper threads while the caller goes on: the
+** results are taken into the entries when lookAt asks for them (in
+** order: those before an entry asked for are taken with it).  Looks
+** made void meanwhile (the entry written to, its look of the act) are not
+** taken; a program's run forgets them all.  Without helpers, the same as
+** lookAt.  One batch at a time: a new one takes what the last made. */
+void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attributes = true);
 
 /* The same for one entry; true when the look found it as listed. */
 bool lookAtOne(Level& level, uint32_t index);

@@ -202,16 +202,29 @@ struct Helper {
     std::atomic<bool> waitingRoom{false};
 };
 
-/* One round of shared looks; one at a time, on the walk's thread.  The
-** round is one word: its serial number, its size and the next item to
+/* One round of shared looks; one at a time, started on the walk's thread.
+** The round is one word: its serial number, its size and the next item to
 ** hand out, so that a helper can only ever take items of the round it saw,
-** and the round cannot end while a taken chunk is not done. */
+** and the round cannot end while a taken chunk is not done.  Chunks are
+** handed out in order; whoever makes one sets its flag in `chunkDone`
+** (release) when its items are filled, so the walk may take the first
+** items of a round while the helpers still make the later ones.  `items`,
+** `dirFd` and `chunkDone` are stored before the ticket (seq_cst) that
+** publishes the round, and stay until the walk ended it (endLooks). */
 struct LookRound {
     std::atomic<uint64_t> ticket{0};
     std::atomic<size_t> done{0};
     std::atomic<LookItem*> items{nullptr};
     std::atomic<int> dirFd{-1};
+    std::atomic<std::atomic<uint8_t>*> chunkDone{nullptr};
+    /* A round of other work (shareWork): what a chunk runs instead of looks. */
+    std::atomic<void (*)(void*, size_t, size_t)> work{nullptr};
+    std::atomic<void*> context{nullptr};
     uint64_t serial = 0;
+    /* The walk's own: */
+    size_t size = 0;                             /* items in the round; 0: none runs */
+    size_t awaited = 0;                          /* chunks [0, awaited) are known done */
+    std::vector<std::atomic<uint8_t>> flags;     /* chunkDone's storage, grown only between rounds */
 };
 
 struct Pool {
@@ -662,8 +675,15 @@ bool lookSome(Pool& p)
     ** stored for it still holds. */
     LookItem* items = r.items.load(std::memory_order_relaxed);
     int fd = r.dirFd.load(std::memory_order_relaxed);
+    std::atomic<uint8_t>* chunkDone = r.chunkDone.load(std::memory_order_relaxed);
+    void (*work)(void*, size_t, size_t) = r.work.load(std::memory_order_relaxed);
     uint64_t end = std::min(roundNext(t) + LOOK_CHUNK, roundSize(t));
-    lookInTurn(fd, items + roundNext(t), static_cast<size_t>(end - roundNext(t)));
+    if (work != nullptr) {
+        work(r.context.load(std::memory_order_relaxed), static_cast<size_t>(roundNext(t)), static_cast<size_t>(end));
+    } else {
+        lookInTurn(fd, items + roundNext(t), static_cast<size_t>(end - roundNext(t)));
+    }
+    chunkDone[roundNext(t) / LOOK_CHUNK].store(1, std::memory_order_release);
     r.done.fetch_add(static_cast<size_t>(end - roundNext(t)), std::memory_order_release);
     return true;
 }
@@ -1392,30 +1412,113 @@ void readAheadBelow(Level& level)
     }
 }
 
-void lookShared(int dirFd, LookItem* items, size_t count)
+/* Starts a round of `count` looks at `items`, or of `work` over
+** [0, count) when that is given. */
+static bool startRound(int dirFd, LookItem* items, void (*work)(void*, size_t, size_t), void* context, size_t count)
 {
     Pool& p = pool();
-    if (count < LOOK_SHARED_MIN || poolThreads() == 0 || p.givenUp.load() || !poolRunning(p, dirFd)) {
-        lookInTurn(dirFd, items, count);
-        return;
-    }
     LookRound& r = p.looks;
-    for (size_t start = 0; start < count; start += LOOK_ROUND_MAX) {
-        size_t n = std::min(LOOK_ROUND_MAX, count - start);
-        r.dirFd.store(dirFd, std::memory_order_relaxed);
-        r.items.store(items + start, std::memory_order_relaxed);
-        r.done.store(0, std::memory_order_relaxed);
-        r.serial = (r.serial + 1) & 0xFFFFFFFFu;
-        r.ticket.store(r.serial << 32 | static_cast<uint64_t>(n) << 16); /* seq_cst: publishes the round */
-        if (p.idleCount.load() > 0) {
-            std::lock_guard<std::mutex> guard(p.lock);
-            p.work.notify_all();
+    if (r.size != 0 || count < LOOK_SHARED_MIN || count > LOOK_ROUND_MAX || poolThreads() == 0 || p.givenUp.load() ||
+        !poolRunning(p, dirFd)) {
+        return false;
+    }
+    size_t chunks = (count + LOOK_CHUNK - 1) / LOOK_CHUNK;
+    if (r.flags.size() < chunks) {
+        /* No helper reads the flags between rounds: they may move. */
+        r.flags = std::vector<std::atomic<uint8_t>>(chunks);
+    }
+    for (size_t c = 0; c < chunks; c++) {
+        r.flags[c].store(0, std::memory_order_relaxed);
+    }
+    r.size = count;
+    r.awaited = 0;
+    r.dirFd.store(dirFd, std::memory_order_relaxed);
+    r.items.store(items, std::memory_order_relaxed);
+    r.chunkDone.store(r.flags.data(), std::memory_order_relaxed);
+    r.work.store(work, std::memory_order_relaxed);
+    r.context.store(context, std::memory_order_relaxed);
+    r.done.store(0, std::memory_order_relaxed);
+    r.serial = (r.serial + 1) & 0xFFFFFFFFu;
+    r.ticket.store(r.serial << 32 | static_cast<uint64_t>(count) << 16); /* seq_cst: publishes the round */
+    if (p.idleCount.load() > 0) {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.work.notify_all();
+    }
+    return true;
+}
+
+bool startLooks(int dirFd, LookItem* items, size_t count)
+{
+    return startRound(dirFd, items, nullptr, nullptr, count);
+}
+
+bool shareWork(int anyFd, void (*work)(void*, size_t, size_t), void* context, size_t count)
+{
+    if (!startRound(anyFd, nullptr, work, context, count)) {
+        return false;
+    }
+    awaitLooks(count);
+    endLooks();
+    return true;
+}
+
+void awaitLooks(size_t upTo)
+{
+    Pool& p = pool();
+    LookRound& r = p.looks;
+    upTo = std::min(upTo, r.size);
+    size_t want = (upTo + LOOK_CHUNK - 1) / LOOK_CHUNK;
+    while (r.awaited < want) {
+        if (r.flags[r.awaited].load(std::memory_order_acquire) != 0) {
+            r.awaited++;
+            continue;
         }
-        while (lookSome(p)) {
-        }
-        while (r.done.load(std::memory_order_acquire) != n) {
+        /* Chunks go out in order: one not handed out yet is made here. */
+        uint64_t t = r.ticket.load(std::memory_order_acquire);
+        if (roundNext(t) <= r.awaited * LOOK_CHUNK) {
+            lookSome(p);
+        } else {
             cpuRelax();
         }
+    }
+}
+
+void endLooks()
+{
+    Pool& p = pool();
+    LookRound& r = p.looks;
+    if (r.size == 0) {
+        return;
+    }
+    /* What no helper took is taken off the round, as done, unmade. */
+    uint64_t t = r.ticket.load(std::memory_order_acquire);
+    while (roundNext(t) < roundSize(t) &&
+           !r.ticket.compare_exchange_weak(t, t - roundNext(t) + roundSize(t), std::memory_order_acq_rel)) {
+    }
+    if (roundNext(t) < roundSize(t)) {
+        r.done.fetch_add(static_cast<size_t>(roundSize(t) - roundNext(t)), std::memory_order_relaxed);
+    }
+    while (r.done.load(std::memory_order_acquire) != r.size) {
+        cpuRelax();
+    }
+    r.size = 0;
+    r.awaited = 0;
+}
+
+void lookShared(int dirFd, LookItem* items, size_t count)
+{
+    if (pool().looks.size != 0) {
+        lookInTurn(dirFd, items, count); /* a round runs: these are not shared */
+        return;
+    }
+    for (size_t start = 0; start < count; start += LOOK_ROUND_MAX) {
+        size_t n = std::min(LOOK_ROUND_MAX, count - start);
+        if (!startLooks(dirFd, items + start, n)) {
+            lookInTurn(dirFd, items + start, n);
+            continue;
+        }
+        awaitLooks(n);
+        endLooks();
     }
 }
 

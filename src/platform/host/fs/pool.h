@@ -125,6 +125,31 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out);
 ** filled: the same as lookInTurn. */
 void lookShared(int dirFd, LookItem* items, size_t count);
 
+/* Starts looks at `count` entries of the directory open as `dirFd`, shared
+** with the helpers, and returns at once; the walk's thread only.  The
+** caller takes the results in order (awaitLooks) and ends the round
+** (endLooks) before it lets go of `items` or of the descriptor.  One
+** round at a time: while it runs, lookShared looks in turn.  false, and
+** nothing started, when the looks are not shared (too few or too many, no
+** helpers, a round running): the caller looks itself. */
+bool startLooks(int dirFd, LookItem* items, size_t count);
+
+/* Runs work(context, a, b) over the ranges [a, b) of [0, count), shared
+** with the helpers as a round of looks is (`anyFd`: a descriptor of the
+** run, for a pool that starts now); the walk's thread only.  Returns when
+** every range is done; false, and nothing run, when the work is not
+** shared (as startLooks): the caller runs it itself. */
+bool shareWork(int anyFd, void (*work)(void*, size_t, size_t), void* context, size_t count);
+
+/* Waits until items [0, upTo) of the round started are filled, making
+** itself those that no helper took yet. */
+void awaitLooks(size_t upTo);
+
+/* Ends the round started: no helper takes more of it (what is not made
+** stays unmade), and this returns once those taken are done.  Nothing when
+** no round runs. */
+void endLooks();
+
 /* Closes the descriptor of a level let go: on a helper, later, while the
 ** pool runs; at once otherwise (and after giveUpReadAhead). */
 void closeLevelFd(int fd);

@@ -168,7 +168,7 @@ static void lookAhead(SearchSlot& s, size_t from)
         }
     }
     s.lookedUpTo = i;
-    lookAt(level, batch, s.attributes);
+    lookAtSoon(level, batch, s.attributes); /* taken as the entries are handed out */
 }
 
 /* Hands out the next entry; false (and the slot freed) when none is left. */
