@@ -13,6 +13,7 @@
 #include <linux/magic.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -200,16 +201,56 @@ const long FINE_TIMES[] = {
 
 } // namespace
 
+/* Every thread asks of the device of each directory it reads and of each
+** file it looks at, so each keeps its last answer: a copy of one device's
+** record, good while `devicesChanged` still holds the count it was taken
+** at.  Each change of the table raises the count (under the lock, after
+** the change), so a copy is never older than the table's last change. */
+static std::atomic<uint32_t> devicesChanged{0};
+
+struct DeviceCopy {
+    uint32_t taken = UINT32_MAX; /* the count it was taken at; none yet */
+    dev_t dev = 0;
+    Device device;
+};
+
+static thread_local DeviceCopy lastDevice;
+
+/* The record of `dev` as the table holds it now (a default one when it
+** holds none); called with devicesLock held. */
+static const Device& copyDevice(dev_t dev, uint32_t count)
+{
+    auto it = devices.find(dev);
+    lastDevice.taken = count;
+    lastDevice.dev = dev;
+    lastDevice.device = it != devices.end() ? it->second : Device();
+    return lastDevice.device;
+}
+
+/* This thread's copy of the record of `dev`, taken afresh when the table
+** changed since. */
+static Device knownDevice(dev_t dev)
+{
+    uint32_t count = devicesChanged.load(std::memory_order_acquire);
+    if (lastDevice.taken == count && lastDevice.dev == dev) {
+        return lastDevice.device;
+    }
+    std::lock_guard<std::mutex> guard(devicesLock);
+    return copyDevice(dev, devicesChanged.load(std::memory_order_relaxed));
+}
+
+static void noteDevicesChanged()
+{
+    devicesChanged.fetch_add(1, std::memory_order_release);
+}
+
 /* The statfs type of device `dev`; false when none could be read. */
 static bool deviceType(int fd, dev_t dev, long* type)
 {
-    {
-        std::lock_guard<std::mutex> guard(devicesLock);
-        auto it = devices.find(dev);
-        if (it != devices.end() && it->second.typeRead) {
-            *type = it->second.type;
-            return true;
-        }
+    Device known = knownDevice(dev);
+    if (known.typeRead) {
+        *type = known.type;
+        return true;
     }
     if (hostsys::fsTypeFd(fd, type) != 0) {
         return false; /* asked again next time */
@@ -218,6 +259,7 @@ static bool deviceType(int fd, dev_t dev, long* type)
     Device& d = devices[dev];
     d.type = *type;
     d.typeRead = true;
+    noteDevicesChanged();
     return true;
 }
 
@@ -243,21 +285,21 @@ bool fatDevice(int fd, dev_t dev)
 
 bool keepsNoXattrs(dev_t dev)
 {
-    std::lock_guard<std::mutex> guard(devicesLock);
-    auto it = devices.find(dev);
-    return it != devices.end() && it->second.noXattrs;
+    return knownDevice(dev).noXattrs;
 }
 
 void noteNoXattrs(dev_t dev)
 {
     std::lock_guard<std::mutex> guard(devicesLock);
     devices[dev].noXattrs = true;
+    noteDevicesChanged();
 }
 
 void forgetDevices()
 {
     std::lock_guard<std::mutex> guard(devicesLock);
     devices.clear();
+    noteDevicesChanged();
 }
 
 } // namespace host
