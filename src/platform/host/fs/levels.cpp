@@ -44,8 +44,11 @@ std::unordered_set<Level*>& allLevels = *new std::unordered_set<Level*>(); /* ne
 
 } // namespace
 
+static void forgetLookOf(const Level* level);
+
 Level::~Level()
 {
+    forgetLookOf(this);
     forgetWatches(*this);
     allLevels.erase(this);
     if (fd >= 0) {
@@ -791,6 +794,37 @@ bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
 
 void forgetLatestLook() { latestLook = LatestLook(); }
 
+/* A level that goes takes the latest look at one of its entries with it:
+** nothing reads a level through a look that outlived it. */
+static void forgetLookOf(const Level* level)
+{
+    if (latestLook.level == level) {
+        latestLook = LatestLook();
+    }
+}
+
+bool lookedIdentityNamed(const char* dosPath, dev_t* dev, ino_t* ino)
+{
+    const Level* level = latestLook.level;
+    if (level == nullptr || level->detached || latestLook.index >= level->entries.size()) {
+        return false;
+    }
+    const Entry& e = level->entries[latestLook.index];
+    if (e.gone || e.link || level->drive < 0 || dosPath[0] != static_cast<char>('A' + level->drive) ||
+        dosPath[1] != ':') {
+        return false;
+    }
+    size_t dirLength = level->dosPath.size();
+    const char* rest = dosPath + 2;
+    if (strncmp(rest, level->dosPath.c_str(), dirLength) != 0 || rest[dirLength] != '\\' ||
+        strcmp(rest + dirLength + 1, e.dosName) != 0) {
+        return false;
+    }
+    *dev = latestLook.dev;
+    *ino = latestLook.ino;
+    return true;
+}
+
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
 {
@@ -884,7 +918,12 @@ static bool checkChain(Level& level)
     }
     if (level.parent == nullptr) {
         /* A drive's root is the directory its host path names now: one that
-        ** was moved away (or an ancestor of it) is outside the drive. */
+        ** was moved away (or an ancestor of it) is outside the drive.  The
+        ** path walked under watches holds until one of its names changes;
+        ** where it cannot be watched, it is stat'ed each time. */
+        if (nameStillHolds(level) || watchPathTo(level)) {
+            return true;
+        }
         struct stat root;
         if (hostsys::statPath(level.hostPath.c_str(), &root) != 0 || root.st_dev != level.dev ||
             root.st_ino != level.ino) {
