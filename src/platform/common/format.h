@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace common {
@@ -20,6 +21,23 @@ template <class Sink>
 __attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt, va_list args)
 {
     char small[1024];
+    /* Most lines are one text, or one text and a line end (a command's echo
+    ** and log line): those are copied as vsnprintf would, without it. */
+    if (fmt[0] == '%' && fmt[1] == 's' && (fmt[2] == 0 || (fmt[2] == '\n' && fmt[3] == 0))) {
+        va_list peek;
+        va_copy(peek, args);
+        const char* text = va_arg(peek, const char*);
+        va_end(peek);
+        size_t n = text != nullptr ? strlen(text) : 0;
+        if (text != nullptr && n < sizeof small - 1) {
+            memcpy(small, text, n);
+            if (fmt[2] == '\n') {
+                small[n++] = '\n';
+            }
+            sink(small, n);
+            return true;
+        }
+    }
     va_list again;
     va_copy(again, args);
     int n = vsnprintf(small, sizeof small, fmt, args);

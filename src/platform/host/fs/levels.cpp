@@ -763,7 +763,13 @@ void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
         e.attribute = readAttributes(dirFd, e.hostName, e.link, item.st);
     }
     e.attributesRead = item.wantAttributes;
-    dosDateTime(item.st.st_mtime, &e.date, &e.time);
+    /* The same host time gives the same DOS date and time: a look again at
+    ** an entry whose time did not change spares the local time conversion. */
+    if (!e.dated || e.mtime != static_cast<int64_t>(item.st.st_mtime)) {
+        dosDateTime(item.st.st_mtime, &e.date, &e.time);
+        e.mtime = static_cast<int64_t>(item.st.st_mtime);
+        e.dated = true;
+    }
     e.size = dosSize(item.st);
     e.look = Look::Seen;
 }
@@ -877,7 +883,19 @@ void lookAt(Level& level, const std::vector<uint32_t>& indices, bool attributes)
 
 bool lookAtOne(Level& level, uint32_t index)
 {
-    lookAt(level, std::vector<uint32_t>{index});
+    /* lookAt for one entry, without the lists: the look before each act. */
+    const Entry& e = level.entries[index];
+    if (!level.detached && level.fd >= 0 && lookWanted(e, true) && !e.gone) {
+        struct stat dirSt;
+        dirSt.st_dev = level.dev;
+        LookItem item;
+        item.name = e.hostName.c_str();
+        item.follow = e.link;
+        item.wantValue = attributeSource(level.fd, dirSt) == AttrSource::Value;
+        item.wantAttributes = true;
+        lookShared(level.fd, &item, 1);
+        takeLook(level, index, item);
+    }
     return level.entries[index].look == Look::Seen;
 }
 
