@@ -28,6 +28,8 @@
 **                                walk's latest look found
 **   watches        watch.cpp     inotify watches on the      with their levels, or when   forgetAllWatches
 **                                parents of checked levels   the watched directory goes
+**                                and on the directories of
+**                                drive roots' host paths
 **   run files      runfiles.cpp  device and inode of the     when the core closes its     releaseRunFiles
 **                                run's own files             streams
 **   read ahead     pool.cpp      what helper threads read    as pool.h says               dropReadAhead

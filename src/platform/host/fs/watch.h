@@ -8,6 +8,7 @@
 ** away and in, removals); a check reads what was reported since the last
 ** one and stats only the levels an event named, or that have no watch yet
 ** (the watch is put before that stat, so nothing falls between the two).
+** A drive root's host path is watched the same way, from "/" down.
 ** Where no watch can be had (no inotify, its limit reached, no /proc),
 ** every level is stat'ed as before.  A mount or unmount gives no event on
 ** a watch, but the mount table polled in the same call as the events
