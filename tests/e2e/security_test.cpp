@@ -261,6 +261,33 @@ TEST_F(Security, Del_DriveDirectoryMovedAwayDuringTheRunIsLeftAlone)
     }
 }
 
+// The same with a directory above the drive's own moved away: the host path
+// of the drive no longer leads to the directory trax holds.
+TEST_F(Security, Del_DirectoryAboveTheDriveMovedAwayDuringTheRunIsLeftAlone)
+{
+    for (const char* command : {"/c:del!", "/c:del!>NUL"}) {
+        fs::remove_all(root.path() + "/outer");
+        fs::remove_all(root.path() + "/moved");
+        for (int i = 10; i < 50; i++) root.file("outer/c/SUB/F" + std::to_string(i) + ".TXT", "old");
+        Invocation how = invocation({"C:\\SUB\\*.TXT", command, "/m"});
+        how.env["TRAX_DRIVES"] = "C=" + root.path() + "/outer/c";
+        how.cwd = root.path() + "/outer/c";
+        how.env["TRAX_THREADS"] = "0";
+        how.waitFor = MORE_PROMPT;
+        how.meanwhile = [&]() {
+            fs::rename(root.path() + "/outer", root.path() + "/moved");
+            for (int i = 10; i < 50; i++) root.file("outer/c/SUB/F" + std::to_string(i) + ".TXT", "new");
+        };
+        how.input = std::string(20, ' ');
+        e2e::Result r = e2e::run(*program, how);
+        EXPECT_EQ(r.code, 9) << command << "\n" << lines(r.out);
+        EXPECT_TRUE(fs::exists(root.path() + "/moved/c/SUB/F49.TXT")) << command << ": deleted outside the drive";
+        for (int i = 10; i < 50; i++) {
+            EXPECT_EQ(root.read("outer/c/SUB/F" + std::to_string(i) + ".TXT"), "new") << command << " " << i;
+        }
+    }
+}
+
 // ------------------------------------------------------------ command length
 
 // A command longer than the interpreter takes (on Linux: 1023 characters)

@@ -31,6 +31,21 @@ __attribute__((format(printf, 2, 0))) bool formatTo(Sink&& sink, const char* fmt
         return true;
     }
     char small[1024];
+    /* One text and a line end (a command's echo and log line): copied as
+    ** vsnprintf would, without it. */
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == '\n' && fmt[3] == 0) {
+        va_list peek;
+        va_copy(peek, args);
+        const char* text = va_arg(peek, const char*);
+        va_end(peek);
+        size_t n = text != nullptr ? strlen(text) : 0;
+        if (text != nullptr && n < sizeof small - 1) {
+            memcpy(small, text, n);
+            small[n++] = '\n';
+            sink(small, n);
+            return true;
+        }
+    }
     va_list again;
     va_copy(again, args);
     int n = vsnprintf(small, sizeof small, fmt, args);

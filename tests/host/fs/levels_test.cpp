@@ -20,6 +20,7 @@
 
 #include "support.h"
 #include "platform/host/fs/levels.h"
+#include "platform/host/fs/watch.h"
 
 using hosttest::TempDir;
 
@@ -156,6 +157,39 @@ TEST(LevelMounts, MountMadeDuringTheRun_IsNotEnteredAndOneThereBeforeIs)
             errno = 0;
             bool laterEntered = host::openChild(root, static_cast<uint32_t>(later)) != nullptr;
             return beforeEntered && !laterEntered && errno == EACCES;
+        },
+        &passed);
+    if (!ran) {
+        GTEST_SKIP() << "no mount namespace of its own here (not root?)";
+    }
+    EXPECT_TRUE(passed);
+}
+
+/* A mount gives no event on the watches, but the mount table is polled with
+** them: a file system mounted over a held level, or over the drive's own
+** directory, after a check found them in place, is seen at the next check. */
+TEST(LevelMounts, MountOverAHeldLevelOrTheDrive_LetsGoOfItAtTheNextCheck)
+{
+    TempDir t;
+    std::string drive = t.path() + "/drive", outside = t.path() + "/outside";
+    for (const std::string& d : {drive, drive + "/A", drive + "/A/B", outside}) {
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    }
+    bool passed = false;
+    bool ran = inOwnMountNamespace(
+        [&] {
+            host::forgetAllWatches(); /* the mount table of this namespace */
+            host::LevelRef root = host::openRoot(2, drive);
+            host::LevelRef a = root == nullptr ? nullptr : child(root, "A");
+            host::LevelRef b = a == nullptr ? nullptr : child(a, "B");
+            if (b == nullptr) return false;
+            for (int i = 0; i < 3; i++) {
+                if (!host::checkLevel(*b)) return false;
+            }
+            if (mount(outside.c_str(), (drive + "/A/B").c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+            if (host::checkLevel(*b) || !host::checkLevel(*a)) return false;
+            if (mount(outside.c_str(), drive.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+            return !host::checkLevel(*a) && !host::checkLevel(*root);
         },
         &passed);
     if (!ran) {

@@ -37,6 +37,8 @@ struct Entry {
     uint16_t date;         /* DOS date and time words */
     uint16_t time;
     uint64_t size;         /* bytes */
+    bool dated = false;    /* date and time are those of host time `mtime` */
+    int64_t mtime = 0;
 };
 
 /* true when a look at entry `e` is still to be made: none this visit, or

@@ -74,10 +74,12 @@ void unlinkAlive(Level* level)
 } // namespace
 
 static void forgetLooksAhead(const Level* level);
+static void forgetLookOf(const Level* level);
 
 Level::~Level()
 {
     forgetLooksAhead(this);
+    forgetLookOf(this);
     forgetWatches(*this);
     unlinkAlive(this);
     if (fd >= 0) {
@@ -928,7 +930,13 @@ void entryFromLook(int dirFd, Entry& e, const LookItem& item, bool* gone)
         e.attribute = readAttributes(dirFd, e.hostName, e.link, item.st);
     }
     e.attributesRead = item.wantAttributes;
-    dosDateTime(item.st.st_mtime, &e.date, &e.time);
+    /* The same host time gives the same DOS date and time: a look again at
+    ** an entry whose time did not change spares the local time conversion. */
+    if (!e.dated || e.mtime != static_cast<int64_t>(item.st.st_mtime)) {
+        dosDateTime(item.st.st_mtime, &e.date, &e.time);
+        e.mtime = static_cast<int64_t>(item.st.st_mtime);
+        e.dated = true;
+    }
     e.size = dosSize(item.st);
     e.look = Look::Seen;
 }
@@ -958,6 +966,37 @@ bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino)
 }
 
 void forgetLatestLook() { latestLook = LatestLook(); }
+
+/* A level that goes takes the latest look at one of its entries with it:
+** nothing reads a level through a look that outlived it. */
+static void forgetLookOf(const Level* level)
+{
+    if (latestLook.level == level) {
+        latestLook = LatestLook();
+    }
+}
+
+bool lookedIdentityNamed(const char* dosPath, dev_t* dev, ino_t* ino)
+{
+    const Level* level = latestLook.level;
+    if (level == nullptr || level->detached || latestLook.index >= level->entries.size()) {
+        return false;
+    }
+    const Entry& e = level->entries[latestLook.index];
+    if (e.gone || e.link || level->drive < 0 || dosPath[0] != static_cast<char>('A' + level->drive) ||
+        dosPath[1] != ':') {
+        return false;
+    }
+    size_t dirLength = level->dosPath.size();
+    const char* rest = dosPath + 2;
+    if (strncmp(rest, level->dosPath.c_str(), dirLength) != 0 || rest[dirLength] != '\\' ||
+        strcmp(rest + dirLength + 1, e.dosName) != 0) {
+        return false;
+    }
+    *dev = latestLook.dev;
+    *ino = latestLook.ino;
+    return true;
+}
 
 /* What a look found, made into the entry's DOS data. */
 static void takeLook(Level& level, uint32_t index, const LookItem& item)
@@ -1141,7 +1180,22 @@ void lookAtSoon(Level& level, const std::vector<uint32_t>& indices, bool attribu
 
 bool lookAtOne(Level& level, uint32_t index)
 {
-    lookAt(level, std::vector<uint32_t>{index});
+    /* lookAt for one entry, without the lists: the look before each act.
+    ** A look of it a search asked of the helpers before is void: this one
+    ** is newer. */
+    const Entry& e = level.entries[index];
+    if (!level.detached && level.fd >= 0 && lookWanted(e, true) && !e.gone) {
+        voidLookAhead(level, index);
+        struct stat dirSt;
+        dirSt.st_dev = level.dev;
+        LookItem item;
+        item.name = e.hostName.c_str();
+        item.follow = e.link;
+        item.wantValue = attributeSource(level.fd, dirSt) == AttrSource::Value;
+        item.wantAttributes = true;
+        lookShared(level.fd, &item, 1);
+        takeLook(level, index, item);
+    }
     return level.entries[index].look == Look::Seen;
 }
 
@@ -1184,7 +1238,12 @@ static bool checkChain(Level& level)
     }
     if (level.parent == nullptr) {
         /* A drive's root is the directory its host path names now: one that
-        ** was moved away (or an ancestor of it) is outside the drive. */
+        ** was moved away (or an ancestor of it) is outside the drive.  The
+        ** path walked under watches holds until one of its names changes;
+        ** where it cannot be watched, it is stat'ed each time. */
+        if (nameStillHolds(level) || watchPathTo(level)) {
+            return true;
+        }
         struct stat root;
         if (hostsys::statPath(level.hostPath.c_str(), &root) != 0 || root.st_dev != level.dev ||
             root.st_ino != level.ino) {

@@ -28,6 +28,8 @@
 **                                walk's latest look found
 **   watches        watch.cpp     inotify watches on the      with their levels, or when   forgetAllWatches
 **                                parents of checked levels   the watched directory goes
+**                                and on the directories of
+**                                drive roots' host paths
 **   run files      runfiles.cpp  device and inode of the     when the core closes its     releaseRunFiles
 **                                run's own files             streams
 **   read ahead     pool.cpp      what helper threads read    as pool.h says               dropReadAhead
@@ -79,7 +81,9 @@
 **     or a host program starts in it, the level and those above it are
 **     checked against the tree: each must still be what its parent's entry
 **     names (a stat of that name, skipped while a watch on the parent has
-**     reported no change of it since the last stat: watch.h).  A level
+**     reported no change of it since the last stat: watch.h), and the
+**     drive's root what its host path names (a stat of the path, skipped
+**     while the watches on that path have reported no change).  A level
 **     that was moved or replaced is detached: it cannot be searched or
 **     changed any more, as a directory that cannot be entered.
 */
@@ -269,6 +273,12 @@ bool lookAgainAt(Level& level, uint32_t index);
 ** for entry `index` of `level` (through a link, its target's); false when
 ** the latest look was of another entry or found nothing. */
 bool lookedIdentity(const Level& level, uint32_t index, dev_t* dev, ino_t* ino);
+
+/* The same for the entry DOS path `dosPath` names, when the latest look was
+** of it: the drive letter, the level's DOS path and the entry's DOS name,
+** spelled exactly so (a link, whose look found its target, is no answer).
+** false otherwise: the path is then to be resolved. */
+bool lookedIdentityNamed(const char* dosPath, dev_t* dev, ino_t* ino);
 
 /* Forgets the latest look's identity. */
 void forgetLatestLook();

@@ -98,14 +98,18 @@ int16_t runFileNamed(const char* path)
     if (host::held.empty()) {
         return 0;
     }
+    /* The walk asks just after its deciding look at the file: that look's
+    ** identity answers (a link is looked at itself as well), without the
+    ** path being resolved again when it names the very entry looked at. */
+    dev_t dev;
+    ino_t ino;
+    if (host::lookedIdentityNamed(path, &dev, &ino)) {
+        return host::isHeld(dev, ino) ? 1 : 0;
+    }
     host::HostPath where;
     if (!host::existingFile(path, &where)) {
         return 0;
     }
-    /* The walk asks just after its deciding look at the file: that look's
-    ** identity answers (a link is looked at itself as well). */
-    dev_t dev;
-    ino_t ino;
     if (!where.isRoot && where.dir != nullptr && where.index >= 0 &&
         !where.dir->entries[static_cast<size_t>(where.index)].link &&
         host::lookedIdentity(*where.dir, static_cast<uint32_t>(where.index), &dev, &ino)) {

@@ -4,11 +4,16 @@
 #include "platform/host/fs/watch.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,16 +24,28 @@ namespace host {
 
 namespace {
 
+/* A name on a drive root's host path, watched in the directory above it. */
+struct PathName {
+    Level* root;
+    std::string name;
+};
+
 struct Watch {
     std::vector<Level*> owners;   /* levels open on the watched directory */
     std::vector<Level*> children; /* levels whose names in it it reports */
+    std::vector<PathName> path;   /* drive roots whose host path goes through it */
 };
 
 struct Watches {
     std::mutex lock;
     int fd = -1;
+    int mounts = -1;     /* /proc/self/mountinfo: polled for mounts and unmounts */
     bool opened = false; /* an instance was tried for */
     std::unordered_map<int, Watch> byWd;
+    /* Per drive root: the watches on its host path; roots whose path
+    ** cannot be watched (they are stat'ed by path each time). */
+    std::unordered_map<Level*, std::vector<int>> pathWatches;
+    std::vector<Level*> unwatchable;
 };
 
 Watches& watches = *new Watches(); /* never destroyed: levels may go at exit */
@@ -49,20 +66,34 @@ void dropWatch(std::unordered_map<int, Watch>::iterator it)
         c->nameWatched = false;
         c->nameTouched = true;
     }
+    for (const PathName& p : it->second.path) {
+        p.root->nameWatched = false;
+        p.root->nameTouched = true;
+    }
     for (Level* o : it->second.owners) {
         o->watch = -1;
     }
     watches.byWd.erase(it);
 }
 
+/* Events were lost, or something was mounted or unmounted: every level
+** and drive root watched is stat'ed at its next check. */
+void touchAll()
+{
+    for (auto& w : watches.byWd) {
+        for (Level* c : w.second.children) {
+            c->nameTouched = true;
+        }
+        for (const PathName& p : w.second.path) {
+            p.root->nameTouched = true;
+        }
+    }
+}
+
 void takeEvent(const struct inotify_event& ev)
 {
     if ((ev.mask & IN_Q_OVERFLOW) != 0) {
-        for (auto& w : watches.byWd) {
-            for (Level* c : w.second.children) {
-                c->nameTouched = true;
-            }
-        }
+        touchAll();
         return;
     }
     auto it = watches.byWd.find(ev.wd);
@@ -81,6 +112,55 @@ void takeEvent(const struct inotify_event& ev)
             c->nameTouched = true;
         }
     }
+    for (const PathName& p : it->second.path) {
+        if (p.name == ev.name) {
+            p.root->nameTouched = true;
+        }
+    }
+}
+
+/* The watch is given up when nothing uses it any more. */
+void releaseIfUnused(int wd)
+{
+    auto it = watches.byWd.find(wd);
+    if (it != watches.byWd.end() && it->second.owners.empty() && it->second.children.empty() &&
+        it->second.path.empty()) {
+        hostsys::unwatch(watches.fd, wd);
+        watches.byWd.erase(it);
+    }
+}
+
+/* `root`'s host path is no longer watched for it. */
+void unwatchPath(Level& root)
+{
+    auto at = watches.pathWatches.find(&root);
+    if (at == watches.pathWatches.end()) {
+        return;
+    }
+    std::vector<int> wds = std::move(at->second);
+    watches.pathWatches.erase(at);
+    for (int wd : wds) {
+        auto it = watches.byWd.find(wd);
+        if (it == watches.byWd.end()) {
+            continue;
+        }
+        auto& path = it->second.path;
+        path.erase(std::remove_if(path.begin(), path.end(), [&](const PathName& p) { return p.root == &root; }),
+                   path.end());
+        releaseIfUnused(wd);
+    }
+}
+
+bool openWatches()
+{
+    if (!watches.opened) {
+        watches.opened = true;
+        watches.fd = hostsys::watchOpen();
+        if (watches.fd >= 0) {
+            watches.mounts = hostsys::openFile("/proc/self/mountinfo", O_RDONLY);
+        }
+    }
+    return watches.fd >= 0;
 }
 
 } // namespace
@@ -89,6 +169,18 @@ void takeNameEvents()
 {
     std::lock_guard<std::mutex> hold(watches.lock);
     if (watches.fd < 0 || watches.byWd.empty()) {
+        return;
+    }
+    /* One call tells whether anything is queued and whether the mount
+    ** table changed since the last (the kernel reports a change of it once). */
+    struct pollfd ready[2] = {{watches.fd, POLLIN, 0}, {watches.mounts, POLLPRI, 0}};
+    if (hostsys::pollFds(ready, watches.mounts >= 0 ? 2 : 1, 0) <= 0) {
+        return; /* nothing queued */
+    }
+    if ((ready[1].revents & (POLLPRI | POLLERR)) != 0) {
+        touchAll();
+    }
+    if ((ready[0].revents & POLLIN) == 0) {
         return;
     }
     const size_t LARGEST = sizeof(struct inotify_event) + NAME_MAX + 1;
@@ -123,11 +215,7 @@ void watchNameFrom(Level& level)
     if (level.nameWatched || parent == nullptr || parent->fd < 0) {
         return;
     }
-    if (!watches.opened) {
-        watches.opened = true;
-        watches.fd = hostsys::watchOpen();
-    }
-    if (watches.fd < 0) {
+    if (!openWatches()) {
         return;
     }
     if (parent->watch < 0) {
@@ -146,9 +234,70 @@ void watchNameFrom(Level& level)
     level.nameWatched = true;
 }
 
+bool watchPathTo(Level& root)
+{
+    std::lock_guard<std::mutex> hold(watches.lock);
+    if (root.parent != nullptr || root.fd < 0 ||
+        std::find(watches.unwatchable.begin(), watches.unwatchable.end(), &root) != watches.unwatchable.end()) {
+        return false;
+    }
+    unwatchPath(root);
+    root.nameWatched = false;
+    root.nameTouched = false;
+    const std::string& path = root.hostPath;
+    bool plain = openWatches() && watches.mounts >= 0 && !path.empty() && path[0] == '/';
+    std::vector<std::string> names;
+    for (size_t at = 1; plain && at < path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string name = path.substr(at, end - at);
+        plain = name != "." && name != "..";
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+        at = end + 1;
+    }
+    /* From "/" down: each directory is watched before the next name is
+    ** looked up in it, so a change of any name after its lookup is
+    ** reported; a link on the way is no plain path (it is stat'ed by path). */
+    int fd = plain ? hostsys::openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY) : -1;
+    std::vector<int>& wds = watches.pathWatches[&root];
+    bool watched = fd >= 0;
+    for (size_t k = 0; watched && k < names.size(); k++) {
+        int wd = hostsys::watchDirectory(watches.fd, fd, NAME_EVENTS);
+        watched = wd >= 0;
+        if (watched) {
+            wds.push_back(wd);
+            watches.byWd[wd].path.push_back(PathName{&root, names[k]});
+            int next = hostsys::openAt(fd, names[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
+            hostsys::closeFd(fd);
+            fd = next;
+            watched = fd >= 0;
+        }
+    }
+    struct stat st;
+    bool same = watched && hostsys::statFd(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == root.dev &&
+                st.st_ino == root.ino;
+    if (fd >= 0) {
+        hostsys::closeFd(fd);
+    }
+    if (!same) {
+        watches.unwatchable.push_back(&root);
+        unwatchPath(root);
+        return false;
+    }
+    root.nameWatched = true;
+    return true;
+}
+
 void forgetWatches(Level& level)
 {
     std::lock_guard<std::mutex> hold(watches.lock);
+    unwatchPath(level);
+    watches.unwatchable.erase(std::remove(watches.unwatchable.begin(), watches.unwatchable.end(), &level),
+                              watches.unwatchable.end());
     if (level.nameWatched && level.parent != nullptr && level.parent->watch >= 0) {
         auto it = watches.byWd.find(level.parent->watch);
         if (it != watches.byWd.end()) {
@@ -179,6 +328,19 @@ void forgetAllWatches()
         hostsys::unwatch(watches.fd, it->first);
         dropWatch(it);
     }
+    watches.pathWatches.clear();
+    watches.unwatchable.clear();
+    /* The next watch opens an instance afresh, and the mount table of the
+    ** mount namespace the process is in then. */
+    if (watches.fd >= 0) {
+        hostsys::closeFd(watches.fd);
+    }
+    if (watches.mounts >= 0) {
+        hostsys::closeFd(watches.mounts);
+    }
+    watches.fd = -1;
+    watches.mounts = -1;
+    watches.opened = false;
 }
 
 } // namespace host
