@@ -239,6 +239,22 @@ struct Pool {
     unsigned idle = 0;                 /* helpers waiting for work (lock) */
     std::atomic<unsigned> idleCount{0}; /* the same, read without the lock */
     unsigned running = 0;              /* helpers running a unit (lock) */
+    /* Helpers that may run a unit at once; the others wait on `parked`
+    ** (they still make shared looks and close levels let go).  The walk
+    ** takes every record on one thread: helpers beyond those that keep it
+    ** fed only contend with it and with each other (the descriptor table,
+    ** the allocator, wakes, many small stolen ranges). */
+    unsigned activeCap = 0;            /* (lock) */
+    /* Half the helpers at first.  All of them once the walk reads a
+    ** directory itself that an unstarted unit covers (no helper was free
+    ** for it: many units, as in a wide tree); one fewer each time a helper
+    ** finds the budget full while the walk has read nothing itself since
+    ** the budget was last free again.  Waits of the walk on the stream it
+    ** follows do not count: they wait for that stream's producer, and more
+    ** helpers do not make it faster. */
+    std::atomic<bool> walkWaited{false};  /* the walk read a directory an unstarted unit covers */
+    std::atomic<bool> shrinkArmed{true};
+    std::condition_variable parked;
     bool created = false;
     unsigned started = 0;
 
@@ -458,6 +474,7 @@ void giveBack(Pool& p, size_t entries, size_t fds)
     size_t entryMark = p.limits.aheadEntries - p.limits.aheadEntries / 4;
     bool crossed = before > entryMark && before - entries <= entryMark;
     if (crossed || roomAgain(p)) {
+        p.shrinkArmed.store(true, std::memory_order_relaxed);
         wakeBudgetWaiters(p);
     }
 }
@@ -774,6 +791,33 @@ bool stopped(Pool& p, const Stream& s, uint64_t generation)
            p.generation.load(std::memory_order_relaxed) != generation;
 }
 
+/* The walk reads a directory itself that an unstarted unit covers: no
+** helper was free for it, and every helper may run a unit again. */
+void growActive(Pool& p)
+{
+    p.walkWaited.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.activeCap < p.started) {
+        p.activeCap = p.started;
+        p.parked.notify_all();
+    }
+}
+
+/* The budget is full and the walk read nothing itself for want of a
+** helper since it was last free again: one helper fewer runs a unit (the
+** next to end its unit parks). */
+void shrinkActive(Pool& p)
+{
+    if (!p.shrinkArmed.exchange(false, std::memory_order_relaxed) ||
+        p.walkWaited.exchange(false, std::memory_order_relaxed)) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.activeCap > 1) {
+        p.activeCap--;
+    }
+}
+
 /* Waits for room in the budget; false when the unit is to stop.  The
 ** producer of the stream the walk waits on passes the budget: the walk
 ** gives back nothing while it waits, so a producer that waited for it
@@ -794,6 +838,7 @@ bool roomFor(Pool& p, Helper& h, Stream& s, uint64_t generation)
             closeHanded(p); /* the descriptors of levels let go count against the budget too */
             continue;
         }
+        shrinkActive(p);
         p.budgetWaiters.fetch_add(1);
         h.waitingRoom.store(true);
         {
@@ -1092,6 +1137,11 @@ void helperLoop(Helper* me)
             guard.lock();
             continue;
         }
+        if (p.running >= p.activeCap) {
+            p.parked.wait(guard); /* woken with `work`'s looks and closes too */
+            p.idleCount.fetch_sub(1);
+            continue;
+        }
         if (!findWork(p, *me, &u)) {
             p.idle++;
             p.work.wait(guard);
@@ -1164,6 +1214,10 @@ bool poolRunning(Pool& p, int anyFd)
                 break; /* no more threads: fewer helpers, or none (`h` is let be: a reader may still see it) */
             }
         }
+    }
+    if (p.activeCap == 0) {
+        std::lock_guard<std::mutex> guard(p.lock);
+        p.activeCap = std::max(p.started / 2, 1u); /* see activeCap */
     }
     return p.started > 0 && !p.givenUp.load();
 }
@@ -1331,6 +1385,7 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out)
             }
         }
         StreamRef next;
+        bool unstarted = false;
         {
             std::lock_guard<std::mutex> guard(p.lock);
             abandonBehind(p, key);
@@ -1338,7 +1393,11 @@ bool takeReadAhead(const std::vector<uint32_t>& key, AheadReading* out)
             if (next != nullptr && !next->started) {
                 passOpenUnit(p, next, key);
                 next = nullptr;
+                unstarted = true;
             }
+        }
+        if (unstarted) {
+            growActive(p); /* the walk reads it itself: no helper was free for it */
         }
         if (next == nullptr || next == w.current) {
             return false;
@@ -1443,6 +1502,7 @@ static bool startRound(int dirFd, LookItem* items, void (*work)(void*, size_t, s
     if (p.idleCount.load() > 0) {
         std::lock_guard<std::mutex> guard(p.lock);
         p.work.notify_all();
+        p.parked.notify_all();
     }
     return true;
 }
@@ -1538,6 +1598,8 @@ void closeLevelFd(int fd)
         p.closesWaiting.store(true);
         if (p.idle > 0) {
             p.work.notify_one();
+        } else {
+            p.parked.notify_one();
         }
         w.toClose.clear();
     }

@@ -77,7 +77,10 @@
 ** (0: none); unset, one fewer than the processors this process may use
 ** (sched_getaffinity), at most 8, and none below 4.  With no helpers, or
 ** when no thread can be started, the walk reads every directory itself:
-** its output is the same.  The helpers are detached and their state is
+** its output is the same.  Half of the helpers run units at first, all of
+** them once the walk reads a directory itself that a unit no helper took
+** yet covers, one fewer each time the budget fills while that did not
+** happen; the others wait, but still share looks and closes.  The helpers are detached and their state is
 ** never destroyed, so that an exit, an error exit, a signal or a helper
 ** stuck in a system call (a hung mount) never makes the process wait.
 */
