@@ -1195,6 +1195,10 @@ bool poolRunning(Pool& p, int anyFd)
             growDescriptorTable(p, anyFd);
         }
         unsigned count = poolThreads();
+        {
+            std::lock_guard<std::mutex> guard(p.lock);
+            p.activeCap = std::max(count / 2, 1u); /* see activeCap */
+        }
         for (unsigned i = 0; i < count; i++) {
             Helper* h = new Helper(); /* never destroyed, as the pool */
             try {
@@ -1214,10 +1218,6 @@ bool poolRunning(Pool& p, int anyFd)
                 break; /* no more threads: fewer helpers, or none (`h` is let be: a reader may still see it) */
             }
         }
-    }
-    if (p.activeCap == 0) {
-        std::lock_guard<std::mutex> guard(p.lock);
-        p.activeCap = std::max(p.started / 2, 1u); /* see activeCap */
     }
     return p.started > 0 && !p.givenUp.load();
 }
